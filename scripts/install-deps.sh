@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, from Debian 12's packages, everything Kelvoran needs to build, run and test.
+# Usage: scripts/install-deps.sh [run|test|full]
+set -euo pipefail
+profile=${1:-full}
+
+build_pkgs=(build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-l10n-tools
+  qtkeychain-qt6-dev libgl-dev sqlite3)
+test_pkgs=(xvfb xauth imagemagick dbus dbus-x11 gnome-keyring clang libclang-rt-14-dev libbenchmark-dev)
+
+pkgs=("${build_pkgs[@]}")
+case "$profile" in
+  run) ;;
+  test|full) pkgs+=("${test_pkgs[@]}") ;;
+  *) echo "unknown profile: $profile" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

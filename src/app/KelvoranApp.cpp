@@ -1,0 +1,55 @@
+#include "app/KelvoranApp.h"
+
+#include "app/TFAPropos.h"
+#include "app/TFKelvoran.h"
+#include "app/TFRaccClav.h"
+#include "prefs/TFPreference.h"
+
+#include <QApplication>
+#include <QStatusTipEvent>
+
+KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
+
+KelvoranApp::~KelvoranApp()
+{
+    qApp->removeEventFilter(this);
+    delete m_windows.FRaccClav;
+    delete m_windows.FKelvoran;
+}
+
+void KelvoranApp::createWindows()
+{
+    // The creation order matters: later windows read what earlier ones set up.
+    m_windows.FKelvoran = new TFKelvoran;
+    m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
+    m_windows.FRaccClav = new TFRaccClav;
+    wireMenu();
+}
+
+void KelvoranApp::wireMenu()
+{
+    TFKelvoran *main = m_windows.FKelvoran;
+    main->setMenuHandler(main->MenuPreference, [this] {
+        m_windows.FPreference = new TFPreference;
+        m_windows.FPreference->show();
+    });
+    main->setMenuHandler(main->MenuRacc, [this] {
+        m_windows.FRaccClav->show();
+        m_windows.FRaccClav->raise();
+    });
+    main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+}
+
+void KelvoranApp::showMainWindow() { m_windows.FKelvoran->show(); }
+
+bool KelvoranApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every hint of every window goes to the main window's status bar, never to a pop-up.
+    if (event->type() == QEvent::StatusTip && m_windows.FKelvoran) {
+        m_windows.FKelvoran->showHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class StatusLed;
+
+// The main window: menu, status bar with the CQ-only box and the two LEDs, the one-second
+// timer, and the surface on which the alert board places its tiles.
+class TFKelvoran : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFKelvoran(QWidget *parent = nullptr);
+    ~TFKelvoran() override;
+
+    enum StartupFlag { ContactOn, QsoOn, LogOn, InfoOn, RecapOn, MacroOn, StartupFlagCount };
+
+    QString ownCallsign() const { return m_ownCallsign; }
+    bool startupFlag(StartupFlag flag) const { return m_startupFlags[flag]; }
+    QWidget *board() const { return m_board; }
+
+    // Menu items do nothing until the window they open exists; an unwired item stays disabled.
+    void setMenuHandler(QAction *item, std::function<void()> handler);
+    // Windows shown together with the main window at start-up, keyed by their flag.
+    void setStartupWindow(StartupFlag flag, QWidget *window);
+    // Called at every tick of Timer1 with the current UTC time (the board clearing).
+    void setTickHandler(std::function<void()> handler) { m_tickHandler = std::move(handler); }
+
+    void showHint(const QString &hint);
+
+    // LEDs, driven by the UDP listener.
+    void setListening();              // heartbeat heard: SLedEcoute green for good
+    void setTransmitting(bool on);    // SLedTransmit red while transmitting
+
+    // Menu
+    QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,
+        *MenuAide;
+    QAction *MenuPreference, *MenuImpression, *MenuIQuitter, *MenuHamspots, *MenuHamQTHCluster,
+        *MenuHamQTHInfo, *MenuContact, *MenuQso, *MenuLog, *MenuMacro, *MenuLocCarte, *MenuStatsGen,
+        *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsLoc,
+        *MenuStatsWAS, *MenuStatsWAZ, *MenuUDP, *MenuItemAide, *MenuRacc, *MenuApropos;
+
+    QToolBar *ToolBar1;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanel; // the status bar's first panel
+    QCheckBox *CBOnlyCQ;
+    StatusLed *SLedEcoute;
+    StatusLed *SLedTransmit;
+    QLabel *Label1;
+    QTimer *Timer1;
+
+public slots:
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildStatusArea();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void loadCaptions();
+
+    QWidget *m_board;
+    QString m_ownCallsign;
+    std::array<bool, StartupFlagCount> m_startupFlags{};
+    std::array<QWidget *, StartupFlagCount> m_startupWindows{};
+    std::map<QAction *, std::function<void()>> m_handlers;
+    std::function<void()> m_tickHandler;
+    bool m_shownOnce = false;
+};

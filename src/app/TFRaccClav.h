@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+// The keyboard short-cut reminder.
+class TFRaccClav : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFRaccClav(QWidget *parent = nullptr);
+    QPlainTextEdit *Memo1;
+};

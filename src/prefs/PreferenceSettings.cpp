@@ -1,0 +1,151 @@
+#include "prefs/PreferenceSettings.h"
+
+#include "settings/ColorTexts.h"
+#include "settings/IniFile.h"
+
+namespace PreferenceSettings {
+
+namespace {
+const QString kGenerale = QStringLiteral("Generale");
+const QString kStation = QStringLiteral("Station");
+const QString kApplication = QStringLiteral("Application");
+const QString kLogAdif = QStringLiteral("LogADIF");
+const QString kFrequences = QStringLiteral("Frequences");
+const QString kNetwork = QStringLiteral("Network");
+const QString kApparence = QStringLiteral("Apparence");
+
+QString key(const char *k) { return QString::fromLatin1(k); }
+
+// Save writes the start-up flags in this order.
+const std::array<int, StartupFlagCount> kSaveOrder = {0, 2, 1, 3, 4, 5};
+} // namespace
+
+const std::array<const char *, StartupFlagCount> StartupFlagKeys = {
+    "ContactOn", "QsoOn", "LogOn", "InfoOn", "RecapOn", "MacroOn"};
+
+const std::array<KeyDefault, ExportFlagCount> ExportFlags = {{
+    {"QSO_DATE", true, true},   {"TIME_ON", true, true},   {"TIME_OFF", false, false},
+    {"CALL", true, true},       {"BAND", true, true},      {"FREQ", false, false},
+    {"RST_SENT", true, true},   {"RST_RCVD", true, true},  {"MODE", true, true},
+    {"GRIDSQUARE", false, false}, {"CQZ", false, false},   {"ITUZ", false, false},
+    {"DXCC", false, false},     {"COUNTRY", false, false}, {"STATE", false, false},
+    {"CONT", false, false},     {"QSL_SENT", false, false}, {"QSL_RCVD", false, false},
+    {"ExportQSL", false, false},
+}};
+
+const std::array<KeyDefault, BandCount> Bands = {{
+    {"CB2190m", false, false}, {"CB630m", false, false}, {"CB160m", false, false},
+    {"CB80m", true, true},     {"CB60m", false, true},   {"CB40m", true, true},
+    {"CB30m", true, true},     {"CB20m", true, true},    {"CB17m", true, true},
+    {"CB15m", true, true},     {"CB12m", true, true},    {"CB10m", true, true},
+    {"CB6m", false, false},    {"CB4m", false, false},   {"CB2m", false, false},
+    {"CB70cm", false, false},
+}};
+
+int languageIndex(const QString &code)
+{
+    for (int i = 0; i < 4; ++i)
+        if (code == QLatin1String(LanguageCodes[i]))
+            return i;
+    return -1;
+}
+
+General loadGeneral(const IniFile &config)
+{
+    General g;
+    g.callsign = config.readText(kStation, QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
+    g.locator = config.readText(kStation, QStringLiteral("SLocator"), QStringLiteral("XX##"));
+    g.passwordInFile = config.readText(kStation, QStringLiteral("SHamQTHPass"), QString());
+    for (int i = 0; i < StartupFlagCount; ++i)
+        g.startup[i] = config.readBool(kApplication, key(StartupFlagKeys[i]), false);
+    g.languageIndex = languageIndex(config.readText(kGenerale, QStringLiteral("Lang"), QStringLiteral("FR")));
+    return g;
+}
+
+Export loadExport(const IniFile &config)
+{
+    Export e;
+    for (int i = 0; i < ExportFlagCount; ++i)
+        e.flags[i] = config.readBool(kLogAdif, key(ExportFlags[i].key), ExportFlags[i].whenMissing);
+    return e;
+}
+
+Frequencies loadFrequencies(const IniFile &config)
+{
+    Frequencies f;
+    for (int i = 0; i < BandCount; ++i)
+        f.bands[i] = config.readBool(kFrequences, key(Bands[i].key), Bands[i].whenMissing);
+    return f;
+}
+
+Network loadNetwork(const IniFile &config)
+{
+    Network n;
+    n.udp = config.readBool(kNetwork, QStringLiteral("CBUDP"), true);
+    n.address = config.readText(kNetwork, QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+    n.port = config.readText(kNetwork, QStringLiteral("Port"), QStringLiteral("2237"));
+    return n;
+}
+
+Values loadAll(const IniFile &config)
+{
+    return {loadGeneral(config), loadExport(config), loadFrequencies(config), loadNetwork(config)};
+}
+
+namespace {
+void writeColors(IniFile &config, const std::function<QString(ColorKey)> &textOf)
+{
+    // The order of Save; the two QSO keys go under the section spelled "apparence".
+    static const ColorKey order[] = {
+        ColorKey::ECoulDecode, ColorKey::ECoulCQ, ColorKey::ECoulConnect, ColorKey::ECoulB4,
+        ColorKey::ECoulDecodeText, ColorKey::ECoulCQText, ColorKey::ECoulConnectText, ColorKey::ECoulB4Text,
+        ColorKey::ECoulOffText, ColorKey::ECoulContactFond, ColorKey::ECoulContactText, ColorKey::ECoulQSO,
+        ColorKey::ECoulQSOText, ColorKey::ECoulDxcc, ColorKey::ECoulDxccText, ColorKey::ECoulState,
+        ColorKey::ECoulStateText, ColorKey::ECoulLocator, ColorKey::ECoulLocatorText, ColorKey::ECoulBande,
+        ColorKey::ECoulBandeText};
+    for (ColorKey k : order) {
+        const bool qso = k == ColorKey::ECoulQSO || k == ColorKey::ECoulQSOText;
+        config.writeText(qso ? QStringLiteral("apparence") : kApparence, ColorTexts::keyName(k), textOf(k));
+    }
+}
+} // namespace
+
+void save(IniFile &config, const Values &v)
+{
+    if (v.general.languageIndex >= 0 && v.general.languageIndex < 4)
+        config.writeText(kGenerale, QStringLiteral("Lang"), key(LanguageCodes[v.general.languageIndex]));
+    writeColors(config, [](ColorKey k) { return ColorTexts::instance().text(k); });
+    static const std::pair<const char *, int> fixedSizes[] = {
+        {"AFenAlertW", 1024}, {"AFenAlertH", 160}, {"AFenContactW", 260}, {"AFenContactH", 164},
+        {"AFenLogW", 370},    {"AFenLogH", 276},   {"AFenPreferenceW", 370}, {"AFenPreferenceH", 276}};
+    for (const auto &[k, value] : fixedSizes)
+        config.writeInt(kApplication, key(k), value);
+    config.writeText(kStation, QStringLiteral("SIndicatif"), v.general.callsign);
+    config.writeText(kStation, QStringLiteral("SLocator"), v.general.locator);
+    for (int i = 0; i < ExportFlagCount; ++i)
+        config.writeBool(kLogAdif, key(ExportFlags[i].key), v.exportFlags.flags[i]);
+    for (int i = 0; i < BandCount; ++i)
+        config.writeBool(kFrequences, key(Bands[i].key), v.frequencies.bands[i]);
+    for (int i : kSaveOrder)
+        config.writeBool(kApplication, key(StartupFlagKeys[i]), v.general.startup[i]);
+    config.writeBool(kNetwork, QStringLiteral("CBUDP"), v.network.udp);
+    config.writeText(kNetwork, QStringLiteral("Adresse"), v.network.address);
+    config.writeText(kNetwork, QStringLiteral("Port"), v.network.port);
+}
+
+void writeResetValues(IniFile &config)
+{
+    config.writeText(kGenerale, QStringLiteral("Lang"), QStringLiteral("FR"));
+    writeColors(config, [](ColorKey k) { return ColorTexts::resetValue(k); });
+    for (const KeyDefault &band : Bands)
+        config.writeBool(kFrequences, key(band.key), band.reset);
+    for (const char *flag : StartupFlagKeys)
+        config.writeBool(kApplication, key(flag), false);
+    for (const KeyDefault &flag : ExportFlags)
+        config.writeBool(kLogAdif, key(flag.key), flag.reset);
+    config.writeBool(kNetwork, QStringLiteral("CBUDP"), true);
+    config.writeText(kNetwork, QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
+    config.writeText(kNetwork, QStringLiteral("Port"), QStringLiteral("2237"));
+}
+
+} // namespace PreferenceSettings

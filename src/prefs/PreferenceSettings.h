@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <functional>
+
+class IniFile;
+
+// What the preferences window edits, read from and written to the configuration file.
+namespace PreferenceSettings {
+
+struct KeyDefault {
+    const char *key;
+    bool reset;       // value written by "Réinitialiser"
+    bool whenMissing; // value shown when the key is missing
+};
+
+inline constexpr int StartupFlagCount = 6;
+inline constexpr int ExportFlagCount = 19;
+inline constexpr int BandCount = 16;
+
+// [Application] start-up flags in the order of the General tab.
+extern const std::array<const char *, StartupFlagCount> StartupFlagKeys;
+// [LogADIF] in the order of the Log tab (the last one is ExportQSL).
+extern const std::array<KeyDefault, ExportFlagCount> ExportFlags;
+// [Frequences] in the order they are saved: 2190 m ... 70 cm.
+extern const std::array<KeyDefault, BandCount> Bands;
+
+inline constexpr const char *LanguageCodes[] = {"FR", "EN", "DE", "FI"};
+int languageIndex(const QString &code); // -1 for a code the list does not offer
+
+struct General {
+    QString callsign;
+    QString locator;
+    QString passwordInFile; // a password still stored in clear, read for compatibility
+    std::array<bool, StartupFlagCount> startup{};
+    int languageIndex = 0;  // -1: no entry selected, nothing is written
+};
+struct Export {
+    std::array<bool, ExportFlagCount> flags{};
+};
+struct Frequencies {
+    std::array<bool, BandCount> bands{};
+};
+struct Network {
+    bool udp = true;
+    QString address;
+    QString port;
+};
+
+struct Values {
+    General general;
+    Export exportFlags;
+    Frequencies frequencies;
+    Network network;
+};
+
+General loadGeneral(const IniFile &config);
+Export loadExport(const IniFile &config);
+Frequencies loadFrequencies(const IniFile &config);
+Network loadNetwork(const IniFile &config);
+Values loadAll(const IniFile &config);
+
+// Writes everything in the order of Save; the password is not written here (it goes to the
+// secret store) and a password found in the file is removed once the store holds it.
+void save(IniFile &config, const Values &values);
+void writeResetValues(IniFile &config);
+
+} // namespace PreferenceSettings

@@ -1,0 +1,465 @@
+#include "prefs/TFPreference.h"
+
+#include "settings/Captions.h"
+#include "settings/ColorText.h"
+#include "settings/IniFile.h"
+#include "settings/LanguageKeys.h"
+#include "settings/SecretStore.h"
+#include "settings/Settings.h"
+#include "settings/WindowSupport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("Preferences");
+const QString kPrefix = QStringLiteral("AFenPref");
+
+template <typename T>
+T *named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QLineEdit *upperCaseEdit(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QLineEdit(parent), name);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int pos = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(pos);
+    });
+    return edit;
+}
+
+struct ColorRowSpec {
+    const char *label, *preview, *back, *text, *design;
+    ColorKey backKey, textKey;
+};
+
+const ColorRowSpec kColorRows[11] = {
+    {"LCoulBaseDec", "Edit1", "BCoulBaseBack", "BCoulBaseText", "Couleur de base Decodage", ColorKey::ECoulDecode, ColorKey::ECoulDecodeText},
+    {"LCoulCQ", "Edit2", "BCoulCQBack", "BCoulCQText", "Couleur CQ", ColorKey::ECoulCQ, ColorKey::ECoulCQText},
+    {"LCoulDX", "Edit3", "BCoulConBack", "BCoulConText", "Couleur Connection", ColorKey::ECoulConnect, ColorKey::ECoulConnectText},
+    {"LCoulB4", "Edit4", "BCoulB4Back", "BCoulB4Text", "Couleur B4", ColorKey::ECoulB4, ColorKey::ECoulB4Text},
+    {"LCoulTextOff", "Edit13", "BCoulTextOffBack", "BCoulTextOffText", "Couleur Texte Off", ColorKey::ECoulDecode, ColorKey::ECoulOffText},
+    {"LCoulDXCC", "Edit8", "BCoulDxccBack", "BCoulDxccText", "DXCC :", ColorKey::ECoulDxcc, ColorKey::ECoulDxccText},
+    {"LCoulState", "Edit9", "BCoulStateBack", "BCoulStateText", "State :", ColorKey::ECoulState, ColorKey::ECoulStateText},
+    {"LCoulLoc", "Edit10", "BCoulLocBack", "BCoulLocText", "Locator :", ColorKey::ECoulLocator, ColorKey::ECoulLocatorText},
+    {"LCoulBande", "Edit11", "BCoulBandeBack", "BCoulBandeText", "Bandes :", ColorKey::ECoulBande, ColorKey::ECoulBandeText},
+    {"LCoulBaseContact", "Edit5", "BCoulBaseContactBack", "BCoulBaseContactText", "Couleur de base", ColorKey::ECoulContactFond, ColorKey::ECoulContactText},
+    {"LCoulBaseQSO", "Edit12", "BCoulQSOBack", "BCoulQSOText", "QSO :", ColorKey::ECoulQSO, ColorKey::ECoulQSOText},
+};
+constexpr int kTextOffRow = 4;
+
+void setPreviewColor(QLineEdit *preview, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette p = preview->palette();
+    p.setColor(role, color);
+    preview->setPalette(p);
+}
+
+const char *kStartupNames[PreferenceSettings::StartupFlagCount] = {"CBContactOn", "CBQsoOn", "CBLogOn",
+                                                                   "CBInfoOn", "CBRecapOn", "CBMacroOn"};
+const char *kStartupDesign[PreferenceSettings::StartupFlagCount] = {"Contact", "QSO en cours", "Log",
+                                                                    "Info contact", "Récapitulatif QSO", "Macro"};
+const char *kExportNames[PreferenceSettings::ExportFlagCount] = {
+    "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall", "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode",
+    "CBGrid", "CBCQZone", "CBITUZone", "CBDXCC", "CBCountry", "CBState", "CBCont", "CBQSLs", "CBQSLr",
+    "CBQSLExport"};
+const char *kExportDesign[PreferenceSettings::ExportFlagCount] = {
+    "Date QSO", "H Debut QSO", "H Fin QSO", "Indicatif", "Bande", "Frequence", "RST Envoyé", "RST Reçu",
+    "Mode", "Locator", "WAZ Zone", "ITU Zone", "N° DXCC", "Entitée", "Etat", "Continent", "QSLs", "QSLr",
+    "Cocher QSL envoyée"};
+} // namespace
+
+TFPreference::TFPreference(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FPreference"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Préférences"));
+    resize(553, 267);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
+    layout->addWidget(PageControl1);
+    TabSheetGeneral = buildGeneralTab();
+    TabSheetApparence = buildColorTab();
+    TabSheetLog = buildLogTab();
+    TabSheetFrequence = buildFrequencyTab();
+    TabSheetReseau = buildNetworkTab();
+    PageControl1->addTab(TabSheetGeneral, QStringLiteral("Général"));
+    PageControl1->addTab(TabSheetApparence, QStringLiteral("Apparence"));
+    PageControl1->addTab(TabSheetLog, QStringLiteral("Log"));
+    PageControl1->addTab(TabSheetFrequence, QStringLiteral("Frequences"));
+    PageControl1->addTab(TabSheetReseau, QStringLiteral("Reseau"));
+
+    ToolBar3 = named(new QToolBar(this), "ToolBar3");
+    auto *spacer = new QWidget(ToolBar3);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar3->addWidget(spacer);
+    BQuitter = named(new QPushButton(QStringLiteral("Fermer"), ToolBar3), "BQuitter");
+    BRAZConfig = named(new QPushButton(QStringLiteral("Réinitialiser"), ToolBar3), "BRAZConfig");
+    BSauveConfig = named(new QPushButton(QStringLiteral("Sauvegarder"), ToolBar3), "BSauveConfig");
+    for (QPushButton *b : {BQuitter, BRAZConfig, BSauveConfig})
+        ToolBar3->addWidget(b);
+    layout->addWidget(ToolBar3);
+
+    ColorDialog1 = named(new QColorDialog(Qt::black, this), "ColorDialog1");
+    connect(ColorDialog1, &QColorDialog::colorSelected, this, [this](const QColor &color) {
+        if (m_pendingPick)
+            runGuarded(this, [&] { applyPickedColor(m_pendingPick->first, m_pendingPick->second, color); });
+        m_pendingPick.reset();
+    });
+    connect(ColorDialog1, &QColorDialog::rejected, this, [this] { m_pendingPick.reset(); });
+
+    connect(BQuitter, &QPushButton::clicked, this, &QWidget::close);
+    connect(BSauveConfig, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BSauveConfigClick(); }); });
+    connect(BRAZConfig, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BRAZConfigClick(); }); });
+
+    // FormCreate
+    RestoreWindowGeometry(this, kSection, kPrefix);
+    loadCaptions();
+
+    // Every tab is loaded now, so that Save never writes values that were not read first; the
+    // tabs other than General load again each time they are shown.
+    runGuarded(this, [this] {
+        TabSheetGeneralShow();
+        TabSheetLogShow();
+        TabSheetFrequenceShow();
+        TabSheetReseauShow();
+    });
+    runGuarded(this, [this] { TabSheetApparenceShow(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFPreference::onTabShown);
+}
+
+QWidget *TFPreference::buildGeneralTab()
+{
+    auto *tab = named(new QWidget, "TabSheetGeneral");
+    auto *grid = new QGridLayout(tab);
+
+    auto *station = named(new QGroupBox(QStringLiteral("Station"), tab), "GBStation");
+    auto *stationLayout = new QGridLayout(station);
+    Edit6 = upperCaseEdit(station, "Edit6");
+    Edit7 = upperCaseEdit(station, "Edit7");
+    stationLayout->addWidget(named(new QLabel(QStringLiteral("Indicatif :"), station), "LYourCall"), 0, 0);
+    stationLayout->addWidget(Edit6, 0, 1);
+    stationLayout->addWidget(named(new QLabel(QStringLiteral("Locator :"), station), "LYourGrid"), 1, 0);
+    stationLayout->addWidget(Edit7, 1, 1);
+    grid->addWidget(station, 0, 0);
+
+    auto *hamqth = named(new QGroupBox(QStringLiteral("HamQTH"), tab), "GBHamQth");
+    auto *hamqthLayout = new QGridLayout(hamqth);
+    Edit14 = named(new QLineEdit(hamqth), "Edit14");
+    Edit14->setEchoMode(QLineEdit::Password);
+    hamqthLayout->addWidget(named(new QLabel(QStringLiteral("Votre Mot de passe HamQTH  :"), hamqth), "LPassHamQth"), 0, 0);
+    hamqthLayout->addWidget(Edit14, 1, 0);
+    grid->addWidget(hamqth, 1, 0);
+
+    auto *windows = named(new QGroupBox(QStringLiteral("Fenêtres"), tab), "GBFen");
+    auto *windowsLayout = new QGridLayout(windows);
+    for (int i = 0; i < PreferenceSettings::StartupFlagCount; ++i) {
+        startupBoxes[i] = named(new QCheckBox(QString::fromUtf8(kStartupDesign[i]), windows), kStartupNames[i]);
+        windowsLayout->addWidget(startupBoxes[i], i % 3, i / 3);
+    }
+    grid->addWidget(windows, 0, 1);
+
+    auto *lang = named(new QGroupBox(QStringLiteral("Langue"), tab), "GBLang");
+    auto *langLayout = new QVBoxLayout(lang);
+    CBLang = named(new QComboBox(lang), "CBLang");
+    CBLang->addItems({QStringLiteral("Français"), QStringLiteral("English"), QStringLiteral("Deutsch"),
+                      QStringLiteral("Suomi"), QString()});
+    CBLang->setCurrentIndex(-1);
+    langLayout->addWidget(CBLang);
+    grid->addWidget(lang, 1, 1);
+    grid->setRowStretch(2, 1);
+    return tab;
+}
+
+QWidget *TFPreference::buildColorTab()
+{
+    auto *tab = named(new QWidget, "TabSheetApparence");
+    auto *layout = new QHBoxLayout(tab);
+    auto *alert = named(new QGroupBox(QStringLiteral("Couleur fenêtre Alerte"), tab), "GBCouleur");
+    auto *contact = named(new QGroupBox(QStringLiteral("Couleurs fenêtre Contact"), tab), "GBCouleurContact");
+    auto *alertGrid = new QGridLayout(alert);
+    auto *contactGrid = new QGridLayout(contact);
+    for (QGridLayout *g : {alertGrid, contactGrid}) {
+        g->setVerticalSpacing(2);
+        g->setHorizontalSpacing(4);
+    }
+    for (int i = 0; i < 11; ++i) {
+        const ColorRowSpec &spec = kColorRows[i];
+        const bool inAlert = i < 9;
+        QGroupBox *box = inAlert ? alert : contact;
+        QGridLayout *g = inAlert ? alertGrid : contactGrid;
+        // The alert group lays its rows in two columns to stay within the window.
+        const int row = inAlert ? i % 5 : i - 9;
+        const int col = inAlert ? (i / 5) * 4 : 0;
+        ColorRow &r = colorRows[i];
+        r.backKey = spec.backKey;
+        r.textKey = spec.textKey;
+        r.label = named(new QLabel(QString::fromUtf8(spec.design), box), spec.label);
+        r.preview = named(new QLineEdit(QStringLiteral("XXXXXX"), box), spec.preview);
+        r.preview->setFrame(false);
+        r.preview->setReadOnly(true);
+        r.preview->setAlignment(Qt::AlignCenter);
+        r.preview->setFixedWidth(64);
+        r.back = named(new QPushButton(QStringLiteral("F"), box), spec.back);
+        r.text = named(new QPushButton(QStringLiteral("T"), box), spec.text);
+        for (QPushButton *b : {r.back, r.text})
+            b->setFixedWidth(24);
+        g->addWidget(r.label, row, col);
+        g->addWidget(r.preview, row, col + 1);
+        g->addWidget(r.back, row, col + 2);
+        g->addWidget(r.text, row, col + 3);
+        if (i == kTextOffRow)
+            r.back->setEnabled(false);
+        else
+            connect(r.back, &QPushButton::clicked, this, [this, i] { pickColor(i, true); });
+        connect(r.text, &QPushButton::clicked, this, [this, i] { pickColor(i, false); });
+    }
+    layout->addWidget(alert, 3);
+    layout->addWidget(contact, 1);
+    return tab;
+}
+
+QWidget *TFPreference::buildLogTab()
+{
+    auto *tab = named(new QWidget, "TabSheetLog");
+    auto *layout = new QVBoxLayout(tab);
+    auto *group = named(new QGroupBox(QStringLiteral("Export ADIF"), tab), "GBExportADIF");
+    auto *grid = new QGridLayout(group);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < PreferenceSettings::ExportFlagCount; ++i) {
+        exportBoxes[i] = named(new QCheckBox(QString::fromUtf8(kExportDesign[i]), group), kExportNames[i]);
+        grid->addWidget(exportBoxes[i], i % 5, i / 5);
+    }
+    exportBoxes[13]->setStatusTip(QStringLiteral("Le nom de la contrée DXCC."));
+    layout->addWidget(group);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget *TFPreference::buildFrequencyTab()
+{
+    auto *tab = named(new QWidget, "TabSheetFrequence");
+    auto *layout = new QHBoxLayout(tab);
+    // Index in PreferenceSettings::Bands (2190 m ... 70 cm) of each box, group by group.
+    const std::pair<const char *, std::vector<int>> groups[] = {
+        {"GBFrequences", {2, 3, 5, 6, 7, 8, 9, 10, 11, 4, 0, 1}}, {"GBVHF", {12, 14, 13}}, {"GBUHF", {15}}};
+    const char *titles[] = {"Décamètriques et inférieures", "VHF", "UHF"};
+    int g = 0;
+    for (const auto &[name, indexes] : groups) {
+        auto *box = named(new QGroupBox(QString::fromUtf8(titles[g]), tab), name);
+        auto *grid = new QGridLayout(box);
+        grid->setVerticalSpacing(2);
+        int n = 0;
+        for (int index : indexes) {
+            const QString key = QLatin1String(PreferenceSettings::Bands[index].key);
+            auto *check = new QCheckBox(key.mid(2), box); // "CB160m" shows "160m"
+            check->setObjectName(key);
+            bandBoxes[index] = check;
+            grid->addWidget(check, n % 6, n / 6);
+            ++n;
+        }
+        grid->setRowStretch(6, 1);
+        layout->addWidget(box, g == 0 ? 2 : 1);
+        ++g;
+    }
+    return tab;
+}
+
+QWidget *TFPreference::buildNetworkTab()
+{
+    auto *tab = named(new QWidget, "TabSheetReseau");
+    auto *grid = new QGridLayout(tab);
+    CBUDP = named(new QCheckBox(QStringLiteral("UDP"), tab), "CBUDP");
+    EAdresse = named(new QLineEdit(tab), "EAdresse");
+    EPort = named(new QLineEdit(tab), "EPort");
+    grid->addWidget(CBUDP, 0, 0, 1, 3);
+    grid->addWidget(named(new QLabel(QStringLiteral("Adresse IP :"), tab), "LAdresseIP"), 1, 0);
+    grid->addWidget(EAdresse, 1, 1);
+    grid->addWidget(named(new QLabel(QStringLiteral("127.0.0.1 pour localhost."), tab), "LAdresseIPSample"), 1, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("Port :"), tab), "LPort"), 2, 0);
+    grid->addWidget(EPort, 2, 1);
+    grid->addWidget(named(new QLabel(QStringLiteral("2237 par defaut (WSJT-X)"), tab), "LPortSample"), 2, 2);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+    return tab;
+}
+
+void TFPreference::loadCaptions()
+{
+    const Captions captions(QStringLiteral("Preference"));
+    BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
+    setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
+    applyCaptions(this, captions, LanguageKeys::keys(QStringLiteral("Preference")));
+}
+
+void TFPreference::onTabShown(int index)
+{
+    QWidget *page = PageControl1->widget(index);
+    runGuarded(this, [&] {
+        if (page == TabSheetApparence) TabSheetApparenceShow();
+        else if (page == TabSheetLog) TabSheetLogShow();
+        else if (page == TabSheetFrequence) TabSheetFrequenceShow();
+        else if (page == TabSheetReseau) TabSheetReseauShow();
+        // the General tab keeps what the operator typed: it loads once, when the window opens
+    });
+}
+
+void TFPreference::TabSheetGeneralShow()
+{
+    const auto general = PreferenceSettings::loadGeneral(openConfig());
+    Edit6->setText(general.callsign);
+    Edit7->setText(general.locator);
+    Edit14->setText(general.passwordInFile);
+    Edit14->setProperty("passwordInFile", !general.passwordInFile.isEmpty());
+    for (int i = 0; i < PreferenceSettings::StartupFlagCount; ++i)
+        startupBoxes[i]->setChecked(general.startup[i]);
+    if (general.languageIndex >= 0)
+        CBLang->setCurrentIndex(general.languageIndex);
+    if (general.passwordInFile.isEmpty())
+        loadPasswordFromStore(general.callsign);
+}
+
+void TFPreference::loadPasswordFromStore(const QString &callsign)
+{
+    QPointer<TFPreference> self(this);
+    SecretStore::current().read(callsign, [self](const SecretStore::Result &r) {
+        // Fills the field only if the operator has not typed a password meanwhile.
+        if (self && r.ok && self->Edit14->text().isEmpty())
+            self->Edit14->setText(r.value);
+    });
+}
+
+void TFPreference::TabSheetApparenceShow()
+{
+    const ColorTexts &held = ColorTexts::instance();
+    for (ColorRow &row : colorRows) {
+        setPreviewColor(row.preview, QPalette::Base, TextToColor(held.text(row.backKey)));
+        setPreviewColor(row.preview, QPalette::Text, TextToColor(held.text(row.textKey)));
+    }
+}
+
+void TFPreference::TabSheetLogShow()
+{
+    const auto values = PreferenceSettings::loadExport(openConfig());
+    for (int i = 0; i < PreferenceSettings::ExportFlagCount; ++i)
+        exportBoxes[i]->setChecked(values.flags[i]);
+}
+
+void TFPreference::TabSheetFrequenceShow()
+{
+    const auto values = PreferenceSettings::loadFrequencies(openConfig());
+    for (int i = 0; i < PreferenceSettings::BandCount; ++i)
+        bandBoxes[i]->setChecked(values.bands[i]);
+}
+
+void TFPreference::TabSheetReseauShow()
+{
+    const auto values = PreferenceSettings::loadNetwork(openConfig());
+    CBUDP->setChecked(values.udp);
+    EAdresse->setText(values.address);
+    EPort->setText(values.port);
+}
+
+void TFPreference::pickColor(int row, bool background)
+{
+    m_pendingPick = std::make_pair(row, background);
+    ColorDialog1->open();
+}
+
+void TFPreference::applyPickedColor(int row, bool background, const QColor &color)
+{
+    ColorRow &r = colorRows[row];
+    const QString text = ColorToText(color);
+    ColorTexts::instance().setText(background ? r.backKey : r.textKey, text);
+    if (background) {
+        setPreviewColor(r.preview, QPalette::Base, TextToColor(text));
+    } else {
+        setPreviewColor(r.preview, QPalette::Text, TextToColor(text));
+        r.preview->setText(QStringLiteral("XXXXXX"));
+    }
+}
+
+PreferenceSettings::Values TFPreference::controlValues() const
+{
+    PreferenceSettings::Values v;
+    v.general.callsign = Edit6->text();
+    v.general.locator = Edit7->text();
+    for (int i = 0; i < PreferenceSettings::StartupFlagCount; ++i)
+        v.general.startup[i] = startupBoxes[i]->isChecked();
+    const int lang = CBLang->currentIndex();
+    v.general.languageIndex = lang >= 0 && lang < 4 ? lang : -1;
+    for (int i = 0; i < PreferenceSettings::ExportFlagCount; ++i)
+        v.exportFlags.flags[i] = exportBoxes[i]->isChecked();
+    for (int i = 0; i < PreferenceSettings::BandCount; ++i)
+        v.frequencies.bands[i] = bandBoxes[i]->isChecked();
+    v.network.udp = CBUDP->isChecked();
+    v.network.address = EAdresse->text();
+    v.network.port = EPort->text();
+    return v;
+}
+
+void TFPreference::BSauveConfigClick()
+{
+    IniFile config = openConfig();
+    const PreferenceSettings::Values values = controlValues();
+    PreferenceSettings::save(config, values);
+    savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
+    close();
+}
+
+void TFPreference::savePassword(const QString &callsign, const QString &password, bool passwordWasInFile)
+{
+    auto dropFromFile = [] {
+        IniFile config = openConfig();
+        if (config.hasKey(QStringLiteral("Station"), QStringLiteral("SHamQTHPass")))
+            config.deleteKey(QStringLiteral("Station"), QStringLiteral("SHamQTHPass"));
+    };
+    if (password.isEmpty()) {
+        SecretStore::current().remove(callsign, [](const SecretStore::Result &) {});
+        if (passwordWasInFile)
+            dropFromFile();
+        return;
+    }
+    // The password is never written in clear: it goes to the secret store, and a copy found in
+    // the configuration is removed once the store holds it.
+    SecretStore::current().write(callsign, password, [dropFromFile](const SecretStore::Result &r) {
+        if (r.ok) {
+            runGuarded(nullptr, dropFromFile);
+            return;
+        }
+        showError(nullptr, QStringLiteral("The HamQTH password could not be saved: no secret service answered (%1). "
+                                          "It was not written to the configuration file.")
+                               .arg(r.error));
+    });
+}
+
+void TFPreference::BRAZConfigClick()
+{
+    IniFile config = openConfig();
+    PreferenceSettings::writeResetValues(config);
+}
+
+void TFPreference::closeEvent(QCloseEvent *event)
+{
+    runGuarded(this, [this] { SaveWindowGeometry(this, kSection, kPrefix); });
+    event->accept();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "prefs/PreferenceSettings.h"
+#include "settings/ColorTexts.h"
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QColorDialog;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+
+// The preferences window: station, start-up windows, language, colours, export fields, bands
+// and network settings.
+class TFPreference : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFPreference(QWidget *parent = nullptr);
+
+    // A row of the colour tab: label, preview and the "F"/"T" buttons.
+    struct ColorRow {
+        QLabel *label = nullptr;
+        QLineEdit *preview = nullptr;
+        QPushButton *back = nullptr;
+        QPushButton *text = nullptr;
+        ColorKey backKey;
+        ColorKey textKey;
+    };
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheetGeneral, *TabSheetApparence, *TabSheetLog, *TabSheetFrequence, *TabSheetReseau;
+    QToolBar *ToolBar3;
+    QPushButton *BQuitter, *BRAZConfig, *BSauveConfig;
+    QColorDialog *ColorDialog1;
+
+    QLineEdit *Edit6, *Edit7, *Edit14;
+    std::array<QCheckBox *, PreferenceSettings::StartupFlagCount> startupBoxes{};
+    QComboBox *CBLang;
+    std::array<ColorRow, 11> colorRows;
+    std::array<QCheckBox *, PreferenceSettings::ExportFlagCount> exportBoxes{};
+    std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
+    QCheckBox *CBUDP;
+    QLineEdit *EAdresse, *EPort;
+
+    void TabSheetGeneralShow();
+    void TabSheetApparenceShow();
+    void TabSheetLogShow();
+    void TabSheetFrequenceShow();
+    void TabSheetReseauShow();
+    void BSauveConfigClick();
+    void BRAZConfigClick();
+    // The colour handler of one button; the dialog answers later.
+    void pickColor(int row, bool background);
+    void applyPickedColor(int row, bool background, const QColor &color);
+
+    PreferenceSettings::Values controlValues() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildGeneralTab();
+    QWidget *buildColorTab();
+    QWidget *buildLogTab();
+    QWidget *buildFrequencyTab();
+    QWidget *buildNetworkTab();
+    void loadCaptions();
+    void loadPasswordFromStore(const QString &callsign);
+    void savePassword(const QString &callsign, const QString &password, bool passwordWasInFile);
+    void onTabShown(int index);
+
+    std::optional<std::pair<int, bool>> m_pendingPick;
+};

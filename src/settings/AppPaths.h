@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Every data file lives at a fixed path below the directory of the executable; the working
+// directory is never used. Tests point the base directory at a scratch tree.
+namespace AppPaths {
+
+QString baseDir(); // ends with "/"
+void setBaseDir(const QString &dir);
+QString file(const QString &relativePath);
+
+inline constexpr const char *Config = "init/Kelvoran.ini";
+inline constexpr const char *DecodeLocators = "init/decodeloc.kvl";
+inline constexpr const char *CallsignDb = "sqlite/data.sqlite";
+inline constexpr const char *LogDb = "sqlite/log.sqlite";
+inline constexpr const char *LogSchema = "sqlite/log-schema.sql";
+inline constexpr const char *HamInfo = "init/haminfo.kvl";
+inline constexpr const char *Cluster = "init/cluster.txt";
+inline constexpr const char *Prefixes = "resources/prefixes";
+inline constexpr const char *Entities = "resources/contrees";
+inline constexpr const char *StatesUS = "resources/StatesUS";
+inline constexpr const char *DeptFR = "resources/dept-FR";
+inline constexpr const char *DxccList = "resources/DXCC.csv";
+inline constexpr const char *Macros = "init/macro.ini";
+inline constexpr const char *AdifExport = "adif/KelvoranExport.adi";
+
+QString configFile();
+QString languageFile(const QString &code);
+
+} // namespace AppPaths
+
+// The version text appended to the main window's title and written into ADIF exports.
+QString VersionText();

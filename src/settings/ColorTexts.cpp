@@ -1,0 +1,45 @@
+#include "settings/ColorTexts.h"
+
+#include "settings/IniFile.h"
+
+namespace {
+struct ColorKeyInfo {
+    const char *name;
+    const char *reset;
+};
+
+// In enum order; the first nineteen are the alert colours in the order the main window reads them.
+constexpr ColorKeyInfo kKeys[ColorKeyCount] = {
+    {"ECoulDecode", "$00333333"},  {"ECoulCQ", "$00009200"},     {"ECoulConnect", "$000000C1"},
+    {"ECoulB4", "$00636363"},      {"ECoulDecodeText", "clWhite"}, {"ECoulCQText", "clWhite"},
+    {"ECoulConnectText", "clYellow"}, {"ECoulB4Text", "clBlack"}, {"ECoulDxcc", "$0026D2E1"},
+    {"ECoulDxccText", "clRed"},    {"ECoulState", "$00E14926"},  {"ECoulStateText", "clWhite"},
+    {"ECoulLocator", "clRed"},     {"ECoulLocatorText", "clWhite"}, {"ECoulQSO", "$00333333"},
+    {"ECoulQSOText", "clYellow"},  {"ECoulBande", "$00333333"},  {"ECoulBandeText", "clWhite"},
+    {"ECoulOffText", "clBlack"},   {"ECoulContactFond", "$00333333"}, {"ECoulContactText", "$00FFA439"},
+};
+
+const QString kSection = QStringLiteral("Apparence");
+} // namespace
+
+ColorTexts &ColorTexts::instance()
+{
+    static ColorTexts texts;
+    return texts;
+}
+
+QString ColorTexts::keyName(ColorKey key) { return QString::fromLatin1(kKeys[int(key)].name); }
+
+QString ColorTexts::resetValue(ColorKey key) { return QString::fromLatin1(kKeys[int(key)].reset); }
+
+void ColorTexts::loadAlertColors(const IniFile &config)
+{
+    for (int i = 0; i < int(ColorKey::ECoulContactFond); ++i)
+        m_texts[i] = config.readText(kSection, keyName(ColorKey(i)), m_texts[i]);
+}
+
+void ColorTexts::loadContactColors(const IniFile &config)
+{
+    for (ColorKey key : {ColorKey::ECoulContactFond, ColorKey::ECoulContactText})
+        m_texts[size_t(key)] = config.readText(kSection, keyName(key), m_texts[size_t(key)]);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+class IniFile;
+
+// The twenty-one colour texts held for the whole run. The main window loads the nineteen
+// alert colours, the contact window its two; the preferences edit them in place.
+enum class ColorKey {
+    ECoulDecode, ECoulCQ, ECoulConnect, ECoulB4, ECoulDecodeText, ECoulCQText, ECoulConnectText,
+    ECoulB4Text, ECoulDxcc, ECoulDxccText, ECoulState, ECoulStateText, ECoulLocator, ECoulLocatorText,
+    ECoulQSO, ECoulQSOText, ECoulBande, ECoulBandeText, ECoulOffText,
+    ECoulContactFond, ECoulContactText,
+    Count
+};
+
+inline constexpr int ColorKeyCount = int(ColorKey::Count);
+
+class ColorTexts {
+public:
+    static ColorTexts &instance();
+
+    QString text(ColorKey key) const { return m_texts[size_t(key)]; }
+    void setText(ColorKey key, const QString &text) { m_texts[size_t(key)] = text; }
+
+    // Reads the nineteen alert colours (main window), each with the held text as default.
+    void loadAlertColors(const IniFile &config);
+    // Reads the two contact-window colours, each with the held text as default.
+    void loadContactColors(const IniFile &config);
+
+    static QString keyName(ColorKey key);
+    static QString resetValue(ColorKey key);
+
+private:
+    std::array<QString, ColorKeyCount> m_texts;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// An ini file parsed completely when opened and rewritten whole at every write.
+// Section and key names match without regard to letter case; comments are written back
+// where they stood; sections and keys keep the order in which they were first met.
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(const QString &path);
+
+    void open(const QString &path);
+    void close();
+    QString path() const { return m_path; }
+
+    QString readText(const QString &section, const QString &key, const QString &defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    int readInt(const QString &section, const QString &key, int defaultValue) const;
+
+    // Each write is on disk when it returns; a failure throws KelvoranError with the
+    // file-system error and leaves the previous file untouched.
+    void writeText(const QString &section, const QString &key, const QString &value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void writeInt(const QString &section, const QString &key, int value);
+
+    bool hasKey(const QString &section, const QString &key) const;
+    void deleteKey(const QString &section, const QString &key);
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString &section) const;
+
+    // The text the file would hold after the next write.
+    QString serialized() const;
+    void parse(const QString &text);
+
+private:
+    struct Line {
+        bool comment = false;
+        QString key;   // or the whole comment line
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Line> lines;
+    };
+
+    const Line *findLine(const QString &section, const QString &key) const;
+    Section *findSection(const QString &section);
+    const Section *findSection(const QString &section) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    void save() const;
+
+    QString m_path;
+    QStringList m_leadingComments;
+    std::vector<Section> m_sections;
+};

@@ -1,0 +1,167 @@
+#include "settings/LanguageKeys.h"
+
+namespace {
+
+std::vector<LanguageSection> build()
+{
+    struct Raw {
+        const char *section;
+        std::initializer_list<const char *> keys;
+    };
+    // Statistics sections list FenCap only: their grid row titles depend on the grid's size.
+    const Raw raw[] = {
+    {"Generale",
+     {
+        "BQuitter", "BQuitterH"
+     }},
+    {"Main",
+     {
+        "SLedEcouteH", "SLedTransmitH", "MenuApplication", "MenuImpression", "MenuPreference",
+        "MenuIQuitter", "MenuContact", "MenuQSO", "MenuLog", "MenuHamSpots", "MenuHamQTHInfo",
+        "MenuHamQTHCluster", "MenuUDP", "MenuStats", "MenuStatsGen", "MenuStatsDXCC",
+        "MenuStatsDXCCRec", "MenuStatsDXCCJT65", "MenuStatsDXCCJT9", "MenuStatsDXCCFT8",
+        "MenuStatsLoc", "MenuStatsWAS", "MenuStatsWAZ", "MenuLocCarte", "MenuMacro", "MenuAide",
+        "MenuItemAide", "MenuRacc", "MenuApropos", "MenuCluster", "MenuHamQTH", "MenuTrafic",
+        "MenuDivers", "CBOnlyCQ", "MenuApplicationH", "MenuImpressionH", "MenuPreferenceH",
+        "MenuIQuitterH", "MenuContactH", "MenuQSOH", "MenuLogH", "MenuHamSpotsH",
+        "MenuHamQTHInfoH", "MenuHamQTHClusterH", "MenuUDPH", "MenuStatsH", "MenuStatsGenH",
+        "MenuStatsDXCCH", "MenuStatsDXCCRecH", "MenuStatsDXCCJT65H", "MenuStatsDXCCJT9H",
+        "MenuStatsLocH", "MenuStatsWASH", "MenuStatsWAZH", "MenuLocCarteH", "MenuMacroH",
+        "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH"
+     }},
+    {"Contact",
+     {
+        "BLogVerou", "BLogVerouH", "FenCap"
+     }},
+    {"QSO",
+     {
+        "FenCap", "BLogEnter", "BLogEnterH", "BHeureMan", "BHeureManH", "BRAZ", "BRAZH",
+        "PContactDateQsoH", "PContactTimeOnH", "PContactTimeOffH", "PContactBandeH",
+        "PContactRstSH", "PContactRstRH", "PContactLocatorH", "LDate", "LTimeOn", "LTimeOff",
+        "LBande", "LRstS", "LRstR", "LLocator"
+     }},
+    {"Log",
+     {
+        "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H", "FenCap", "MenuF", "MenuFH", "MenuQuitter",
+        "MenuQuitterH", "MenuRecherche", "MenuRechercheH", "MenuRechIndic", "MenuRechIndicH",
+        "MenuTri", "MenuTriH", "MenuQSLnonE", "MenuQSLnonEH", "MenuQSLnonR", "MenuQSLnonRH",
+        "MenuQSONonExport", "MenuQSONonExportH", "MenuADIF", "MenuADIFH", "MenuImportADIF",
+        "MenuImportADIFH", "MenuExportADIF", "MenuExportADIFH", "MenuExportADIFDernier",
+        "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
+        "RSTr", "QSLs", "QSLr"
+     }},
+    {"ModifQSO",
+     {
+        "FenCap", "DBCQslR", "DBCQslE", "LabDate", "LabHDeb", "LabHFin", "LabFreq", "LabBand",
+        "LabMode", "LabRstE", "LabRstR", "LabLoc", "LabDXCC", "LabConutry", "LabState", "LabCont",
+        "LabItu", "LabWaz", "DBCQsoExport"
+     }},
+    {"RechIndic",
+     {
+        "FenCap", "BRecherche"
+     }},
+    {"ADIF",
+     {
+        "FenCap", "BRecherche"
+     }},
+    {"StatsGen",
+     {
+        "FenCap"
+     }},
+    {"StatsDxcc",
+     {
+        "FenCap"
+     }},
+    {"StatsLoc",
+     {
+        "FenCap"
+     }},
+    {"StatsWAS",
+     {
+        "FenCap"
+     }},
+    {"StatsWAZITU",
+     {
+        "FenCap"
+     }},
+    {"Report",
+     {
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg"
+     }},
+    {"Info",
+     {
+        "FenCap", "PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse",
+        "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
+        "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal"
+     }},
+    {"Web",
+     {
+        "FenCap"
+     }},
+    {"Cluster",
+     {
+        "BTouteBande", "BTouteBandeH", "FenCap"
+     }},
+    {"Aide",
+     {
+        "FenCap"
+     }},
+    {"MapLoc",
+     {
+        "FenCap", "BAll", "BAllMode"
+     }},
+    {"macro",
+     {
+        "BValider", "BFreeText", "FenCap"
+     }},
+    {"Preference",
+     {
+        "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
+        "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences",
+        "GBLang", "GBCouleur", "GBCouleurContact", "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall",
+        "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode", "CBGrid", "CBCQZone", "CBITUZone",
+        "CBDXCC", "CBCountry", "CBState", "CBCont", "CBQSLs", "CBQSLr", "CBContactOn", "CBQsoOn",
+        "CBLogOn", "CBInfoOn", "CBRecapOn", "CBMacroOn", "CBQSLExport", "LYourCall", "LYourGrid",
+        "LPassHamQth", "LCoulBaseDec", "LCoulCQ", "LCoulDX", "LCoulB4", "LCoulTextOff",
+        "LCoulDXCC", "LCoulState", "LCoulLoc", "LCoulBande", "LCoulBaseContact", "LCoulBaseQSO",
+        "LAdresseIP", "LAdresseIPSample", "LPort", "LPortSample", "BCoulBaseBackH",
+        "BCoulBaseTextH", "BCoulCQBackH", "BCoulCQTextH", "BCoulConBackH", "BCoulConTextH",
+        "BCoulB4BackH", "BCoulB4TextH", "BCoulTextOffBackH", "BCoulTextOffTextH", "BCoulDxccBackH",
+        "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
+        "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
+        "BCoulQSOBackH", "BCoulQSOTextH"
+     }},
+    };
+    std::vector<LanguageSection> sections;
+    for (const Raw &r : raw) {
+        LanguageSection s{QString::fromLatin1(r.section), {}};
+        for (const char *key : r.keys)
+            s.keys << QString::fromLatin1(key);
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+} // namespace
+
+const std::vector<LanguageSection> &LanguageKeys::all()
+{
+    static const std::vector<LanguageSection> sections = build();
+    return sections;
+}
+
+QStringList LanguageKeys::keys(const QString &section)
+{
+    for (const auto &s : all())
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return s.keys;
+    return {};
+}
+
+QStringList LanguageKeys::rowTitleKeys(const QString &prefix, int rowCount)
+{
+    QStringList keys;
+    for (int row = 1; row < rowCount; ++row)
+        keys << prefix + QString::number(row);
+    return keys;
+}

@@ -1,0 +1,96 @@
+#include "settings/WindowSupport.h"
+
+#include "settings/Captions.h"
+#include "settings/IniFile.h"
+#include "settings/KelvoranError.h"
+#include "settings/Settings.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+
+void RestoreWindowGeometry(QWidget *window, const QString &section, const QString &prefix,
+                           const SizeLimits &limits)
+{
+    if (limits.minimum.width() > 0) window->setMinimumWidth(limits.minimum.width());
+    if (limits.minimum.height() > 0) window->setMinimumHeight(limits.minimum.height());
+    if (limits.maximum.width() > 0) window->setMaximumWidth(limits.maximum.width());
+    if (limits.maximum.height() > 0) window->setMaximumHeight(limits.maximum.height());
+    const QRect g = readWindowGeometry(openConfig(), section, prefix, limits);
+    window->move(g.topLeft());
+    window->resize(g.size());
+}
+
+void SaveWindowGeometry(QWidget *window, const QString &section, const QString &prefix)
+{
+    IniFile config = openConfig();
+    writeWindowGeometry(config, section, prefix, QRect(window->pos(), window->size()));
+}
+
+void showError(QWidget *parent, const QString &message)
+{
+    // Modal to the user, but no nested event loop: the handler that failed returns at once.
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvoran"), message, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->show();
+}
+
+bool runGuarded(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const KelvoranError &e) {
+        showError(parent, e.message());
+    } catch (const std::exception &e) {
+        showError(parent, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void setHint(QWidget *widget, const QString &hint)
+{
+    widget->setStatusTip(hint);
+    widget->setAccessibleDescription(hint);
+}
+
+namespace {
+void setCaption(QWidget *window, QWidget *w, const QString &text)
+{
+    if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget())) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
+            tabs->setTabText(tabs->indexOf(w), text);
+            return;
+        }
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *group = qobject_cast<QGroupBox *>(w))
+        group->setTitle(text);
+    else if (w == window)
+        w->setWindowTitle(text);
+    w->setAccessibleName(text);
+}
+} // namespace
+
+void applyCaptions(QWidget *window, const Captions &captions, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QString text = captions.text(key);
+        if (key == QLatin1String("FenCap")) {
+            window->setWindowTitle(text);
+        } else if (auto *w = window->findChild<QWidget *>(key)) {
+            setCaption(window, w, text);
+        } else if (key.endsWith(QLatin1Char('H'))) {
+            if (auto *target = window->findChild<QWidget *>(key.chopped(1)))
+                setHint(target, text);
+        }
+    }
+}

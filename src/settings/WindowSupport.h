@@ -1,0 +1,32 @@
+#pragma once
+
+#include "settings/WindowGeometry.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// Applies the window's size limits, then its stored position and size (creation handlers).
+void RestoreWindowGeometry(QWidget *window, const QString &section, const QString &prefix,
+                           const SizeLimits &limits = SizeLimits::none());
+// Stores the window's current position and size (close handlers).
+void SaveWindowGeometry(QWidget *window, const QString &section, const QString &prefix);
+
+// The program's error box for a failed user action.
+void showError(QWidget *parent, const QString &message);
+
+// Runs a user action; an exception it throws is shown in the error box instead of escaping
+// into the event loop. Returns false when the action failed.
+bool runGuarded(QWidget *parent, const std::function<void()> &action);
+
+// Sets a widget's hint: shown in the main window's status bar, not as a pop-up.
+void setHint(QWidget *widget, const QString &hint);
+
+class Captions;
+
+// Gives each control named by a key its caption, and each control named by a key less its
+// final "H" its hint. Tabs get their tab text, group boxes their title, buttons, check boxes
+// and labels their text; the key FenCap gives the window title.
+void applyCaptions(QWidget *window, const Captions &captions, const QStringList &keys);

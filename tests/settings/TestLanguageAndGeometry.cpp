@@ -1,0 +1,116 @@
+#include "common/TestDataTree.h"
+#include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/IniFile.h"
+#include "settings/LanguageKeys.h"
+#include "settings/Settings.h"
+#include "settings/WindowGeometry.h"
+
+#include <QtTest>
+
+class TestLanguageAndGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void everyLanguageHasEveryKey_data();
+    void everyLanguageHasEveryKey();
+    void languageCode();
+    void captionsFallBack();
+    void geometry_data();
+    void geometry();
+    void geometryRoundTrip();
+};
+
+void TestLanguageAndGeometry::everyLanguageHasEveryKey_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const char *code : {"FR", "EN", "DE", "FI"})
+        QTest::newRow(code) << QString::fromLatin1(code);
+}
+
+void TestLanguageAndGeometry::everyLanguageHasEveryKey()
+{
+    QFETCH(QString, code);
+    const IniFile lang(TestDataTree::sourceDataDir() + QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl"));
+    QStringList missing;
+    for (const LanguageSection &section : LanguageKeys::all())
+        for (const QString &key : section.keys)
+            if (lang.readText(section.name, key, QString()).isEmpty())
+                missing << section.name + QLatin1Char('/') + key;
+    // The statistics grids' row titles.
+    const std::pair<const char *, std::pair<const char *, int>> grids[] = {
+        {"StatsGen", {"SGQsoLigne", 7}}, {"StatsDxcc", {"SGDXCCLigne", 7}}, {"StatsLoc", {"SGLocLigne", 7}},
+        {"StatsWAS", {"SGWASLigne", 7}}, {"StatsWAZITU", {"SGWAZITULigne", 13}}};
+    for (const auto &[section, grid] : grids)
+        for (const QString &key : LanguageKeys::rowTitleKeys(QLatin1String(grid.first), grid.second))
+            if (lang.readText(QLatin1String(section), key, QString()).isEmpty())
+                missing << QLatin1String(section) + QLatin1Char('/') + key;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+}
+
+void TestLanguageAndGeometry::languageCode()
+{
+    TestDataTree tree;
+    QCOMPARE(LanguageCode(), QStringLiteral("FR")); // no file at all
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[generale]\nlang=EN\n");
+    QCOMPARE(LanguageCode(), QStringLiteral("EN")); // read afresh, any case
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nProgName=x\n");
+    QCOMPARE(LanguageCode(), QStringLiteral("FR"));
+}
+
+void TestLanguageAndGeometry::captionsFallBack()
+{
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n");
+    QCOMPARE(Captions(QStringLiteral("preference")).text(QStringLiteral("fencap")).isEmpty(), false);
+    // A code without a folder: empty texts, except the defaults a window names.
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=IT\n");
+    const Captions macro(QStringLiteral("macro"));
+    QCOMPARE(macro.text(QStringLiteral("BLogEnter")), QString());
+    QCOMPARE(macro.text(QStringLiteral("FenCap"), QStringLiteral("Macro")), QStringLiteral("Macro"));
+    QCOMPARE(LanguageKeys::rowTitleKeys(QStringLiteral("SGQsoLigne"), 1), QStringList());
+}
+
+void TestLanguageAndGeometry::geometry_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<SizeLimits>("limits");
+    QTest::addColumn<QRect>("expected");
+    const QByteArray empty;
+    QTest::newRow("first start, no limits") << empty << SizeLimits::none() << QRect(300, 400, 300, 300);
+    QTest::newRow("first start, main window") << empty << SizeLimits::atLeast(1024, 150) << QRect(300, 400, 1024, 300);
+    QTest::newRow("first start, macro window") << empty << SizeLimits::atMost(318, 233) << QRect(300, 400, 300, 233);
+    QTest::newRow("first start, contact window") << empty << SizeLimits::fixed(260, 148) << QRect(300, 400, 260, 148);
+    QTest::newRow("WAZ window height range")
+        << QByteArray("[StatsWazItu]\nPT=1\nPL=2\nPW=900\nPH=200\n") << SizeLimits{{620, 276}, {620, 299}}
+        << QRect(2, 1, 620, 276);
+    QTest::newRow("stored values, off screen kept")
+        << QByteArray("[s]\nPT=-50\nPL=5000\nPW=640\nPH=480\n") << SizeLimits::none() << QRect(5000, -50, 640, 480);
+    QTest::newRow("not a number gives the default")
+        << QByteArray("[S]\nPT=abc\nPL=10\nPW=\nPH=12.5\n") << SizeLimits::none() << QRect(10, 400, 300, 300);
+}
+
+void TestLanguageAndGeometry::geometry()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(SizeLimits, limits);
+    QFETCH(QRect, expected);
+    IniFile ini;
+    ini.parse(QString::fromUtf8(config));
+    const QString section = config.contains("StatsWazItu") ? QStringLiteral("StatsWazItu") : QStringLiteral("S");
+    QCOMPARE(readWindowGeometry(ini, section, QStringLiteral("P"), limits), expected);
+}
+
+void TestLanguageAndGeometry::geometryRoundTrip()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "");
+    IniFile config = openConfig();
+    writeWindowGeometry(config, QStringLiteral("macro"), QStringLiteral("AFenMacro"), QRect(12, 34, 250, 200));
+    QCOMPARE(readWindowGeometry(openConfig(), QStringLiteral("MACRO"), QStringLiteral("AFenMacro"),
+                                SizeLimits::atMost(318, 233)),
+             QRect(12, 34, 250, 200));
+}
+
+QTEST_GUILESS_MAIN(TestLanguageAndGeometry)
+#include "TestLanguageAndGeometry.moc"
