@@ -3,10 +3,14 @@
 #include "app/TFAPropos.h"
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
+#include "log/LogSchema.h"
 #include "prefs/TFPreference.h"
+#include "settings/AppPaths.h"
+#include "settings/KelvoranError.h"
 
 #include <QApplication>
 #include <QStatusTipEvent>
+#include <cstdio>
 
 KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
 
@@ -19,6 +23,12 @@ KelvoranApp::~KelvoranApp()
 
 void KelvoranApp::createWindows()
 {
+    // A first start lays down an empty log; a failure shows again at the log's first use.
+    try {
+        ensureLogDatabase(AppPaths::file(QLatin1String(AppPaths::LogDb)));
+    } catch (const KelvoranError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    }
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);

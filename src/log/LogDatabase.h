@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Columns of the table adif, in table order, with the lengths the table declares for them.
+namespace LogColumns {
+
+const QStringList &all();              // "id" first, then the nineteen text columns
+int declaredLength(const QString &column); // in bytes; 0 for id and for unknown names
+int indexOf(const QString &column);    // position in table order, -1 when not a column
+bool isTextColumn(const QString &column);
+
+} // namespace LogColumns
+
+// A text value as a result set of the log delivers it: at most `bytes` bytes of UTF-8, never
+// cutting a character in two.
+QString cutToDeclaredLength(const QString &value, int bytes);
+
+// The absolute path of the log database beside the executable.
+QString logDatabasePath();
+
+// The message shown when the database engine itself cannot be used at start-up.
+inline constexpr const char *kLogStartupFailure = "Failure to create SQLite3 databse. Aborting";
+
+// True when opening the log at start-up must end the program: the SQLite driver cannot be
+// loaded, or the engine reports an input/output failure. A missing table or an unreadable file
+// is not fatal; it shows again at the log's first use.
+bool logStartupFailure(const QString &path, QString *error = nullptr);
+
+// One owner's connection to the log file. Every connection waits for a competing writer
+// (busy timeout) instead of failing at once; the file is switched to WAL so that readers and
+// the one writer never block each other, and the indexes the counts and filters need are
+// added when missing. A missing file is never created here: that is left to ensureLogDatabase.
+class LogConnection {
+public:
+    static constexpr int kDefaultBusyTimeoutMs = 3000;
+
+    struct Options {
+        bool readOnly = false;
+        int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    };
+
+    explicit LogConnection(const QString &owner, const QString &path = logDatabasePath());
+    LogConnection(const QString &owner, const QString &path, Options options);
+    ~LogConnection();
+    LogConnection(const LogConnection &) = delete;
+    LogConnection &operator=(const LogConnection &) = delete;
+
+    // Connects when not connected; throws KelvoranError with the engine's text on failure.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_name; }
+    QString path() const { return m_path; }
+    void setPath(const QString &path);
+
+private:
+    QString m_name;
+    QString m_path;
+    Options m_options;
+};
+
+// Adds the log's indexes that are missing. Failures (no table, read-only file) are ignored:
+// the indexes only speed things up.
+void ensureLogIndexes(QSqlDatabase &db);
+
+// The statement text for a KelvoranError: the engine's message for a failed statement.
+QString sqlErrorText(const class QSqlError &error);

@@ -1,0 +1,178 @@
+#include "app/KelvoranApp.h"
+#include "app/StatusLed.h"
+#include "app/TFKelvoran.h"
+#include "prefs/TFPreference.h"
+#include "common/TestDataTree.h"
+#include "settings/AppPaths.h"
+#include "settings/Clock.h"
+#include "settings/ColorTexts.h"
+#include "settings/IniFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithEmptyConfiguration();
+    void captionsFollowTheLanguage_data();
+    void captionsFollowTheLanguage();
+    void readsStationColoursAndFlags();
+    void menuItemsWithoutWindowAreDisabled();
+    void closingStoresGeometry();
+    void hintsGoToTheStatusBar();
+    void ledsAndTimer();
+    void startupCreatesTheLog();
+};
+
+void TestMainWindow::firstStartWithEmptyConfiguration()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "");
+    TFKelvoran w;
+    QCOMPARE(w.pos(), QPoint(300, 400));
+    QCOMPARE(w.size(), QSize(1024, 300));
+    QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
+    QCOMPARE(w.ownCallsign(), QString());
+    QCOMPARE(w.MenuLog->text(), QString()); // no language file: empty captions
+}
+
+void TestMainWindow::captionsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const char *code : {"FR", "EN", "DE", "FI"})
+        QTest::newRow(code) << QString::fromLatin1(code);
+}
+
+void TestMainWindow::captionsFollowTheLanguage()
+{
+    QFETCH(QString, code);
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
+    const IniFile lang(tree.file(QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl")));
+    TFKelvoran w;
+    QCOMPARE(w.MenuLog->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
+    QCOMPARE(w.MenuQso->statusTip(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuQSOH"), {}));
+    QCOMPARE(w.MenuTrafic->menuAction()->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
+    QCOMPARE(w.CBOnlyCQ->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
+    QVERIFY(!w.MenuHamspots->text().isEmpty());
+    QCOMPARE(w.MenuStatsDXCCFT8->statusTip(), QString()); // no hint key for this one
+}
+
+void TestMainWindow::readsStationColoursAndFlags()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
+                   "[Generale]\nProgName=Kelvoran\n[apparence]\nECoulCQ=clLime\n[Station]\nSIndicatif=F4ABC\n"
+                   "[Application]\nLogOn=1\nMacroOn=true\n");
+    ColorTexts::instance().setText(ColorKey::ECoulB4, QStringLiteral("clGray")); // held, missing from the file
+    TFKelvoran w;
+    QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kelvoran ver ")));
+    QCOMPARE(w.ownCallsign(), QStringLiteral("F4ABC"));
+    QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQ), QStringLiteral("clLime"));
+    QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulB4), QStringLiteral("clGray"));
+    QVERIFY(w.startupFlag(TFKelvoran::LogOn));
+    QVERIFY(!w.startupFlag(TFKelvoran::MacroOn)); // "true" reads as false
+
+    // Start-up windows are shown with the main window, by their flags.
+    QWidget logWindow, macroWindow;
+    w.setStartupWindow(TFKelvoran::LogOn, &logWindow);
+    w.setStartupWindow(TFKelvoran::MacroOn, &macroWindow);
+    w.show();
+    QVERIFY(logWindow.isVisible());
+    QVERIFY(!macroWindow.isVisible());
+}
+
+void TestMainWindow::menuItemsWithoutWindowAreDisabled()
+{
+    TestDataTree tree;
+    KelvoranApp app;
+    app.createWindows();
+    TFKelvoran *w = app.windows().FKelvoran;
+    QVERIFY(w->MenuPreference->isEnabled());
+    QVERIFY(w->MenuRacc->isEnabled());
+    QVERIFY(w->MenuIQuitter->isEnabled());
+    QVERIFY(!w->MenuStatsWAS->isEnabled());
+    QVERIFY(!w->MenuHamQTHInfo->isEnabled());
+    QCOMPARE(w->MenuMacro->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    QCOMPARE(w->MenuLocCarte->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+
+    // A "creates a new window" item opens a new one at each choice.
+    w->MenuPreference->trigger();
+    QPointer<QWidget> first = app.windows().FPreference.data();
+    w->MenuPreference->trigger();
+    QVERIFY(first && app.windows().FPreference && first != app.windows().FPreference.data());
+    QVERIFY(first->isVisible());
+    delete first;
+    delete app.windows().FPreference;
+}
+
+void TestMainWindow::closingStoresGeometry()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Application]\nAFenAlertT=50\nAFenAlertL=60\nAFenAlertW=1200\nAFenAlertH=180\n");
+    {
+        TFKelvoran w;
+        QCOMPARE(QRect(w.pos(), w.size()), QRect(60, 50, 1200, 180));
+        w.show();
+        w.close();
+    }
+    const IniFile config(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    QCOMPARE(config.readInt(QStringLiteral("Application"), QStringLiteral("AFenAlertW"), 0), 1200);
+    QCOMPARE(config.readInt(QStringLiteral("Application"), QStringLiteral("AFenAlertH"), 0), 180);
+}
+
+void TestMainWindow::hintsGoToTheStatusBar()
+{
+    TestDataTree tree;
+    KelvoranApp app;
+    app.createWindows();
+    TFKelvoran *w = app.windows().FKelvoran;
+    QWidget other;
+    other.setStatusTip(QStringLiteral("a hint from another window"));
+    QStatusTipEvent tip(QStringLiteral("a hint from another window"));
+    QCoreApplication::sendEvent(&other, &tip);
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("a hint from another window"));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(&other, &none);
+    QCOMPARE(w->StatusBar1->currentMessage(), QString());
+}
+
+void TestMainWindow::ledsAndTimer()
+{
+    TestDataTree tree;
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 43), Qt::UTC));
+    Clock::install(&clock);
+    TFKelvoran w;
+    QCOMPARE(w.SLedEcoute->color(), QColor(Qt::red));
+    QCOMPARE(w.SLedTransmit->color(), QColor(Qt::green));
+    w.setListening();
+    w.setTransmitting(true);
+    QCOMPARE(w.SLedEcoute->color(), QColor(Qt::green));
+    QCOMPARE(w.SLedTransmit->color(), QColor(Qt::red));
+    int ticks = 0;
+    w.setTickHandler([&] { ++ticks; });
+    w.Timer1Timer();
+    QCOMPARE(w.Label1->text(), QStringLiteral("43"));
+    QCOMPARE(ticks, 1);
+    Clock::install(nullptr);
+}
+
+void TestMainWindow::startupCreatesTheLog()
+{
+    TestDataTree tree;
+    QDir().mkpath(tree.file(QStringLiteral("sqlite")));
+    {
+        KelvoranApp app;
+        app.createWindows();
+    }
+    QVERIFY(QFile::exists(tree.file(QStringLiteral("sqlite/log.sqlite"))));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

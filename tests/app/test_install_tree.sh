@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the program twice into a scratch folder: the second install refreshes the
+# program's own data and leaves the operator's files alone.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ -x "$prefix/kelvoran" ] || fail "no executable"
+for f in init/Kelvoran.ini init/macro.ini init/decodeloc.kvl lang/FR/lang.kvl lang/EN/lang.kvl; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ -d "$prefix/adif" ] || fail "missing adif/"
+
+# The operator works: edits the configuration, macros, heard locators, log and ADIF files...
+echo "[Station]" > "$prefix/init/Kelvoran.ini"; echo "SIndicatif=F4ABC" >> "$prefix/init/Kelvoran.ini"
+echo "[Macro]" > "$prefix/init/macro.ini"
+echo "K1ABC=FN42" > "$prefix/init/decodeloc.kvl"
+mkdir -p "$prefix/sqlite"; echo "operator log" > "$prefix/sqlite/log.sqlite"
+echo "<eor>" > "$prefix/adif/KelvoranExport.adi"
+# ...and something damaged the program's own data.
+echo "broken" > "$prefix/lang/FR/lang.kvl"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+grep -q "SIndicatif=F4ABC" "$prefix/init/Kelvoran.ini" || fail "configuration overwritten"
+grep -q "\[Macro\]" "$prefix/init/macro.ini" || fail "macros overwritten"
+grep -q "K1ABC=FN42" "$prefix/init/decodeloc.kvl" || fail "heard locators overwritten"
+grep -q "operator log" "$prefix/sqlite/log.sqlite" || fail "log overwritten"
+grep -q "<eor>" "$prefix/adif/KelvoranExport.adi" || fail "ADIF file overwritten"
+grep -q "^\[Main\]" "$prefix/lang/FR/lang.kvl" || fail "language file not refreshed"
+
+# Started from another working directory, the program uses the tree beside its executable:
+# a first start creates the log there.
+rm "$prefix/sqlite/log.sqlite"
+out=$(cd / && KELVORAN_STARTUP_PROBE=1 "$prefix/kelvoran")
+echo "$out" | grep -q startup_ms || fail "program did not start: $out"
+[ -s "$prefix/sqlite/log.sqlite" ] || fail "log not created beside the executable"
+[ ! -e /sqlite/log.sqlite ] || fail "log created in the working directory"
+echo "install tree: ok"

@@ -1,0 +1,153 @@
+#include "common/TestDataTree.h"
+#include "prefs/TFPreference.h"
+#include "settings/ColorTexts.h"
+#include "settings/IniFile.h"
+#include "settings/SecretStore.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestPreferenceWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void everyTabIsLoadedWhenTheWindowOpens();
+    void pickingAColour();
+    void resetThenShowingTheLogTab();
+    void savePutsThePasswordInTheStore();
+    void saveWithoutSecretServiceKeepsThePasswordOutOfTheFile();
+    void captions();
+
+private:
+    MemorySecretStore *m_store = nullptr;
+    IniFile config(const TestDataTree &tree) { return IniFile(tree.file(QStringLiteral("init/Kelvoran.ini"))); }
+    void resetHeldColours()
+    {
+        for (int i = 0; i < ColorKeyCount; ++i)
+            ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+    }
+};
+
+void TestPreferenceWindow::init()
+{
+    auto store = std::make_unique<MemorySecretStore>();
+    m_store = store.get();
+    SecretStore::install(std::move(store));
+    resetHeldColours();
+}
+
+void TestPreferenceWindow::everyTabIsLoadedWhenTheWindowOpens()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
+                   "[Network]\nAdresse=192.0.2.1\nPort=2240\n[Station]\nSIndicatif=F4ABC\n[Generale]\nLang=IT\n");
+    auto *w = new TFPreference;
+    // The network tab was never shown; its fields hold the file's values all the same.
+    QCOMPARE(w->EAdresse->text(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(w->EPort->text(), QStringLiteral("2240"));
+    QCOMPARE(w->Edit6->text(), QStringLiteral("F4ABC"));
+    QCOMPARE(w->CBLang->currentIndex(), -1);
+    w->BSauveConfig->click();
+    const IniFile saved = config(tree);
+    QCOMPARE(saved.readText(QStringLiteral("Network"), QStringLiteral("Adresse"), {}), QStringLiteral("192.0.2.1"));
+    QCOMPARE(saved.readText(QStringLiteral("Generale"), QStringLiteral("Lang"), {}), QStringLiteral("IT"));
+}
+
+void TestPreferenceWindow::pickingAColour()
+{
+    TestDataTree tree;
+    TFPreference w;
+    w.show();
+    w.PageControl1->setCurrentWidget(w.TabSheetApparence);
+    QPushButton *text = w.findChild<QPushButton *>(QStringLiteral("BCoulCQText"));
+    text->click();
+    QVERIFY(w.ColorDialog1->isVisible());
+    w.ColorDialog1->setCurrentColor(QColor(0x39, 0xA4, 0xFF));
+    w.ColorDialog1->accept();
+    QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQText), QStringLiteral("$00FFA439"));
+    QLineEdit *preview = w.findChild<QLineEdit *>(QStringLiteral("Edit2"));
+    QCOMPARE(preview->text(), QStringLiteral("XXXXXX"));
+    QCOMPARE(preview->palette().color(QPalette::Text), QColor(0x39, 0xA4, 0xFF));
+    QVERIFY(!config(tree).hasKey(QStringLiteral("Apparence"), QStringLiteral("ECoulCQText"))); // only Save writes
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("BCoulTextOffBack"))->isEnabled());
+}
+
+void TestPreferenceWindow::resetThenShowingTheLogTab()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[LogADIF]\nQSO_DATE=0\nFREQ=1\n");
+    ColorTexts::instance().setText(ColorKey::ECoulCQ, QStringLiteral("clLime"));
+    TFPreference w;
+    w.show();
+    QVERIFY(!w.exportBoxes[0]->isChecked());
+    w.BRAZConfig->click();
+    QVERIFY(!w.exportBoxes[0]->isChecked()); // controls unchanged until the tab shows again
+    w.PageControl1->setCurrentWidget(w.TabSheetLog);
+    QVERIFY(w.exportBoxes[0]->isChecked());
+    QVERIFY(!w.exportBoxes[5]->isChecked());
+    QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQ), QStringLiteral("clLime"));
+    QVERIFY(w.isVisible());
+}
+
+void TestPreferenceWindow::savePutsThePasswordInTheStore()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[station]\nSIndicatif=F4ABC\nSHamQTHPass=legacy\n");
+    auto *w = new TFPreference;
+    QCOMPARE(w->Edit14->text(), QStringLiteral("legacy")); // a password left in the file is still used
+    QCOMPARE(w->Edit14->echoMode(), QLineEdit::Password);
+    w->Edit14->setText(QStringLiteral("s3cr3t;'\""));
+    w->BSauveConfig->click();
+    QCOMPARE(m_store->secrets[QStringLiteral("F4ABC")], QStringLiteral("s3cr3t;'\""));
+    QVERIFY(!config(tree).hasKey(QStringLiteral("Station"), QStringLiteral("SHamQTHPass")));
+    QVERIFY(!QString::fromUtf8(tree.readFile(QStringLiteral("init/Kelvoran.ini"))).contains(QStringLiteral("s3cr3t")));
+
+    // The next window reads it back from the store.
+    TFPreference again;
+    QCOMPARE(again.Edit14->text(), QStringLiteral("s3cr3t;'\""));
+}
+
+void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\n");
+    m_store->available = false;
+    auto *w = new TFPreference;
+    w->Edit14->setText(QStringLiteral("hunter2"));
+    w->BSauveConfig->click();
+    QVERIFY(!QString::fromUtf8(tree.readFile(QStringLiteral("init/Kelvoran.ini"))).contains(QStringLiteral("hunter2")));
+    QMessageBox *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
+            box = b;
+    QVERIFY(box);
+    QVERIFY(box->text().contains(QStringLiteral("secret service")));
+    QVERIFY(!box->text().contains(QStringLiteral("hunter2")));
+    box->close();
+}
+
+void TestPreferenceWindow::captions()
+{
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n");
+    const IniFile lang(tree.file(QStringLiteral("lang/EN/lang.kvl")));
+    TFPreference w;
+    auto en = [&](const char *key) { return lang.readText(QStringLiteral("Preference"), QLatin1String(key), {}); };
+    QCOMPARE(w.windowTitle(), en("FenCap"));
+    QCOMPARE(w.BSauveConfig->text(), en("BSauveConfig"));
+    QCOMPARE(w.PageControl1->tabText(2), en("TabSheetLog"));
+    QCOMPARE(w.exportBoxes[0]->text(), en("CBDate"));
+    QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("BCoulCQBack"))->statusTip(), en("BCoulCQBackH"));
+    QCOMPARE(w.EPort->statusTip(), en("EPortH"));
+    QCOMPARE(w.BQuitter->text(), lang.readText(QStringLiteral("Generale"), QStringLiteral("BQuitter"), {}));
+}
+
+QTEST_MAIN(TestPreferenceWindow)
+#include "TestPreferenceWindow.moc"
