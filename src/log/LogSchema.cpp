@@ -3,6 +3,7 @@
 #include "log/LogSchemaSql.h"
 #include "settings/KelvoranError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,6 +16,7 @@ void ensureLogDatabase(const QString &path)
 {
     if (QFileInfo::exists(path))
         return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const QString name = QStringLiteral("create-log-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString error;
     {

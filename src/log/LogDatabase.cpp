@@ -1,0 +1,223 @@
+#include "log/LogDatabase.h"
+
+#include "settings/AppPaths.h"
+#include "settings/KelvoranError.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+struct ColumnSpec {
+    const char *name;
+    int length;
+};
+
+// As the delivered database declares them (data/sqlite/log-schema.sql).
+constexpr ColumnSpec kColumns[] = {
+    {"id", 0},        {"QSO_DATE", 8}, {"TIME_ON", 4},   {"TIME_OFF", 4},  {"CALL", 15},
+    {"BAND", 5},      {"FREQ", 10},    {"RST_SENT", 4},  {"RST_RCVD", 4},  {"MODE", 10},
+    {"GRIDSQUARE", 6}, {"CQZ", 2},     {"ITUZ", 2},      {"DXCC", 4},      {"COUNTRY", 40},
+    {"STATE", 5},     {"CONT", 3},     {"QSL_SENT", 1},  {"QSL_RCVD", 1},  {"export", 255},
+};
+
+// Each index serves one family of statements: the five counts of a decode, the mode filter,
+// the locator map and the newest-first order of the log window.
+struct IndexSpec {
+    const char *name;
+    const char *definition;
+};
+constexpr IndexSpec kIndexes[] = {
+    {"adif_call_mode_band", "CREATE INDEX IF NOT EXISTS adif_call_mode_band ON adif (CALL, MODE, BAND)"},
+    {"adif_dxcc_mode_band", "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band ON adif (DXCC, MODE, BAND)"},
+    {"adif_state_mode_band", "CREATE INDEX IF NOT EXISTS adif_state_mode_band ON adif (STATE, MODE, BAND)"},
+    {"adif_square_mode_band",
+     "CREATE INDEX IF NOT EXISTS adif_square_mode_band ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND)"},
+    {"adif_mode_band", "CREATE INDEX IF NOT EXISTS adif_mode_band ON adif (MODE, BAND)"},
+    {"adif_gridsquare", "CREATE INDEX IF NOT EXISTS adif_gridsquare ON adif (GRIDSQUARE)"},
+    {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)"},
+};
+
+const QString kDriver = QStringLiteral("QSQLITE");
+
+QString uniqueName(const QString &owner)
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("kelvoran-log-%1-%2").arg(owner).arg(++counter);
+}
+
+// "mode=rw" keeps the engine from creating an empty file without the table when the log is
+// missing; the URL form keeps characters such as '?' or '#' in the path literal.
+QString databaseUri(const QString &path, bool readOnly)
+{
+    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    uri += readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw");
+    return uri;
+}
+
+} // namespace
+
+const QStringList &LogColumns::all()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const ColumnSpec &c : kColumns)
+            list << QString::fromLatin1(c.name);
+        return list;
+    }();
+    return names;
+}
+
+int LogColumns::indexOf(const QString &column) { return all().indexOf(column); }
+
+int LogColumns::declaredLength(const QString &column)
+{
+    const int i = indexOf(column);
+    return i < 0 ? 0 : kColumns[i].length;
+}
+
+bool LogColumns::isTextColumn(const QString &column) { return indexOf(column) > 0; }
+
+QString cutToDeclaredLength(const QString &value, int bytes)
+{
+    if (value.size() * 3 <= bytes) // no UTF-8 form of it can be longer
+        return value;
+    const QByteArray utf8 = value.toUtf8();
+    if (utf8.size() <= bytes)
+        return value;
+    qsizetype end = bytes;
+    // Step back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return QString::fromUtf8(utf8.constData(), end);
+}
+
+QString logDatabasePath() { return AppPaths::file(QLatin1String(AppPaths::LogDb)); }
+
+QString sqlErrorText(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return text;
+}
+
+bool logStartupFailure(const QString &path, QString *error)
+{
+    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
+        if (error)
+            *error = QStringLiteral("SQLite driver not available");
+        return true;
+    }
+    const QString name = uniqueName(QStringLiteral("startup"));
+    bool fatal = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+        if (!db.isValid()) {
+            fatal = true;
+        } else {
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            db.setDatabaseName(databaseUri(path, false));
+            bool ok = db.open();
+            QSqlError failure = db.lastError();
+            if (ok) {
+                // The first read of the file is where the engine meets the disk.
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+                if (!ok)
+                    failure = q.lastError();
+            }
+            if (!ok) {
+                const int code = failure.nativeErrorCode().toInt();
+                fatal = (code & 0xFF) == 10; // SQLITE_IOERR and its extended codes
+                if (error)
+                    *error = sqlErrorText(failure);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return fatal;
+}
+
+void ensureLogIndexes(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='adif'")))
+        return;
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString();
+    q.finish();
+    for (const IndexSpec &index : kIndexes) {
+        if (present.contains(QLatin1String(index.name)))
+            continue;
+        if (!q.exec(QLatin1String(index.definition)))
+            return; // read-only or locked: try again at the next opening
+    }
+}
+
+LogConnection::LogConnection(const QString &owner, const QString &path)
+    : LogConnection(owner, path, Options{})
+{
+}
+
+LogConnection::LogConnection(const QString &owner, const QString &path, Options options)
+    : m_name(uniqueName(owner)), m_path(path), m_options(options)
+{
+}
+
+LogConnection::~LogConnection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+void LogConnection::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    close();
+    m_path = path;
+}
+
+QSqlDatabase LogConnection::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool LogConnection::isOpen() const { return QSqlDatabase::contains(m_name) && database().isOpen(); }
+
+void LogConnection::close()
+{
+    if (QSqlDatabase::contains(m_name))
+        database().close();
+}
+
+void LogConnection::open()
+{
+    if (isOpen())
+        return;
+    if (!QSqlDatabase::isDriverAvailable(kDriver))
+        throw KelvoranError(QStringLiteral("SQLite driver not available"));
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? database() : QSqlDatabase::addDatabase(kDriver, m_name);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs);
+    if (m_options.readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    db.setDatabaseName(databaseUri(m_path, m_options.readOnly));
+    if (!db.open())
+        throw KelvoranError(QStringLiteral("%1: %2").arg(m_path, sqlErrorText(db.lastError())));
+    if (!m_options.readOnly) {
+        QSqlQuery q(db);
+        // Both settings are optional speed-ups; a read-only or busy file keeps working without them.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.finish();
+        ensureLogIndexes(db);
+    }
+}
