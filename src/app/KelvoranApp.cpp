@@ -6,6 +6,9 @@
 #include "log/LogSchema.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
+#include "settings/ColorTexts.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 #include "settings/KelvoranError.h"
 
 #include <QApplication>
@@ -32,6 +35,8 @@ void KelvoranApp::createWindows()
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
+    // The contact window's two colours, held for the preferences from the start.
+    ColorTexts::instance().loadContactColors(openConfig());
     m_windows.FRaccClav = new TFRaccClav;
     wireMenu();
 }
