@@ -3,6 +3,8 @@
 # ~/.local/share/kelvoran) and starts it. The operator's files there are never overwritten.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache hits across clones in other folders (CI clones afresh each time).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 bash scripts/install-deps.sh run
 prefix=${KELVORAN_HOME:-$HOME/.local/share/kelvoran}
 build=${KELVORAN_BUILD_DIR:-build}
