@@ -1,0 +1,140 @@
+#include "alert/DecodeText.h"
+
+#include "settings/Clock.h"
+
+namespace {
+
+bool isSeparator(QChar c) { return c.unicode() <= 0x20; }
+
+// Compiled once: these run for every decode.
+const QRegularExpression &callsignPattern()
+{
+    static const QRegularExpression re(QStringLiteral("(^[0-9]{0,1}[A-Z]{1,2}[0-9]{1,2}[A-Z]{1,3}|\\w+\\/\\w+)"));
+    return re;
+}
+
+const QRegularExpression &leadingLocator()
+{
+    static const QRegularExpression re(QStringLiteral("(^[A-R][A-R][0-9][0-9])"));
+    return re;
+}
+
+const QRegularExpression &reportPattern()
+{
+    static const QRegularExpression re(QStringLiteral("(\\-[0-3][0-9]|\\+[0-3][0-9])"));
+    return re;
+}
+
+} // namespace
+
+QStringList DecodeWords(const QString &message)
+{
+    QStringList words;
+    const qsizetype n = message.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (isSeparator(message[i])) {
+            ++i;
+            continue;
+        }
+        if (message[i] == QLatin1Char('"')) {
+            const qsizetype close = message.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            words << message.mid(i + 1, end - i - 1);
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && !isSeparator(message[i]))
+            ++i;
+        words << message.mid(start, i - start);
+    }
+    words << message;
+    return words;
+}
+
+std::optional<DecodeRoles> RolesFromWords(const QStringList &words)
+{
+    // The last item is the whole message text, not a word.
+    const qsizetype wordCount = words.size() - 1;
+    if (wordCount < 2)
+        return std::nullopt;
+    const bool dx = words[1] == QLatin1String("DX");
+    const qsizetype callIndex = dx ? 2 : 1;
+    // "Q1ABC DX" names no call: the items after "DX" do not exist.
+    if (callIndex + 1 >= words.size())
+        return std::nullopt;
+    return DecodeRoles{words[0], words[callIndex], words[callIndex + 1]};
+}
+
+QString ModeFromCode(const QString &code)
+{
+    if (code == QLatin1String("#"))
+        return QStringLiteral("JT65");
+    if (code == QLatin1String("@"))
+        return QStringLiteral("JT9");
+    if (code == QLatin1String("~"))
+        return QStringLiteral("FT8");
+    return {};
+}
+
+bool MatchesCallsignPattern(const QString &call) { return callsignPattern().match(call).hasMatch(); }
+
+DecodeFilter::DecodeFilter(std::function<bool()> onlyCQ, std::function<QString()> stationCall, Decodage decodage)
+    : m_onlyCQ(std::move(onlyCQ)), m_stationCall(std::move(stationCall)), m_decodage(std::move(decodage))
+{
+}
+
+bool DecodeFilter::FilterDecode(const QString &first, const QString &call, const QString &mode,
+                                const QString &third, int snr)
+{
+    if (m_onlyCQ && m_onlyCQ() && first != QLatin1String("CQ") && !(m_stationCall && first == m_stationCall()))
+        return false;
+    if (!MatchesCallsignPattern(call))
+        return false;
+    m_decodage(first, call, mode, third, m_tileLeft, snr);
+    m_tileLeft += TileWidth;
+    return true;
+}
+
+void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock)
+{
+    const auto locator = leadingLocator().match(third);
+    if (locator.hasMatch() && locator.captured(1) != QLatin1String("RR73"))
+        target.setLocator(locator.captured(1));
+
+    const auto report = reportPattern().match(third);
+    if (report.hasMatch()) {
+        target.setReportReceived(report.captured(1));
+        if (target.locator().isEmpty())
+            target.lookupHeardLocator(call);
+    }
+
+    if (third.contains(QLatin1String("73"))) {
+        target.setTimeOff(clock.nowUtc().toUTC().toString(QStringLiteral("HHmm")));
+        target.enableLogButton();
+    }
+}
+
+QString FormatReport(const QString &text)
+{
+    switch (text.size()) {
+    case 1:
+        return QStringLiteral("+0") + text;
+    case 2:
+        if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))
+            return text.left(1) + QLatin1Char('0') + text.mid(1);
+        return QLatin1Char('+') + text;
+    case 3:
+        return text;
+    default:
+        return {};
+    }
+}
+
+QString FormatFrequency(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QString megahertz = (n >= 7 && n <= 9) ? text.left(n - 6) : QString();
+    return megahertz + QLatin1Char('.') + text.right(6).left(3);
+}

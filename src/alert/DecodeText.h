@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Clock;
+
+// The words of a decode's message text, followed by one more item: the whole message text.
+// Words are separated by runs of characters up to and including space; a word that begins
+// with a double quote runs to the next double quote (the quotes are not part of the word).
+QStringList DecodeWords(const QString &message);
+
+// The roles of a decode: who is called (or "CQ"), the transmitting station, and the third word
+// (locator, report, roger or 73).
+struct DecodeRoles {
+    QString first;
+    QString call;
+    QString third;
+};
+
+// The roles chosen from a word list made by DecodeWords. After "CQ DX" (any first word followed
+// by "DX") the call and third word move one item further. Nothing when the message holds fewer
+// than two words, or when the message ends at "DX" so that it names no call at all.
+std::optional<DecodeRoles> RolesFromWords(const QStringList &words);
+
+// "#" gives "JT65", "@" gives "JT9", "~" gives "FT8"; any other code the empty mode name.
+QString ModeFromCode(const QString &code);
+
+// True when the call looks like a callsign: the usual prefix-digit-suffix shape at its start,
+// or two word runs joined by a slash.
+bool MatchesCallsignPattern(const QString &call);
+
+// Decides which decodes become tiles and where the next tile goes. The tile itself is built by
+// the board's Decodage, given at construction; when it throws, the cursor stays where it was
+// and the error goes on to the caller.
+class DecodeFilter {
+public:
+    using Decodage = std::function<void(const QString &first, const QString &call, const QString &mode,
+                                        const QString &third, int left, int snr)>;
+
+    DecodeFilter(std::function<bool()> onlyCQ, std::function<QString()> stationCall, Decodage decodage);
+
+    // True when a tile was built.
+    bool FilterDecode(const QString &first, const QString &call, const QString &mode, const QString &third,
+                      int snr);
+
+    int TileLeft() const { return m_tileLeft; }
+    // The board was cleared: the next tile goes to the left edge.
+    void resetTileLeft() { m_tileLeft = 0; }
+
+    static constexpr int TileWidth = 124;
+
+private:
+    std::function<bool()> m_onlyCQ;
+    std::function<QString()> m_stationCall;
+    Decodage m_decodage;
+    int m_tileLeft = 0;
+};
+
+// What a decode addressed to the operator changes in the QSO entry window.
+class AnswerTarget {
+public:
+    virtual ~AnswerTarget() = default;
+    virtual QString locator() const = 0;
+    virtual void setLocator(const QString &locator) = 0;
+    virtual void setReportReceived(const QString &report) = 0;
+    // Looks the call up in the heard-locators file; fills the locator when the call is found.
+    virtual void lookupHeardLocator(const QString &call) = 0;
+    virtual void setTimeOff(const QString &hhnn) = 0;
+    virtual void enableLogButton() = 0;
+};
+
+// Reads locator, received report and 73 out of the third word of a decode addressed to the
+// operator. The time off is taken from the given clock (UTC).
+void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock);
+
+// A report as sign and two digits: "-5" gives "-05", "7" gives "+07", "15" gives "+15".
+QString FormatReport(const QString &text);
+
+// A frequency in Hz in decimal as megahertz with three decimals: "14074000" gives "14.074".
+QString FormatFrequency(const QString &text);
