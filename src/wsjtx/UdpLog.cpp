@@ -1,0 +1,118 @@
+#include "wsjtx/UdpLog.h"
+
+#include "settings/KelvoranError.h"
+
+#include <limits>
+
+namespace wsjtx {
+
+namespace {
+
+QLocale numberLocale(QLocale locale)
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString twoDigits(quint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+const QString DecodePrefix = QStringLiteral("Decode:");
+
+} // namespace
+
+QString boolText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+QString statusLine(const StatusMessage &s)
+{
+    return QStringLiteral("Status: Frequency: ") + QString::number(s.frequency) + QStringLiteral(" Mode: ") + s.mode
+        + QStringLiteral(" DX Call: ") + s.dxCall + QStringLiteral(" Report: ") + s.report
+        + QStringLiteral(" TX Mode: ") + s.txMode + QStringLiteral(" TX Enabled: ") + boolText(s.txEnabled)
+        + QStringLiteral(" Transmitting: ") + boolText(s.transmitting) + QStringLiteral(" Decoding: ")
+        + boolText(s.decoding) + QStringLiteral(" RXDF: ") + QString::number(s.rxDF) + QStringLiteral(" TXDF: ")
+        + QString::number(s.txDF) + QStringLiteral(" DECall: ") + s.deCall + QStringLiteral(" DEGrid: ") + s.deGrid
+        + QStringLiteral(" DXGrid: ") + s.dxGrid;
+}
+
+// Hours wrap at 24, as for a time of day.
+QString timeHhmm(quint32 ms) { return twoDigits(ms / 3600000 % 24) + twoDigits(ms / 60000 % 60); }
+
+QString timeLong(quint32 ms)
+{
+    return twoDigits(ms / 3600000 % 24) + QLatin1Char(':') + twoDigits(ms / 60000 % 60) + QLatin1Char(':')
+        + twoDigits(ms / 1000 % 60);
+}
+
+QString decodeLine(const DecodeMessage &d, const QLocale &locale)
+{
+    const QLocale numbers = numberLocale(locale);
+    const QChar space(QLatin1Char(' '));
+    return DecodePrefix + space + boolText(d.isNew) + space + timeHhmm(d.time) + space + QString::number(d.snr)
+        + space + numbers.toString(d.deltaTime, 'g', 4) + space + QString::number(d.deltaFrequency) + space
+        + d.mode + space + d.message + space + timeLong(d.time) + space
+        + numbers.toString(d.deltaTime, 'g', QLocale::FloatingPointShortest) + space + QString::number(d.time);
+}
+
+QString clearLine() { return QStringLiteral("Clear"); }
+
+QString qsoLoggedLine(const QsoLoggedMessage &q, const QLocale &locale)
+{
+    const QDate date = q.dateTimeOff.date();
+    const QTime time = q.dateTimeOff.time();
+    const QString when = twoDigits(date.day()) + QLatin1Char('-')
+        + locale.monthName(date.month(), QLocale::ShortFormat) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ')
+        + time.toString(QStringLiteral("hh:mm:ss"));
+    return QStringLiteral("QSO logged: Date:") + when + QStringLiteral(" DX Call:") + q.dxCall
+        + QStringLiteral(" DX Grid:") + q.dxGrid + QStringLiteral(" Frequency:") + QString::number(q.frequency)
+        + QStringLiteral(" Mode:") + q.mode + QStringLiteral(" Report sent: ") + q.reportSent
+        + QStringLiteral(" Report received:") + q.reportReceived + QStringLiteral(" TX Power:") + q.txPower
+        + QStringLiteral(" Comments:") + q.comments + QStringLiteral(" Name:") + q.name;
+}
+
+QString unrecognizedLine(qint32 type) { return QStringLiteral("Unrecognized message type:") + QString::number(type); }
+
+QStringList logWords(const QString &line) { return line.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+bool decodeLineHasCall(const QString &line, const QString &call)
+{
+    if (call.isEmpty() || !line.startsWith(DecodePrefix + QLatin1Char(' ')))
+        return false;
+    const QStringList words = logWords(line);
+    // The decoded text lies between the mode (word 6) and the three closing words; from word
+    // 6 on, so that a line whose empty mode shifted the words is still searched whole.
+    for (qsizetype i = 6; i < words.size() - 3; ++i)
+        if (words[i] == call)
+            return true;
+    return false;
+}
+
+ReplyFields replyFromDecodeLine(const QString &line, const QLocale &locale)
+{
+    const QStringList words = logWords(line);
+    const auto word = [&](qsizetype i) { return i >= 0 && i < words.size() ? words[i] : QString(); };
+    const auto notConverted = [](const QString &text, const char *what) {
+        return KelvoranError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    };
+
+    ReplyFields r;
+    bool ok = false;
+    // The time is up to 86,399,999 ms; any 32-bit pattern is accepted and sent as it is.
+    const qint64 time = word(words.size() - 1).toLongLong(&ok);
+    if (!ok || time < std::numeric_limits<qint32>::min() || time > std::numeric_limits<quint32>::max())
+        throw notConverted(word(words.size() - 1), "integer");
+    r.time = static_cast<qint32>(static_cast<quint32>(time));
+    r.snr = word(3).toInt(&ok);
+    if (!ok)
+        throw notConverted(word(3), "integer");
+    r.deltaTime = numberLocale(locale).toDouble(word(4), &ok);
+    if (!ok)
+        throw notConverted(word(4), "floating point value");
+    r.deltaFrequency = word(5).toInt(&ok);
+    if (!ok)
+        r.deltaFrequency = 0;
+    r.mode = word(6);
+    r.message = word(7) + QLatin1Char(' ') + word(8);
+    return r;
+}
+
+} // namespace wsjtx

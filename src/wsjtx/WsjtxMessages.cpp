@@ -1,0 +1,225 @@
+#include "wsjtx/WsjtxMessages.h"
+
+#include "wsjtx/Codec.h"
+
+namespace wsjtx {
+
+namespace detail {
+
+Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &cursor)
+{
+    switch (type) {
+    case HeartbeatType:
+        return HeartbeatMessage{id};
+    case StatusType: {
+        StatusMessage s;
+        s.id = id;
+        s.frequency = UnpackUInt64(in, cursor);
+        s.mode = UnpackString(in, cursor);
+        s.dxCall = UnpackString(in, cursor);
+        s.report = UnpackString(in, cursor);
+        s.txMode = UnpackString(in, cursor);
+        s.txEnabled = UnpackBool(in, cursor);
+        s.transmitting = UnpackBool(in, cursor);
+        s.decoding = UnpackBool(in, cursor);
+        s.rxDF = UnpackInt32(in, cursor);
+        s.txDF = UnpackInt32(in, cursor);
+        s.deCall = UnpackString(in, cursor);
+        s.deGrid = UnpackString(in, cursor);
+        s.dxGrid = UnpackString(in, cursor);
+        return s;
+    }
+    case DecodeType: {
+        DecodeMessage d;
+        d.id = id;
+        d.isNew = UnpackBool(in, cursor);
+        d.time = UnpackUInt32(in, cursor);
+        d.snr = UnpackInt32(in, cursor);
+        d.deltaTime = UnpackDouble(in, cursor);
+        d.deltaFrequency = UnpackUInt32(in, cursor);
+        d.mode = UnpackString(in, cursor);
+        d.message = UnpackString(in, cursor);
+        return d;
+    }
+    case ClearType:
+        return ClearMessage{id};
+    case QsoLoggedType: {
+        QsoLoggedMessage q;
+        q.id = id;
+        q.dateTimeOff = UnpackDateTime(in, cursor);
+        q.dxCall = UnpackString(in, cursor);
+        q.dxGrid = UnpackString(in, cursor);
+        q.frequency = UnpackUInt64(in, cursor);
+        q.mode = UnpackString(in, cursor);
+        q.reportSent = UnpackString(in, cursor);
+        q.reportReceived = UnpackString(in, cursor);
+        q.txPower = UnpackString(in, cursor);
+        q.comments = UnpackString(in, cursor);
+        q.name = UnpackString(in, cursor);
+        return q;
+    }
+    default:
+        return OtherMessage{id, type};
+    }
+}
+
+} // namespace detail
+
+ParsedDatagram parseDatagram(QByteArrayView datagram)
+{
+    ParsedDatagram parsed;
+    parsed.error = forEachMessage(datagram, [&](Message &&m) { parsed.messages.push_back(std::move(m)); });
+    return parsed;
+}
+
+QByteArray buildHeader(qint32 type, const QString &id)
+{
+    QByteArray out;
+    out.reserve(64);
+    PackInt32(out, Magic);
+    PackInt32(out, Schema);
+    PackInt32(out, type);
+    PackString(out, id);
+    return out;
+}
+
+QByteArray buildFreeText(const QString &text, bool send)
+{
+    QByteArray out = buildHeader(FreeTextType);
+    PackString(out, text);
+    PackBool(out, send);
+    return out;
+}
+
+QByteArray buildReply(const ReplyFields &reply)
+{
+    QByteArray out = buildHeader(ReplyType);
+    PackInt32(out, reply.time);
+    PackInt32(out, reply.snr);
+    PackDouble(out, reply.deltaTime);
+    PackInt32(out, reply.deltaFrequency);
+    PackString(out, reply.mode);
+    PackString(out, reply.message);
+    return out;
+}
+
+namespace {
+// Null strings, as WSJT-X writes the fields it has no value for.
+void packOptionalString(QByteArray &out, const QString &text)
+{
+    if (text.isNull())
+        PackInt32(out, -1);
+    else
+        PackString(out, text);
+}
+} // namespace
+
+QByteArray buildHeartbeat(const QString &id)
+{
+    QByteArray out = buildHeader(HeartbeatType, id);
+    PackInt32(out, 3); // highest schema understood
+    PackString(out, QStringLiteral("2.6.1"));
+    PackString(out, QString(QLatin1String("")));
+    return out;
+}
+
+QByteArray buildStatus(const StatusMessage &s)
+{
+    QByteArray out = buildHeader(StatusType, s.id.isNull() ? QString::fromLatin1(SenderId) : s.id);
+    PackUInt64(out, s.frequency);
+    packOptionalString(out, s.mode);
+    packOptionalString(out, s.dxCall);
+    packOptionalString(out, s.report);
+    packOptionalString(out, s.txMode);
+    PackBool(out, s.txEnabled);
+    PackBool(out, s.transmitting);
+    PackBool(out, s.decoding);
+    PackInt32(out, s.rxDF);
+    PackInt32(out, s.txDF);
+    packOptionalString(out, s.deCall);
+    packOptionalString(out, s.deGrid);
+    packOptionalString(out, s.dxGrid);
+    // The fields of WSJT-X 2.6 that the program does not read.
+    PackBool(out, false);             // Tx watchdog
+    PackInt32(out, -1);               // sub-mode (null)
+    PackBool(out, false);             // fast mode
+    out.append('\0');                 // special operation
+    PackInt32(out, quint32(0xFFFFFFFF)); // frequency tolerance
+    PackInt32(out, quint32(0xFFFFFFFF)); // T/R period
+    PackString(out, QStringLiteral("Default"));
+    PackInt32(out, -1);               // Tx message (null)
+    return out;
+}
+
+QByteArray buildDecode(const DecodeMessage &d)
+{
+    QByteArray out = buildHeader(DecodeType, d.id.isNull() ? QString::fromLatin1(SenderId) : d.id);
+    PackBool(out, d.isNew);
+    PackInt32(out, d.time);
+    PackInt32(out, d.snr);
+    PackDouble(out, d.deltaTime);
+    PackInt32(out, d.deltaFrequency);
+    PackString(out, d.mode);
+    PackString(out, d.message);
+    PackBool(out, false); // low confidence
+    PackBool(out, false); // off air
+    return out;
+}
+
+QByteArray buildClear(const QString &id)
+{
+    QByteArray out = buildHeader(ClearType, id);
+    out.append('\0'); // Band Activity
+    return out;
+}
+
+QByteArray buildQsoLogged(const QsoLoggedMessage &q)
+{
+    QByteArray out = buildHeader(QsoLoggedType, q.id.isNull() ? QString::fromLatin1(SenderId) : q.id);
+    PackDateTime(out, q.dateTimeOff);
+    PackString(out, q.dxCall);
+    PackString(out, q.dxGrid);
+    PackUInt64(out, q.frequency);
+    PackString(out, q.mode);
+    PackString(out, q.reportSent);
+    PackString(out, q.reportReceived);
+    PackString(out, q.txPower);
+    PackString(out, q.comments);
+    PackString(out, q.name);
+    PackDateTime(out, q.dateTimeOff); // time on
+    for (int i = 0; i < 6; ++i)       // operator, my call, my grid, exchanges, propagation
+        PackInt32(out, -1);
+    return out;
+}
+
+QByteArray buildClose(const QString &id) { return buildHeader(CloseType, id); }
+
+bool parseOutgoing(QByteArrayView in, Outgoing &out)
+{
+    try {
+        qint32 cursor = 0;
+        if (UnpackUInt32(in, cursor) != Magic)
+            return false;
+        UnpackInt32(in, cursor); // schema
+        out.type = UnpackInt32(in, cursor);
+        out.id = UnpackString(in, cursor);
+        if (out.type == FreeTextType) {
+            out.text = UnpackString(in, cursor);
+            out.send = UnpackBool(in, cursor);
+            return true;
+        }
+        if (out.type == ReplyType) {
+            out.reply.time = UnpackInt32(in, cursor);
+            out.reply.snr = UnpackInt32(in, cursor);
+            out.reply.deltaTime = UnpackDouble(in, cursor);
+            out.reply.deltaFrequency = UnpackInt32(in, cursor);
+            out.reply.mode = UnpackString(in, cursor);
+            out.reply.message = UnpackString(in, cursor);
+            return true;
+        }
+    } catch (const CodecError &) {
+    }
+    return false;
+}
+
+} // namespace wsjtx

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+#include <variant>
+#include <vector>
+
+// The messages WSJT-X sends, as plain values, and the two messages the program sends back.
+namespace wsjtx {
+
+inline constexpr qint32 Schema = 2;
+inline const char *const SenderId = "WSJT-X";
+
+enum MessageType : qint32 {
+    HeartbeatType = 0,
+    StatusType = 1,
+    DecodeType = 2,
+    ClearType = 3,
+    ReplyType = 4,
+    QsoLoggedType = 5,
+    CloseType = 6,
+    FreeTextType = 9,
+};
+
+struct HeartbeatMessage {
+    QString id;
+};
+
+struct StatusMessage {
+    QString id;
+    quint64 frequency = 0; // dial frequency, Hz
+    QString mode;
+    QString dxCall;
+    QString report;
+    QString txMode;
+    bool txEnabled = false;
+    bool transmitting = false;
+    bool decoding = false;
+    qint32 rxDF = 0;
+    qint32 txDF = 0;
+    QString deCall;
+    QString deGrid;
+    QString dxGrid;
+};
+
+struct DecodeMessage {
+    QString id;
+    bool isNew = false;
+    quint32 time = 0; // milliseconds since midnight, UTC
+    qint32 snr = 0;
+    double deltaTime = 0;
+    quint32 deltaFrequency = 0;
+    QString mode; // the mode character as WSJT-X sent it ("~", "#", "@", ...)
+    QString message;
+};
+
+struct ClearMessage {
+    QString id;
+};
+
+struct QsoLoggedMessage {
+    QString id;
+    QDateTime dateTimeOff; // UTC
+    QString dxCall;
+    QString dxGrid;
+    quint64 frequency = 0;
+    QString mode;
+    QString reportSent;
+    QString reportReceived;
+    QString txPower;
+    QString comments;
+    QString name;
+};
+
+// Any other type, Close and Reply included: only its number is known.
+struct OtherMessage {
+    QString id;
+    qint32 type = 0;
+};
+
+using Message = std::variant<HeartbeatMessage, StatusMessage, DecodeMessage, ClearMessage, QsoLoggedMessage,
+                             OtherMessage>;
+
+// The messages found in one datagram, in order. When a message runs past the end of the
+// datagram, `messages` holds those before it and `error` says what failed.
+struct ParsedDatagram {
+    std::vector<Message> messages;
+    QString error;
+    bool complete() const { return error.isEmpty(); }
+};
+
+// Scans the datagram for the magic number in steps of four bytes, reads the header (schema 2
+// only) and the fields the program uses; unread trailing fields are scanned over the same
+// way. Never reads outside the datagram, whatever it holds.
+ParsedDatagram parseDatagram(QByteArrayView datagram);
+
+// Calls `handle` for each message as it is read; stops at the first message that runs past
+// the end and returns the error text (empty when the datagram was read to its end).
+template <typename Handler>
+QString forEachMessage(QByteArrayView datagram, Handler &&handle);
+
+// Outgoing messages, header with the id "WSJT-X".
+QByteArray buildFreeText(const QString &text, bool send = true);
+
+struct ReplyFields {
+    qint32 time = 0; // milliseconds since midnight
+    qint32 snr = 0;
+    double deltaTime = 0;
+    qint32 deltaFrequency = 0;
+    QString mode;
+    QString message;
+};
+QByteArray buildReply(const ReplyFields &reply);
+
+// Writers of the inbound messages (schema 2, as WSJT-X 2.6 writes them), for the simulator,
+// the tests and the benchmarks.
+QByteArray buildHeader(qint32 type, const QString &id = QString::fromLatin1(SenderId));
+QByteArray buildHeartbeat(const QString &id = QString::fromLatin1(SenderId));
+QByteArray buildStatus(const StatusMessage &status);
+QByteArray buildDecode(const DecodeMessage &decode);
+QByteArray buildClear(const QString &id = QString::fromLatin1(SenderId));
+QByteArray buildQsoLogged(const QsoLoggedMessage &qso);
+QByteArray buildClose(const QString &id = QString::fromLatin1(SenderId));
+
+// Parses a Free Text or Reply message, as WSJT-X reads what the program sends
+// (for the simulator and the tests). Returns false when the datagram is not one of them.
+struct Outgoing {
+    qint32 type = 0;
+    QString id;
+    QString text; // Free Text
+    bool send = false;
+    ReplyFields reply;
+};
+bool parseOutgoing(QByteArrayView datagram, Outgoing &out);
+
+} // namespace wsjtx
+
+#include "wsjtx/WsjtxMessages_impl.h"

@@ -1,0 +1,303 @@
+#include "wsjtx/Codec.h"
+#include "wsjtx/UdpLog.h"
+#include "wsjtx/WsjtxMessages.h"
+#include "WsjtxFixtures.h"
+#include "settings/KelvoranError.h"
+
+#include <QtTest>
+
+using namespace wsjtx;
+
+// Each message as its UDP log line ("Heartbeat" for a heartbeat, which has none).
+static QStringList describe(const ParsedDatagram &parsed)
+{
+    QStringList lines;
+    for (const Message &m : parsed.messages)
+        std::visit(
+            [&](const auto &msg) {
+                using T = std::decay_t<decltype(msg)>;
+                if constexpr (std::is_same_v<T, HeartbeatMessage>)
+                    lines << QStringLiteral("Heartbeat");
+                else if constexpr (std::is_same_v<T, StatusMessage>)
+                    lines << statusLine(msg);
+                else if constexpr (std::is_same_v<T, DecodeMessage>)
+                    lines << decodeLine(msg, QLocale::c());
+                else if constexpr (std::is_same_v<T, ClearMessage>)
+                    lines << clearLine();
+                else if constexpr (std::is_same_v<T, QsoLoggedMessage>)
+                    lines << qsoLoggedLine(msg, QLocale::c());
+                else
+                    lines << unrecognizedLine(msg.type);
+            },
+            m);
+    return lines;
+}
+
+static DecodeMessage decode(quint32 time, qint32 snr, double dt, quint32 df, const QString &mode, const QString &text)
+{
+    DecodeMessage d;
+    d.isNew = true;
+    d.time = time;
+    d.snr = snr;
+    d.deltaTime = dt;
+    d.deltaFrequency = df;
+    d.mode = mode;
+    d.message = text;
+    return d;
+}
+
+class TestWsjtxMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void datagrams_data();
+    void datagrams();
+    void statusFields();
+    void everyCutOfAStatusIsSafe();
+    void decodeLineNumbers_data();
+    void decodeLineNumbers();
+    void qsoLoggedLine();
+    void freeTextBytes();
+    void replyFields_data();
+    void replyFields();
+    void replyConversionErrors_data();
+    void replyConversionErrors();
+    void callMatch_data();
+    void callMatch();
+};
+
+static const QString StatusLine = QStringLiteral(
+    "Status: Frequency: 14074000 Mode: FT8 DX Call: K1ABC Report: -6 TX Mode: FT8 TX Enabled: 0 Transmitting: 0 "
+    "Decoding: 0 RXDF: 1500 TXDF: 1500 DECall: DL9ABC DEGrid: JO62QM DXGrid: FN42");
+static const QString DecodeLine = QStringLiteral("Decode: -1 1117 -7 0 1200 ~ DL9ABC K1ABC FN42 11:17:00 0 40620000");
+
+void TestWsjtxMessages::datagrams_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("complete");
+
+    const QByteArray heartbeat = wsjtxFixture(QStringLiteral("heartbeat.hex"));
+    const QByteArray status = wsjtxFixture(QStringLiteral("status.hex"));
+    const QByteArray decodeBytes = wsjtxFixture(QStringLiteral("decode.hex"));
+
+    QTest::newRow("heartbeat fixture") << heartbeat << QStringList{"Heartbeat"} << true;
+    QTest::newRow("status fixture") << status << QStringList{StatusLine} << true;
+    QTest::newRow("decode fixture") << decodeBytes << QStringList{DecodeLine} << true;
+    QTest::newRow("status with null strings")
+        << wsjtxFixture(QStringLiteral("status-null-strings.hex"))
+        << QStringList{"Status: Frequency: 0 Mode: FT8 DX Call:  Report:  TX Mode: FT8 TX Enabled: 0 Transmitting: 0 "
+                       "Decoding: 0 RXDF: 1500 TXDF: 1500 DECall: DL9ABC DEGrid: JO62QM DXGrid: "}
+        << true;
+    QTest::newRow("close") << wsjtxFixture(QStringLiteral("close.hex")) << QStringList{"Unrecognized message type:6"}
+                           << true;
+    QTest::newRow("clear") << buildClear() << QStringList{"Clear"} << true;
+    QTest::newRow("reply type 4") << buildReply({}) << QStringList{"Unrecognized message type:4"} << true;
+    QTest::newRow("negative type") << buildHeader(-7) << QStringList{"Unrecognized message type:-7"} << true;
+    // Scanning resumes where the fields read end, in steps of four bytes: a message is found
+    // after another when the fields left unread in front of it are a multiple of four bytes.
+    const QByteArray statusRead = status.left(98), decodeRead = decodeBytes.left(69);
+    QTest::newRow("two messages in order") << statusRead + decodeBytes << QStringList{StatusLine, DecodeLine}
+                                           << true;
+    QTest::newRow("three messages in order") << decodeRead + statusRead + hexBytes("00000000") + buildClear()
+                                             << QStringList{DecodeLine, StatusLine, "Clear"} << true;
+    QTest::newRow("unaligned second message missed") << decodeBytes + statusRead << QStringList{DecodeLine} << true;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << true;
+    QTest::newRow("3 bytes") << hexBytes("adbccb") << QStringList{} << true;
+    QTest::newRow("no magic") << QByteArray(64, 'x') << QStringList{} << true;
+    QTest::newRow("magic at an odd offset") << QByteArray("x") + decodeBytes << QStringList{} << true;
+    QTest::newRow("magic after junk of 4 bytes") << QByteArray("junk") + decodeBytes << QStringList{DecodeLine}
+                                                 << true;
+    QTest::newRow("magic alone") << hexBytes("adbccbda") << QStringList{} << true;
+    QTest::newRow("magic and 2 bytes") << hexBytes("adbccbda 0000") << QStringList{} << false;
+    QTest::newRow("schema 3 ignored") << hexBytes("adbccbda 00000003 00000000 00000000") << QStringList{} << true;
+    QTest::newRow("schema 3 then a message")
+        << hexBytes("adbccbda 00000003") + heartbeat << QStringList{"Heartbeat"} << true;
+    QTest::newRow("header without type") << hexBytes("adbccbda 00000002") << QStringList{} << true;
+    QTest::newRow("id cut short still counts")
+        << hexBytes("adbccbda 00000002 00000000 00000006 5753") << QStringList{"Heartbeat"} << true;
+    QTest::newRow("id with negative length") << hexBytes("adbccbda 00000002 00000000 fffffff0") << QStringList{}
+                                             << false;
+    QTest::newRow("status cut in the middle") << status.left(70) << QStringList{} << false;
+    QTest::newRow("decode kept before a cut status")
+        << decodeRead + status.left(70) << QStringList{DecodeLine} << false;
+    QTest::newRow("decode with huge text length")
+        << decodeBytes.left(decodeBytes.size() - 23) + hexBytes("7fffffff 4142") << QStringList{
+               "Decode: -1 1117 -7 0 1200 ~ AB 11:17:00 0 40620000"} << true;
+    QTest::newRow("string with invalid utf-8")
+        << buildDecode(decode(0, 0, 0, 0, "~", QString())).left(48) + hexBytes("00000003 c3 28 41 0000")
+        << QStringList{"Decode: -1 0000 0 0 0 ~ \uFFFD(A 00:00:00 0 0"} << true;
+}
+
+void TestWsjtxMessages::datagrams()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, complete);
+    const ParsedDatagram parsed = parseDatagram(datagram);
+    QCOMPARE(describe(parsed), lines);
+    QCOMPARE(parsed.complete(), complete);
+}
+
+void TestWsjtxMessages::statusFields()
+{
+    const ParsedDatagram parsed = parseDatagram(wsjtxFixture(QStringLiteral("status.hex")));
+    QCOMPARE(parsed.messages.size(), size_t(1));
+    const auto &s = std::get<StatusMessage>(parsed.messages[0]);
+    QCOMPARE(s.id, QStringLiteral("WSJT-X"));
+    QCOMPARE(s.frequency, quint64(14074000));
+    QCOMPARE(s.dxCall, QStringLiteral("K1ABC"));
+    QCOMPARE(s.rxDF, 1500);
+    QCOMPARE(s.dxGrid, QStringLiteral("FN42"));
+    // What the program writes reads back the same.
+    StatusMessage t = s;
+    t.transmitting = true;
+    t.txDF = -3;
+    const auto again = parseDatagram(buildStatus(t));
+    QCOMPARE(describe(again), QStringList{statusLine(t)});
+    QVERIFY(statusLine(t).contains(QStringLiteral(" Transmitting: -1 ")));
+}
+
+void TestWsjtxMessages::everyCutOfAStatusIsSafe()
+{
+    // Every prefix of two messages: what was complete is kept, nothing else, never a crash.
+    const QByteArray both = wsjtxFixture(QStringLiteral("decode.hex")) + wsjtxFixture(QStringLiteral("status.hex"));
+    for (qsizetype n = 0; n <= both.size(); ++n) {
+        const QByteArray cut = both.left(n); // a copy: sanitizers see reads past its end
+        const ParsedDatagram parsed = parseDatagram(cut);
+        QVERIFY(parsed.messages.size() <= 2);
+        if (n >= 71 && n < 71 + 70)
+            QCOMPARE(parsed.messages.size(), size_t(1));
+    }
+}
+
+void TestWsjtxMessages::decodeLineNumbers_data()
+{
+    QTest::addColumn<double>("dt");
+    QTest::addColumn<quint32>("time");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("dt 0.1 as a float") << double(0.1f) << 40620000u << "C"
+                                       << "Decode: -1 1117 -3 0.1 800 ~ CQ Q1ABC JN05 11:17:00 0.10000000149011612 40620000";
+    QTest::newRow("negative dt") << -0.5 << 0u << "C" << "Decode: -1 0000 -3 -0.5 800 ~ CQ Q1ABC JN05 00:00:00 -0.5 0";
+    QTest::newRow("four digits") << 12.3456 << 86399999u << "C"
+                                 << "Decode: -1 2359 -3 12.35 800 ~ CQ Q1ABC JN05 23:59:59 12.3456 86399999";
+    QTest::newRow("decimal comma") << 1.5 << 3600000u << "fr_FR"
+                                   << "Decode: -1 0100 -3 1,5 800 ~ CQ Q1ABC JN05 01:00:00 1,5 3600000";
+}
+
+void TestWsjtxMessages::decodeLineNumbers()
+{
+    QFETCH(double, dt);
+    QFETCH(quint32, time);
+    QFETCH(QString, locale);
+    QFETCH(QString, line);
+    const QLocale numbers(locale);
+    const DecodeMessage d = decode(time, -3, dt, 800, QStringLiteral("~"), QStringLiteral("CQ Q1ABC JN05"));
+    QCOMPARE(decodeLine(d, numbers), line);
+    // The reply reads back what the line wrote.
+    const ReplyFields r = replyFromDecodeLine(line, numbers);
+    QCOMPARE(r.time, qint32(time));
+    QCOMPARE(r.deltaTime, QLocale::c().toDouble(QLocale::c().toString(dt, 'g', 4)));
+}
+
+void TestWsjtxMessages::qsoLoggedLine()
+{
+    QsoLoggedMessage q;
+    q.dateTimeOff = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2), Qt::UTC);
+    q.dxCall = QStringLiteral("K1ABC");
+    q.dxGrid = QStringLiteral("FN42");
+    q.frequency = 14074000;
+    q.mode = QStringLiteral("FT8");
+    q.reportSent = QStringLiteral("-10");
+    q.reportReceived = QStringLiteral("-12");
+    q.txPower = QStringLiteral("50");
+    q.comments = QStringLiteral("tnx");
+    q.name = QStringLiteral("Bob");
+    const ParsedDatagram parsed = parseDatagram(buildQsoLogged(q));
+    QCOMPARE(describe(parsed),
+             QStringList{"QSO logged: Date:07-Mar-2026 09:05:02 DX Call:K1ABC DX Grid:FN42 Frequency:14074000 "
+                         "Mode:FT8 Report sent: -10 Report received:-12 TX Power:50 Comments:tnx Name:Bob"});
+}
+
+void TestWsjtxMessages::freeTextBytes()
+{
+    QCOMPARE(buildFreeText(QStringLiteral("TEST")).toHex(' '),
+             hexBytes("adbccbda 00000002 00000009 00000006 57534a542d58 00000004 54455354 ff").toHex(' '));
+    Outgoing out;
+    QVERIFY(parseOutgoing(buildFreeText(QString()), out));
+    QCOMPARE(out.type, 9);
+    QCOMPARE(out.text, QString());
+    QVERIFY(out.send);
+}
+
+void TestWsjtxMessages::replyFields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("fields"); // the six fields as the Reply carries them
+    QTest::newRow("cq") << DecodeLine
+                        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
+                                    "0000000c 444c39414243204b31414243");
+    QTest::newRow("df not an integer gives 0")
+        << "Decode: -1 1117 -7 0.5 12x ~ CQ Q1ABC 11:17:00 0.5 40620000"
+        << hexBytes("026bcfe0 fffffff9 3fe0000000000000 00000000 00000001 7e 00000008 4351205131414243");
+    // Runs of spaces are one separator: an empty mode shifts the words.
+    QTest::newRow("empty mode shifts")
+        << "Decode: -1 1117 -7 0 1200  CQ Q1ABC JN05 11:17:00 0 40620000"
+        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000002 4351 0000000a 5131414243204a4e3035");
+}
+
+void TestWsjtxMessages::replyFields()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, fields);
+    const QByteArray reply = buildReply(wsjtx::replyFromDecodeLine(line, QLocale::c()));
+    QCOMPARE(reply.left(22), buildHeader(ReplyType));
+    QCOMPARE(reply.mid(22).toHex(' '), fields.toHex(' '));
+    Outgoing out;
+    QVERIFY(parseOutgoing(reply, out));
+    QCOMPARE(out.type, 4);
+}
+
+void TestWsjtxMessages::replyConversionErrors_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("last word") << "Decode: -1 1117 -7 0 1200 ~ CQ Q1ABC JN05 11:17:00 0 x";
+    QTest::newRow("snr") << "Decode: -1 1117 x 0 1200 ~ CQ Q1ABC JN05 11:17:00 0 40620000";
+    QTest::newRow("dt") << "Decode: -1 1117 -7 zero 1200 ~ CQ Q1ABC JN05 11:17:00 0 40620000";
+    QTest::newRow("status line") << StatusLine;
+}
+
+void TestWsjtxMessages::replyConversionErrors()
+{
+    QFETCH(QString, line);
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, wsjtx::replyFromDecodeLine(line, QLocale::c()));
+}
+
+void TestWsjtxMessages::callMatch_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("caller") << DecodeLine << "K1ABC" << true;
+    QTest::newRow("called") << DecodeLine << "DL9ABC" << true;
+    QTest::newRow("part of a longer call") << "Decode: -1 1117 -7 0 1200 ~ CQ XQ1AB JN05 11:17:00 0 40620000"
+                                           << "Q1AB" << false;
+    QTest::newRow("compound call") << "Decode: -1 1117 -7 0 1200 ~ CQ Q1AB/P 11:17:00 0 40620000" << "Q1AB/P"
+                                   << true;
+    QTest::newRow("status line") << StatusLine << "K1ABC" << false;
+    QTest::newRow("qso logged line") << "QSO logged: Date:07-Mar-2026 09:05:02 DX Call:K1ABC DX Grid:FN42" << "K1ABC"
+                                     << false;
+    QTest::newRow("empty call") << DecodeLine << "" << false;
+    QTest::newRow("not in the closing words") << DecodeLine << "40620000" << false;
+}
+
+void TestWsjtxMessages::callMatch()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, call);
+    QFETCH(bool, match);
+    QCOMPARE(decodeLineHasCall(line, call), match);
+}
+
+QTEST_GUILESS_MAIN(TestWsjtxMessages)
+#include "TestWsjtxMessages.moc"
