@@ -1,0 +1,126 @@
+#pragma once
+
+#include "log/LogDatabase.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The log window's result set: the rows of one statement over the table adif (all columns, in
+// table order), with cached updates. An edit is made in the row's edit buffer; posting it moves
+// it to the pending changes and writes them at once. Deletions stay pending until the changes
+// are next applied. Re-opening discards what was not applied. Rows are found by their id.
+//
+// Text values are delivered cut to their column's declared length in bytes; only the columns
+// an edit changed are written back, so a longer value stored by another program is never
+// shortened by an unrelated edit.
+//
+// The first rows are read when the result set opens; the rest follow through fetchMore(), and
+// every write or re-opening reads what is left first.
+class LogResultSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Binds = std::vector<std::pair<QString, QString>>;
+
+    explicit LogResultSet(const QString &path = logDatabasePath(), QObject *parent = nullptr);
+    LogResultSet(const QString &path, LogConnection::Options options, QObject *parent = nullptr);
+    ~LogResultSet() override;
+
+    LogConnection &connection() { return *m_connection; }
+
+    // Re-opens on the statement with its values bound as text. Pending changes are discarded.
+    // On failure the result set stays closed (no rows) and KelvoranError is thrown.
+    void open(const QString &statement, const Binds &binds = {});
+    void close();
+    bool isOpen() const { return m_open; }
+    QString statement() const { return m_statement; }
+
+    // How many rows the opening reads before it returns.
+    void setFirstBatch(int rows) { m_firstBatch = rows; }
+    void fetchAll();
+
+    // Rows and values.
+    qint64 idAt(int row) const;
+    int rowOfId(qint64 id) const; // -1 when not shown
+    QString value(int row, const QString &column) const;
+    QString value(int row, int column) const;
+
+    // Editing, as a data-aware grid does it.
+    void setValue(int row, const QString &column, const QString &value);
+    int appendNewRow();            // a new row in the edit buffer, shown first; returns its row
+    bool isEditing() const { return m_edit.has_value(); }
+    int editedRow() const;
+    void post();                   // posts the edited row, then applies all pending changes
+    void cancel();                 // drops the edit buffer
+    void deleteRow(int row);       // the row leaves the view; its deletion is pending
+    void applyUpdates();           // writes every pending change in one transaction
+    bool hasPendingChanges() const;
+    int pendingDeletions() const { return int(m_deleted.size()); }
+
+    // Grid configuration: which columns the grid edits, and which are Y/N check boxes.
+    void setEditableColumns(const QStringList &columns);
+    void setCheckColumns(const QStringList &columns);
+    void setTitle(const QString &column, const QString &title);
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+
+signals:
+    // A posted edit was written (the statistics window refreshes on it).
+    void afterPost();
+    // An edit made through the view could not be written; the changes stay pending.
+    void writeFailed(const QString &message);
+
+private:
+    static constexpr int kFields = 19; // every column but id
+    struct Row {
+        qint64 id = 0;
+        QByteArray data;                  // UTF-8 values one after another
+        std::array<quint32, kFields> end{}; // where each value ends in data
+        QString field(int column) const;
+        void setField(int column, const QString &value);
+    };
+    struct Edit {
+        qint64 id = 0;
+        bool inserted = false;
+        Row original;
+        QMap<int, QString> changes;
+    };
+
+    int readRows(std::vector<Row> &into, int limit);
+    void finishReading();
+    void discardPending();
+    void postEdit();
+    void writePending();
+
+    std::unique_ptr<LogConnection> m_connection;
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_statement;
+    bool m_open = false;
+    int m_firstBatch = 200;
+    std::vector<Row> m_rows;
+    std::optional<Edit> m_edit;
+    QMap<qint64, QMap<int, QString>> m_posted; // id -> changed columns, not yet written
+    std::vector<std::pair<qint64, QMap<int, QString>>> m_inserted; // new rows by temporary id
+    QSet<qint64> m_deleted;
+    qint64 m_nextTemporaryId = -1;
+    QSet<int> m_editable;
+    QSet<int> m_checks;
+    QMap<int, QString> m_titles;
+};
