@@ -1,0 +1,209 @@
+#include "alert/TilePlan.h"
+
+#include "log/WorkedBefore.h"
+#include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/KelvoranError.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct CellLayout {
+    const char *name;
+    int top, left, width, height;
+    int pointSize;
+    bool bold;
+};
+
+// Creation order; band cells overlap their neighbours by one pixel, as they always have.
+constexpr CellLayout kLayout[] = {
+    {"call", 1, 1, 84, 19, 9, true},     {"region", 1, 86, 36, 19, 9, false}, {"QSL", 21, 1, 30, 19, 7, true},
+    {"DXCC", 21, 32, 29, 19, 7, true},   {"REG", 21, 62, 29, 19, 7, true},    {"LOC", 21, 92, 30, 19, 7, true},
+    {"Lotw", 41, 1, 40, 19, 7, true},    {"Eqsl", 41, 42, 40, 19, 7, true},   {"mode", 41, 83, 39, 19, 7, true},
+    {"country", 61, 1, 121, 19, 8, true}, {"80", 81, 1, 16, 18, 7, false},    {"40", 81, 16, 16, 18, 7, false},
+    {"30", 81, 31, 16, 18, 7, false},    {"20", 81, 46, 16, 18, 7, false},    {"17", 81, 61, 16, 18, 7, false},
+    {"15", 81, 76, 16, 18, 7, false},    {"12", 81, 91, 16, 18, 7, false},    {"10", 81, 106, 16, 18, 7, false},
+};
+
+enum CellIndex { Call, Region, Qsl, Dxcc, Reg, Loc, Lotw, Eqsl, Mode, Country, FirstBand };
+
+const QRegularExpression &locatorAnywhere()
+{
+    static const QRegularExpression re(QStringLiteral("([A-R][A-R][0-9][0-9])"));
+    return re;
+}
+
+bool isUsa(const QString &dxcc) { return dxcc == QLatin1String("291") || dxcc == QLatin1String("110"); }
+
+class Painter {
+public:
+    explicit Painter(const ColorTexts &colors) : m_colors(colors) {}
+
+    void paint(TileCell &cell, ColorKey background, ColorKey text) const
+    {
+        setBackground(cell, m_colors.text(background));
+        setText(cell, m_colors.text(text));
+    }
+    void setBackground(TileCell &cell, ColorKey key) const { setBackground(cell, m_colors.text(key)); }
+    void setText(TileCell &cell, ColorKey key) const { setText(cell, m_colors.text(key)); }
+
+    static void setBackground(TileCell &cell, const QString &text)
+    {
+        cell.backgroundText = text;
+        cell.background = TextToColor(text);
+    }
+    static void setText(TileCell &cell, const QString &text)
+    {
+        cell.textText = text;
+        cell.text = TextToColor(text);
+    }
+
+private:
+    const ColorTexts &m_colors;
+};
+
+} // namespace
+
+const TileCell &TilePlan::cell(const QString &name) const
+{
+    for (const TileCell &c : cells)
+        if (c.name == name)
+            return c;
+    throw KelvoranError(QStringLiteral("No tile cell named ") + name);
+}
+
+const QStringList &TilePlanner::bandNames()
+{
+    static const QStringList bands{"80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m"};
+    return bands;
+}
+
+TilePlan TilePlanner::plan(const QString &first, const QString &call, const QString &mode, const QString &third,
+                           int left, const Context &context, const ColorTexts &colors)
+{
+    // Entity: a call without a full record makes no tile.
+    const QStringList fields = m_reference.entityFields(call);
+    if (fields.isEmpty())
+        throw KelvoranError(QStringLiteral("No entity record for the call ") + call);
+    if (fields.size() < 9)
+        throw KelvoranError(QStringLiteral("Entity record of %1 holds %2 fields instead of 9").arg(call).arg(fields.size()));
+    const QString &language = context.languageCode;
+    if (language == QLatin1String("FR"))
+        m_entity.country = fields[0];
+    else if (language == QLatin1String("FI") || language == QLatin1String("EN") || language == QLatin1String("DE"))
+        m_entity.country = fields[1];
+    m_entity.dxcc = fields[2];
+    m_entity.fields3to8 = fields.mid(3, 6);
+    const QString dxcc = m_entity.dxcc;
+    const QString regionCode = fields[7];
+
+    TilePlan plan;
+    plan.call = call;
+    plan.third = third;
+    plan.band = BandFromFrequency(context.frequency);
+    plan.geometry = QRect(left, 0, TileWidth, TileHeight);
+    const QString &band = plan.band;
+
+    const TileReference::CallsignRow row = m_reference.callsignRow(call);
+
+    plan.cells.reserve(std::size(kLayout));
+    for (const CellLayout &layout : kLayout) {
+        TileCell cell;
+        cell.name = QString::fromLatin1(layout.name);
+        cell.caption = cell.name;
+        cell.geometry = QRect(layout.left, layout.top, layout.width, layout.height);
+        cell.pointSize = layout.pointSize;
+        cell.bold = layout.bold;
+        plan.cells.push_back(cell);
+    }
+    auto &cells = plan.cells;
+    const Painter painter(colors);
+
+    // Call: calling me, then worked before, then CQ/QRZ of a new station, then neutral.
+    cells[Call].caption = call;
+    painter.paint(cells[Call], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
+    if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, band, dxcc) < 1) {
+        if (first == QLatin1String("CQ") || first == QLatin1String("QRZ") || first == QLatin1String("QRZ?")) {
+            painter.paint(cells[Call], ColorKey::ECoulCQ, ColorKey::ECoulCQText);
+            plan.appendHeardLocator = true;
+        }
+    } else {
+        painter.paint(cells[Call], ColorKey::ECoulB4, ColorKey::ECoulB4Text);
+    }
+    if (first == context.stationCall) {
+        painter.paint(cells[Call], ColorKey::ECoulConnect, ColorKey::ECoulConnectText);
+        plan.answerToMe = true;
+    }
+
+    // Region: the station's state or department for the US, Hawaii and France.
+    painter.paint(cells[Region], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
+    cells[Region].caption = (isUsa(dxcc) || dxcc == QLatin1String("227")) ? row.state : regionCode;
+
+    painter.setBackground(cells[Qsl], ColorKey::ECoulDecode);
+    painter.setText(cells[Qsl], m_counts.CountCallConfirmed(call, mode, band, QStringLiteral("Y")) >= 1
+                                    ? ColorKey::ECoulDecodeText
+                                    : ColorKey::ECoulOffText);
+
+    if (m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band) < 1)
+        painter.paint(cells[Dxcc], ColorKey::ECoulDxcc, ColorKey::ECoulDxccText);
+    else
+        painter.paint(cells[Dxcc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
+
+    cells[Reg].caption = QStringLiteral("REG");
+    painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
+    QString code;
+    bool regional = true;
+    if (isUsa(dxcc)) {
+        code = row.state;
+        cells[Reg].caption = QStringLiteral("STATE");
+    } else if (regionCode == QLatin1String("-") || regionCode.isEmpty()) {
+        if (dxcc == QLatin1String("227")) {
+            code = row.state;
+            cells[Reg].caption = QStringLiteral("DEPT");
+        } else {
+            regional = false;
+        }
+    } else {
+        code = regionCode;
+    }
+    if (regional) {
+        if (m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc) < 1)
+            painter.paint(cells[Reg], ColorKey::ECoulState, ColorKey::ECoulStateText);
+        else
+            painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
+    }
+
+    cells[Loc].caption = QStringLiteral("LOC");
+    painter.setBackground(cells[Loc], ColorKey::ECoulDecode);
+    if (third != QLatin1String("RR73")) {
+        const int worked = locatorAnywhere().match(third).hasMatch()
+                               ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
+                               : 1;
+        if (worked < 1)
+            painter.paint(cells[Loc], ColorKey::ECoulLocator, ColorKey::ECoulLocatorText);
+        else
+            painter.paint(cells[Loc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
+    }
+
+    painter.setBackground(cells[Lotw], ColorKey::ECoulDecode);
+    painter.setText(cells[Lotw], row.lotw == QLatin1String("Y") ? ColorKey::ECoulDecodeText : ColorKey::ECoulOffText);
+    painter.setBackground(cells[Eqsl], ColorKey::ECoulDecode);
+    painter.setText(cells[Eqsl], row.eqsl == QLatin1String("Y") ? ColorKey::ECoulDecodeText : ColorKey::ECoulOffText);
+
+    cells[Mode].caption = mode;
+    painter.setBackground(cells[Mode], ColorKey::ECoulDecode);
+    Painter::setText(cells[Mode], ColorToText(QColor(255, 255, 0)));
+
+    cells[Country].caption = m_entity.country;
+    painter.paint(cells[Country], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
+
+    for (int i = 0; i < bandNames().size(); ++i) {
+        TileCell &cell = cells[FirstBand + i];
+        if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, bandNames()[i], dxcc) < 1)
+            painter.paint(cell, ColorKey::ECoulDecode, ColorKey::ECoulOffText);
+        else
+            painter.paint(cell, ColorKey::ECoulBande, ColorKey::ECoulBandeText);
+    }
+    return plan;
+}

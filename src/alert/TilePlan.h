@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class ColorTexts;
+
+// What the board needs to know about a call from the reference data.
+class TileReference {
+public:
+    struct CallsignRow {
+        QString state; // US state code or French department of the station
+        QString lotw;  // "Y" when the station uses LoTW
+        QString eqsl;  // "Y" when the station uses eQSL
+    };
+    virtual ~TileReference() = default;
+    // The fields of the call's entity record; empty when no prefix matches the call.
+    virtual QStringList entityFields(const QString &call) = 0;
+    // The call's row of the callsign database; empty values when the call has none.
+    virtual CallsignRow callsignRow(const QString &call) = 0;
+};
+
+// The counts the board asks of the log (a value below 1 means none).
+class TileCounts {
+public:
+    virtual ~TileCounts() = default;
+    virtual int CountConfirmed(const QString &column, const QString &value, const QString &mode,
+                               const QString &band) = 0;
+    virtual int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
+                            const QString &dxcc) = 0;
+    virtual int CountWorkedSquare(const QString &column, const QString &value, const QString &mode,
+                                  const QString &band) = 0;
+    virtual int CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
+                                   const QString &qsl) = 0;
+};
+
+// One cell of a tile: a borderless panel with a centred caption, placed relative to its tile.
+struct TileCell {
+    QString name; // "call", "region", "QSL", "DXCC", "REG", "LOC", "Lotw", "Eqsl", "mode", "country", "80" ... "10"
+    QString caption;
+    QRect geometry;
+    QString backgroundText; // colour texts as configured
+    QString textText;       // empty: the toolkit's default text colour
+    QColor background;
+    QColor text; // invalid: the default text colour
+    int pointSize = 7;
+    bool bold = true;
+};
+
+// Everything one decode puts on the board, worked out before anything is drawn.
+struct TilePlan {
+    QRect geometry; // on the main window
+    std::vector<TileCell> cells; // in creation order
+    QString call;
+    QString third;
+    QString band;
+    // A new station calling CQ: append "call=third" to the heard-locators file.
+    bool appendHeardLocator = false;
+    // A decode addressed to the operator: the QSO entry window takes the call, then
+    // ParseAnswerToMe(third, call) runs.
+    bool answerToMe = false;
+
+    const TileCell &cell(const QString &name) const;
+};
+
+// The entity of the last decode, kept for the whole run.
+struct CurrentEntity {
+    QString country;
+    QString dxcc;
+    QStringList fields3to8; // (unused), CQ zone, ITU zone, continent, region code, region name
+};
+
+// Works out the tile of one decode. Every look-up and count is done here, so a decode that
+// fails (no entity record, a short record, a colour text that does not convert, a database
+// error) throws KelvoranError before anything reaches the board.
+class TilePlanner {
+public:
+    struct Context {
+        QString frequency;    // the contact window's frequency text, megahertz ("14.074")
+        QString languageCode; // "FR", "EN", "DE", "FI" ...
+        QString stationCall;  // the operator's own call
+    };
+
+    TilePlanner(TileReference &reference, TileCounts &counts) : m_reference(reference), m_counts(counts) {}
+
+    TilePlan plan(const QString &first, const QString &call, const QString &mode, const QString &third, int left,
+                  const Context &context, const ColorTexts &colors);
+
+    const CurrentEntity &currentEntity() const { return m_entity; }
+
+    static constexpr int TileWidth = 124;
+    static constexpr int TileHeight = 102;
+    static const QStringList &bandNames(); // "80m" ... "10m", in the order of the band row
+
+private:
+    TileReference &m_reference;
+    TileCounts &m_counts;
+    CurrentEntity m_entity;
+};

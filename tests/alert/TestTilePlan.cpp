@@ -1,0 +1,365 @@
+#include "alert/TilePlan.h"
+#include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/KelvoranError.h"
+
+#include <QTest>
+
+namespace {
+
+// The reference data of a few invented entities, chosen by the first two characters of a call.
+class FakeReference : public TileReference {
+public:
+    QStringList entityFields(const QString &call) override
+    {
+        const QString prefix = call.left(2);
+        if (prefix == "Q1" || prefix == "Q5")
+            return {"Allemagne", "Germany", "230", "-", "14", "28", "EU", "BY", "Bavaria"};
+        if (prefix == "Q3")
+            return {"Etats-Unis", "United States", "291", "-", "5", "8", "NA", "-", ""};
+        if (prefix == "Q6")
+            return {"Hawai", "Hawaii", "110", "-", "31", "61", "OC", "", ""};
+        if (prefix == "Q4")
+            return {"France", "France", "227", "-", "14", "27", "EU", "-", "-"};
+        if (prefix == "Q2")
+            return {"Japon", "Japan", "339", "-", "25", "45", "AS", "-", "-"};
+        if (prefix == "Q8")
+            return {"Court", "Short", "999", "-", "1", "1", "EU", "X"};
+        return {};
+    }
+    CallsignRow callsignRow(const QString &call) override
+    {
+        if (call == "Q3USA")
+            return {"CA", "Y", "N"};
+        if (call == "Q3NEW")
+            return {"NV", "N", ""};
+        if (call == "Q6HAW")
+            return {"HI", "", ""};
+        if (call == "Q4FRA")
+            return {"75", "", "Y"};
+        return {};
+    }
+};
+
+struct Qso {
+    QString call, mode, band, dxcc, state, grid, qsl;
+};
+
+// The counts over a small log held in memory, with the log's matching rules.
+class FakeCounts : public TileCounts {
+public:
+    std::vector<Qso> log;
+    QStringList asked;
+    bool failing = false;
+
+    int CountConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band) override
+    {
+        return count("confirmed " + column, [&](const Qso &q) {
+            return field(q, column) == value && q.mode == mode && q.band == band && q.qsl == "Y";
+        });
+    }
+    int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
+                    const QString &dxcc) override
+    {
+        return count("worked " + column, [&](const Qso &q) {
+            return field(q, column) == value && q.mode == mode && q.band == band && q.dxcc == dxcc;
+        });
+    }
+    int CountWorkedSquare(const QString &column, const QString &value, const QString &mode, const QString &band) override
+    {
+        return count("square " + column, [&](const Qso &q) {
+            return field(q, column).left(4) == value && q.mode == mode && q.band == band;
+        });
+    }
+    int CountCallConfirmed(const QString &call, const QString &mode, const QString &band, const QString &qsl) override
+    {
+        return count("call confirmed", [&](const Qso &q) {
+            return q.call == call && q.mode == mode && q.band == band && q.qsl == qsl;
+        });
+    }
+
+private:
+    static QString field(const Qso &q, const QString &column)
+    {
+        if (column == "CALL")
+            return q.call;
+        if (column == "DXCC")
+            return q.dxcc;
+        if (column == "STATE")
+            return q.state;
+        if (column == "GRIDSQUARE")
+            return q.grid;
+        throw KelvoranError("column " + column);
+    }
+    template <typename Match> int count(const QString &what, Match match)
+    {
+        asked << what;
+        if (failing)
+            throw KelvoranError("database is locked");
+        return int(std::count_if(log.begin(), log.end(), match));
+    }
+};
+
+// Every colour key gets a colour of its own, so a cell's colour text names the key it came from.
+ColorTexts distinctColors()
+{
+    ColorTexts colors;
+    for (int i = 0; i < ColorKeyCount; ++i)
+        colors.setText(ColorKey(i), QStringLiteral("$%1").arg(0x010101 * (i + 1), 8, 16, QLatin1Char('0')).toUpper());
+    return colors;
+}
+
+QString keyOf(const ColorTexts &colors, const QString &text)
+{
+    if (text.isEmpty())
+        return "default";
+    if (text == "clYellow")
+        return "yellow";
+    for (int i = 0; i < ColorKeyCount; ++i)
+        if (colors.text(ColorKey(i)) == text)
+            return ColorTexts::keyName(ColorKey(i)).mid(5); // without "ECoul"
+    return "?" + text;
+}
+
+// "name:caption:background/text" with the colour keys' short names.
+QString describe(const TileCell &cell, const ColorTexts &colors)
+{
+    return QStringLiteral("%1:%2:%3/%4")
+        .arg(cell.name, cell.caption, keyOf(colors, cell.backgroundText), keyOf(colors, cell.textText));
+}
+
+std::vector<Qso> fixtureLog()
+{
+    return {
+        {"Q1ABC", "FT8", "20m", "230", "BY", "JN58", "Y"},
+        {"Q1ABC", "FT8", "40m", "230", "BY", "JN58", "N"},
+        {"Q1ABC", "JT65", "10m", "230", "BY", "JN58", "N"},
+        {"Q3OLD", "FT8", "20m", "291", "CA", "CM87", "Y"},
+        {"Q2OLD", "FT8", "20m", "339", "", "PM95", "N"},
+        {"Q2ENT", "FT8", "20m", "999", "", "", "N"}, // another entity's row with the same call shape
+    };
+}
+
+} // namespace
+
+class TestTilePlan : public QObject {
+    Q_OBJECT
+private slots:
+    void cells_data();
+    void cells();
+    void sideEffects_data();
+    void sideEffects();
+    void layout();
+    void countryFollowsLanguage();
+    void failuresComeBeforeAnything_data();
+    void failuresComeBeforeAnything();
+    void regionlessEntityAsksNoStateCount();
+};
+
+void TestTilePlan::cells_data()
+{
+    QTest::addColumn<QString>("message"); // first, call, third
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QStringList>("expected");
+    auto row = [](const char *name, const char *message, const char *mode, const char *frequency, QStringList expected) {
+        QTest::newRow(name) << QString(message) << QString(mode) << QString(frequency) << expected;
+    };
+    row("CQ of a new station", "CQ Q5NEW JN05", "FT8", "14.074",
+        {"call:Q5NEW:CQ/CQText", "region:BY:Decode/DecodeText", "QSL:QSL:Decode/OffText",
+         "DXCC:DXCC:Decode/OffText", "REG:REG:Decode/OffText", "LOC:LOC:Locator/LocatorText",
+         "Lotw:Lotw:Decode/OffText", "Eqsl:Eqsl:Decode/OffText", "mode:FT8:Decode/yellow",
+         "country:Germany:Decode/DecodeText", "20:20:Decode/OffText"});
+    row("QRZ of a new station", "QRZ Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:CQ/CQText"});
+    row("QRZ? of a new station", "QRZ? Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:CQ/CQText"});
+    row("CQ of a station worked before", "CQ Q1ABC JN58", "FT8", "14.074",
+        {"call:Q1ABC:B4/B4Text", "QSL:QSL:Decode/DecodeText", "LOC:LOC:Decode/OffText", "80:80:Decode/OffText",
+         "40:40:Bande/BandeText", "30:30:Decode/OffText", "20:20:Bande/BandeText", "10:10:Decode/OffText"});
+    row("worked before calls me", "Q9ME Q1ABC R-07", "FT8", "14.074",
+        {"call:Q1ABC:Connect/ConnectText", "LOC:LOC:Decode/OffText"});
+    row("new station calls me", "Q9ME Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:Connect/ConnectText"});
+    row("new station calls another", "Q7OTH Q5NEW -12", "FT8", "14.074", {"call:Q5NEW:Decode/DecodeText"});
+    row("worked station calls another", "Q7OTH Q1ABC -12", "FT8", "14.074", {"call:Q1ABC:B4/B4Text"});
+    row("other mode is new", "CQ Q1ABC JN58", "JT65", "14.074",
+        {"call:Q1ABC:CQ/CQText", "QSL:QSL:Decode/OffText", "mode:JT65:Decode/yellow", "20:20:Decode/OffText",
+         "10:10:Bande/BandeText", "LOC:LOC:Locator/LocatorText", "REG:REG:State/StateText",
+         "DXCC:DXCC:Dxcc/DxccText"});
+    row("other band is new", "CQ Q1ABC JN58", "FT8", "7.074",
+        {"call:Q1ABC:B4/B4Text", "QSL:QSL:Decode/OffText", "DXCC:DXCC:Dxcc/DxccText"});
+    row("out-of-band frequency counts as new, band row stays", "CQ Q1ABC JN58", "FT8", "29.600",
+        {"call:Q1ABC:CQ/CQText", "40:40:Bande/BandeText", "20:20:Bande/BandeText"});
+    row("US state worked", "CQ Q3USA CM87", "FT8", "14.074",
+        {"region:CA:Decode/DecodeText", "REG:STATE:Decode/OffText", "DXCC:DXCC:Decode/OffText",
+         "Lotw:Lotw:Decode/DecodeText", "Eqsl:Eqsl:Decode/OffText", "LOC:LOC:Decode/OffText",
+         "country:United States:Decode/DecodeText"});
+    row("US state needed", "CQ Q3NEW DM26", "FT8", "14.074",
+        {"region:NV:Decode/DecodeText", "REG:STATE:State/StateText", "Lotw:Lotw:Decode/OffText"});
+    row("Hawaii uses the state", "CQ Q6HAW BL11", "FT8", "14.074",
+        {"region:HI:Decode/DecodeText", "REG:STATE:State/StateText", "DXCC:DXCC:Dxcc/DxccText"});
+    row("France without region code", "CQ Q4FRA JN18", "FT8", "14.074",
+        {"region:75:Decode/DecodeText", "REG:DEPT:State/StateText", "Eqsl:Eqsl:Decode/DecodeText"});
+    row("entity without regions", "CQ Q2JPN PM95", "FT8", "14.074",
+        {"region:-:Decode/DecodeText", "REG:REG:Decode/OffText", "DXCC:DXCC:Dxcc/DxccText",
+         "LOC:LOC:Decode/OffText", "country:Japan:Decode/DecodeText"});
+    row("RR73 leaves the locator text alone", "Q9ME Q1ABC RR73", "FT8", "14.074",
+        {"call:Q1ABC:Connect/ConnectText", "LOC:LOC:Decode/default"});
+    row("report holds no locator", "Q7OTH Q5NEW R+05", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("73 holds no locator", "Q7OTH Q5NEW 73", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("square of a longer locator is counted on the whole word", "CQ Q5NEW JN58AB", "FT8", "14.074",
+        {"LOC:LOC:Locator/LocatorText"});
+    row("CQ DX three words: third is the whole text", "CQ Q5NEW CQ DX Q5NEW", "FT8", "14.074",
+        {"LOC:LOC:Decode/OffText", "call:Q5NEW:CQ/CQText"});
+}
+
+void TestTilePlan::cells()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, mode);
+    QFETCH(QString, frequency);
+    QFETCH(QStringList, expected);
+    FakeReference reference;
+    FakeCounts counts;
+    counts.log = fixtureLog();
+    TilePlanner planner(reference, counts);
+    const ColorTexts colors = distinctColors();
+    const QStringList words = message.split(' ');
+    const QString third = words.mid(2).join(' ');
+    const TilePlan plan = planner.plan(words[0], words[1], mode, third, 248, {frequency, "EN", "Q9ME"}, colors);
+    QCOMPARE(plan.cells.size(), size_t(18));
+    QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
+    for (const QString &line : expected) {
+        const QString name = line.section(':', 0, 0);
+        QCOMPARE(describe(plan.cell(name), colors), line);
+    }
+    // Every colour text is also the colour the cell will be drawn with.
+    for (const TileCell &cell : plan.cells) {
+        QCOMPARE(cell.background.rgb(), TextToColor(cell.backgroundText).rgb());
+        QCOMPARE(cell.text.isValid(), !cell.textText.isEmpty());
+    }
+    QVERIFY(counts.asked.size() <= 13);
+}
+
+void TestTilePlan::sideEffects_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("CQ new") << "CQ" << "Q5NEW" << true << false;
+    QTest::newRow("QRZ new") << "QRZ" << "Q5NEW" << true << false;
+    QTest::newRow("CQ worked") << "CQ" << "Q1ABC" << false << false;
+    QTest::newRow("to me worked") << "Q9ME" << "Q1ABC" << false << true;
+    QTest::newRow("to me new") << "Q9ME" << "Q5NEW" << false << true;
+    QTest::newRow("to another") << "Q7OTH" << "Q5NEW" << false << false;
+    QTest::newRow("lower-case CQ is another station") << "cq" << "Q5NEW" << false << false;
+}
+
+void TestTilePlan::sideEffects()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, call);
+    FakeReference reference;
+    FakeCounts counts;
+    counts.log = fixtureLog();
+    TilePlanner planner(reference, counts);
+    const TilePlan plan = planner.plan(first, call, "FT8", "JN05", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    QTEST(plan.appendHeardLocator, "append");
+    QTEST(plan.answerToMe, "answer");
+    QCOMPARE(plan.call, call);
+    QCOMPARE(plan.third, QStringLiteral("JN05"));
+    QCOMPARE(plan.band, QStringLiteral("20m"));
+}
+
+void TestTilePlan::layout()
+{
+    FakeReference reference;
+    FakeCounts counts;
+    TilePlanner planner(reference, counts);
+    const TilePlan plan = planner.plan("CQ", "Q5NEW", "FT8", "JN05", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    QStringList got;
+    for (const TileCell &c : plan.cells)
+        got << QStringLiteral("%1 %2,%3 %4x%5 %6%7")
+                   .arg(c.name)
+                   .arg(c.geometry.top())
+                   .arg(c.geometry.left())
+                   .arg(c.geometry.width())
+                   .arg(c.geometry.height())
+                   .arg(c.pointSize)
+                   .arg(c.bold ? "b" : "");
+    const QStringList expected{
+        "call 1,1 84x19 9b",   "region 1,86 36x19 9", "QSL 21,1 30x19 7b",   "DXCC 21,32 29x19 7b",
+        "REG 21,62 29x19 7b",  "LOC 21,92 30x19 7b",  "Lotw 41,1 40x19 7b",  "Eqsl 41,42 40x19 7b",
+        "mode 41,83 39x19 7b", "country 61,1 121x19 8b", "80 81,1 16x18 7",  "40 81,16 16x18 7",
+        "30 81,31 16x18 7",    "20 81,46 16x18 7",    "17 81,61 16x18 7",    "15 81,76 16x18 7",
+        "12 81,91 16x18 7",    "10 81,106 16x18 7"};
+    QCOMPARE(got, expected);
+}
+
+void TestTilePlan::countryFollowsLanguage()
+{
+    FakeReference reference;
+    FakeCounts counts;
+    TilePlanner planner(reference, counts);
+    const ColorTexts colors = distinctColors();
+    auto country = [&](const char *call, const char *language) {
+        return planner.plan("CQ", call, "FT8", "JN05", 0, {"14.074", language, "Q9ME"}, colors).cell("country").caption;
+    };
+    QCOMPARE(country("Q3USA", "IT"), QString()); // empty at start for other languages
+    QCOMPARE(country("Q1ABC", "FR"), QStringLiteral("Allemagne"));
+    QCOMPARE(country("Q1ABC", "EN"), QStringLiteral("Germany"));
+    QCOMPARE(country("Q3USA", "DE"), QStringLiteral("United States"));
+    QCOMPARE(country("Q3USA", "FI"), QStringLiteral("United States"));
+    QCOMPARE(country("Q2JPN", "IT"), QStringLiteral("United States")); // kept from the last decode
+    QCOMPARE(planner.currentEntity().dxcc, QStringLiteral("339"));
+    QCOMPARE(planner.currentEntity().fields3to8, (QStringList{"-", "25", "45", "AS", "-", "-"}));
+    QCOMPARE(country("Q4FRA", "fr"), QStringLiteral("United States")); // language codes are exact
+}
+
+void TestTilePlan::failuresComeBeforeAnything_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("badColor"); // -1: none
+    QTest::addColumn<bool>("countsFail");
+    QTest::addColumn<bool>("entityKept"); // the current entity is untouched by the failure
+    QTest::newRow("no entity record") << "Q0XYZ" << -1 << false << true;
+    QTest::newRow("short entity record") << "Q8ABC" << -1 << false << true;
+    QTest::newRow("colour text that does not convert") << "Q5NEW" << int(ColorKey::ECoulLocatorText) << false << false;
+    QTest::newRow("database error") << "Q5NEW" << -1 << true << false;
+}
+
+void TestTilePlan::failuresComeBeforeAnything()
+{
+    QFETCH(QString, call);
+    QFETCH(int, badColor);
+    QFETCH(bool, countsFail);
+    QFETCH(bool, entityKept);
+    FakeReference reference;
+    FakeCounts counts;
+    TilePlanner planner(reference, counts);
+    ColorTexts colors = distinctColors();
+    planner.plan("CQ", "Q3USA", "FT8", "DM13", 0, {"14.074", "EN", "Q9ME"}, colors);
+    if (badColor >= 0)
+        colors.setText(ColorKey(badColor), "clNoSuchColour");
+    counts.failing = countsFail;
+    QVERIFY_THROWS_EXCEPTION(KelvoranError,
+                             planner.plan("CQ", call, "FT8", "JN05", 124, {"14.074", "EN", "Q9ME"}, colors));
+    if (entityKept)
+        QCOMPARE(planner.currentEntity().dxcc, QStringLiteral("291"));
+}
+
+void TestTilePlan::regionlessEntityAsksNoStateCount()
+{
+    FakeReference reference;
+    FakeCounts counts;
+    TilePlanner planner(reference, counts);
+    planner.plan("CQ", "Q2JPN", "FT8", "RR73", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    QVERIFY(!counts.asked.contains("worked STATE"));
+    QVERIFY(!counts.asked.contains("square GRIDSQUARE"));
+    QCOMPARE(counts.asked.size(), 11); // call, QSL, DXCC and the eight bands
+    counts.asked.clear();
+    planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    QCOMPARE(counts.asked.size(), 13);
+}
+
+QTEST_GUILESS_MAIN(TestTilePlan)
+#include "TestTilePlan.moc"
