@@ -12,6 +12,7 @@
 #include "settings/KelvoranError.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStatusTipEvent>
 #include <cstdio>
 
@@ -39,6 +40,11 @@ void KelvoranApp::createWindows()
     ColorTexts::instance().loadContactColors(openConfig());
     m_windows.FRaccClav = new TFRaccClav;
     wireMenu();
+    // The status bar's first panel shows the hint of the main window's active control.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_windows.FKelvoran && now && now->window() == m_windows.FKelvoran)
+            m_windows.FKelvoran->StatusPanel->setText(now->statusTip());
+    });
 }
 
 void KelvoranApp::wireMenu()
