@@ -1,0 +1,296 @@
+#include "alert/EntityTable.h"
+
+#include "settings/AppPaths.h"
+#include "settings/KelvoranError.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool isLiteralChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '/';
+}
+
+// Reads "(LIT|LIT|...)" or a bare "LIT" at pos. Anything else (classes, escapes, empty
+// alternatives, a quantifier on the literal) is not a literal set.
+bool parseLiterals(const QString &p, qsizetype &pos, QStringList &out)
+{
+    if (pos < p.size() && p.at(pos) == QLatin1Char('(')) {
+        QString current;
+        for (qsizetype i = pos + 1; i < p.size(); ++i) {
+            const QChar c = p.at(i);
+            if (isLiteralChar(c)) {
+                current += c;
+            } else if (c == QLatin1Char('|') || c == QLatin1Char(')')) {
+                if (current.isEmpty())
+                    return false;
+                out << current;
+                current.clear();
+                if (c == QLatin1Char(')')) {
+                    pos = i + 1;
+                    return true;
+                }
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+    qsizetype i = pos;
+    while (i < p.size() && isLiteralChar(p.at(i)))
+        ++i;
+    if (i == pos)
+        return false;
+    out << p.mid(pos, i - pos);
+    pos = i;
+    return true;
+}
+
+void reportFailure(const QString &text)
+{
+    const QByteArray line = QStringLiteral("Message d'erreur = %1\n").arg(text).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString invalidPatternText(int index, const QRegularExpression &rx)
+{
+    return QStringLiteral("invalid pattern on line %1 of the prefix file: %2")
+        .arg(index + 1)
+        .arg(rx.errorString());
+}
+
+QString missingRecordText(int index)
+{
+    return QStringLiteral("line %1 of the prefix file has no entity record").arg(index + 1);
+}
+
+} // namespace
+
+EntityTable::EntityTable(const QString &prefixesPath, const QString &entitiesPath)
+    : m_prefixesPath(prefixesPath), m_entitiesPath(entitiesPath)
+{
+}
+
+bool EntityTable::isNonCall(const QString &call)
+{
+    return call == QLatin1String("RRR") || call == QLatin1String("RR") || call == QLatin1String("RR73TU")
+        || call == QLatin1String("TU73GL");
+}
+
+QString EntityTable::loadFailure() const { return m_firstInvalid < 0 ? QString() : m_invalidText; }
+
+void EntityTable::refresh()
+{
+    const FileStamp prefixes = FileStamp::of(m_prefixesPath);
+    const FileStamp entities = FileStamp::of(m_entitiesPath);
+    if (!prefixes.exists)
+        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_prefixesPath));
+    if (!entities.exists)
+        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_entitiesPath));
+    if (m_loaded && prefixes == m_prefixesStamp && entities == m_entitiesStamp)
+        return;
+    m_prefixesStamp = prefixes;
+    m_entitiesStamp = entities;
+    m_loaded = false;
+    load();
+    m_loaded = true;
+}
+
+void EntityTable::load()
+{
+    const QStringList patterns = ReadTextLines(m_prefixesPath);
+    m_records = ReadTextLines(m_entitiesPath);
+    ++m_loads;
+
+    m_patterns.clear();
+    m_start.clear();
+    m_startOrHashed.clear();
+    m_afterSlash.clear();
+    m_others.clear();
+    m_longestStart = m_longestSlash = 0;
+    m_firstInvalid = -1;
+    m_invalidText.clear();
+
+    m_patterns.reserve(patterns.size());
+    for (int i = 0; i < patterns.size(); ++i) {
+        Pattern pattern;
+        pattern.rx.setPattern(patterns.at(i));
+        if (m_firstInvalid < 0 && !pattern.rx.isValid()) {
+            m_firstInvalid = i;
+            m_invalidText = invalidPatternText(i, pattern.rx);
+        }
+        m_patterns << pattern;
+        addToIndex(i);
+    }
+}
+
+void EntityTable::addToIndex(int index)
+{
+    Pattern &pattern = m_patterns[index];
+    const QString p = pattern.rx.pattern();
+    qsizetype pos = 0;
+    Shape shape = Shape::Other;
+    if (p.startsWith(QLatin1String("^<?"))) {
+        shape = Shape::StartOrHashed;
+        pos = 3;
+    } else if (p.startsWith(QLatin1Char('^'))) {
+        shape = Shape::Start;
+        pos = 1;
+    } else if (p.startsWith(QLatin1Char('/'))) {
+        shape = Shape::AfterSlash;
+        pos = 1;
+    }
+    QStringList literals;
+    if (shape != Shape::Other && parseLiterals(p, pos, literals)) {
+        const QString tail = p.mid(pos);
+        // A quantifier right after the literals, or an alternation at any level of the rest,
+        // can let the pattern match without them: such a pattern is tried at every call.
+        const bool safeTail = !tail.contains(QLatin1Char('|'))
+            && !(tail.size() > 0 && QStringLiteral("?*+{").contains(tail.at(0)));
+        if (!safeTail)
+            shape = Shape::Other;
+        else
+            pattern.literalOnly = tail.isEmpty() && shape != Shape::AfterSlash;
+    } else {
+        shape = Shape::Other;
+    }
+    pattern.shape = shape;
+    pattern.literals = literals;
+
+    QHash<QString, QList<int>> *map = nullptr;
+    switch (shape) {
+    case Shape::Start: map = &m_start; break;
+    case Shape::StartOrHashed: map = &m_startOrHashed; break;
+    case Shape::AfterSlash: map = &m_afterSlash; break;
+    case Shape::Other: m_others << index; return;
+    }
+    for (const QString &literal : literals) {
+        (*map)[literal] << index;
+        if (shape == Shape::AfterSlash)
+            m_longestSlash = std::max(m_longestSlash, literal.size());
+        else
+            m_longestStart = std::max(m_longestStart, literal.size());
+    }
+}
+
+void EntityTable::candidates(const QString &call, QList<int> &out) const
+{
+    auto collect = [&](const QHash<QString, QList<int>> &map, QStringView text, qsizetype longest) {
+        if (map.isEmpty())
+            return;
+        const qsizetype limit = std::min(text.size(), longest);
+        for (qsizetype len = 1; len <= limit; ++len) {
+            const auto it = map.constFind(text.left(len).toString());
+            if (it != map.constEnd())
+                out += it.value();
+        }
+    };
+    const QStringView view(call);
+    collect(m_start, view, m_longestStart);
+    collect(m_startOrHashed, view, m_longestStart);
+    if (view.startsWith(QLatin1Char('<')))
+        collect(m_startOrHashed, view.mid(1), m_longestStart);
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        if (view.at(i) == QLatin1Char('/'))
+            collect(m_afterSlash, view.mid(i + 1), m_longestSlash);
+    }
+    out += m_others;
+    std::sort(out.begin(), out.end(), std::greater<int>());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+bool EntityTable::matches(int index, const QString &call) const
+{
+    const Pattern &pattern = m_patterns.at(index);
+    if (pattern.literalOnly)
+        return true; // found through its literal prefix, and nothing else is asked of the call
+    return pattern.rx.match(call).hasMatch();
+}
+
+QString EntityTable::lookup(const QString &call)
+{
+    if (isNonCall(call))
+        return QString();
+    refresh();
+
+    const int patternCount = int(m_patterns.size());
+    const int recordCount = int(m_records.size());
+    // The loop this stands for stops at the first pattern that does not compile, or at the
+    // first matching pattern without a record line.
+    const int limit = m_firstInvalid < 0 ? patternCount : m_firstInvalid;
+    QList<int> found;
+    found.reserve(32);
+    candidates(call, found);
+
+    int firstMissing = -1;
+    QString result;
+    for (int index : std::as_const(found)) {
+        if (index >= limit)
+            continue;
+        if (!matches(index, call))
+            continue;
+        if (index >= recordCount) {
+            firstMissing = index; // descending: the last one seen is the first in file order
+            continue;
+        }
+        result = m_records.at(index);
+        break;
+    }
+    if (firstMissing >= 0)
+        reportFailure(missingRecordText(firstMissing));
+    else if (m_firstInvalid >= 0)
+        reportFailure(m_invalidText);
+    return result;
+}
+
+QString EntityTable::lookupLiteral(const QString &call, const QString &prefixesPath, const QString &entitiesPath,
+                                   QString *failure)
+{
+    if (isNonCall(call))
+        return QString();
+    const QStringList patterns = ReadTextLines(prefixesPath);
+    const QStringList records = ReadTextLines(entitiesPath);
+    QString result;
+    for (int i = 0; i < patterns.size(); ++i) {
+        const QRegularExpression rx(patterns.at(i));
+        QString error;
+        if (!rx.isValid())
+            error = invalidPatternText(i, rx);
+        else if (rx.match(call).hasMatch()) {
+            if (i < records.size())
+                result = records.at(i);
+            else
+                error = missingRecordText(i);
+        }
+        if (!error.isEmpty()) {
+            if (failure)
+                *failure = error;
+            else
+                reportFailure(error);
+            break;
+        }
+    }
+    return result;
+}
+
+EntityTable &EntityTable::program()
+{
+    static std::unique_ptr<EntityTable> table;
+    const QString prefixes = AppPaths::file(QLatin1String(AppPaths::Prefixes));
+    const QString entities = AppPaths::file(QLatin1String(AppPaths::Entities));
+    if (!table || table->m_prefixesPath != prefixes || table->m_entitiesPath != entities)
+        table = std::make_unique<EntityTable>(prefixes, entities);
+    return *table;
+}
+
+QString LookupEntity(const QString &call)
+{
+    if (EntityTable::isNonCall(call))
+        return QString();
+    return EntityTable::program().lookup(call);
+}

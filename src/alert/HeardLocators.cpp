@@ -1,0 +1,37 @@
+#include "alert/HeardLocators.h"
+
+#include "alert/TextFields.h"
+#include "settings/AppPaths.h"
+#include "settings/KelvoranError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString locatorsPath() { return AppPaths::file(QLatin1String(AppPaths::DecodeLocators)); }
+} // namespace
+
+QString LookupHeardLocator(const QString &call)
+{
+    const QStringList lines = ReadTextLines(locatorsPath());
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? line : line.left(eq);
+        if (name.compare(call, Qt::CaseInsensitive) == 0)
+            return eq < 0 ? QString() : line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void AppendHeardLocator(const QString &call, const QString &text)
+{
+    const QString path = locatorsPath();
+    if (!QFileInfo(path).isFile())
+        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw KelvoranError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray line = (call + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8();
+    if (file.write(line) != line.size())
+        throw KelvoranError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+}

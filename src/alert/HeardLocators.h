@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The heard-locators file "init/decodeloc.kvl": "CALL=LOCATOR" lines appended for stations
+// heard calling CQ. A call may appear many times; its first line counts.
+
+// The locator after "=" of the first line whose call equals this one (ignoring letter case),
+// or the empty text. Throws KelvoranError when the file cannot be read. The caller that shows
+// the QSO entry window writes a found locator into its locator field.
+QString LookupHeardLocator(const QString &call);
+
+// Appends "CALL=TEXT". The file must already exist: a missing file throws KelvoranError.
+void AppendHeardLocator(const QString &call, const QString &text);

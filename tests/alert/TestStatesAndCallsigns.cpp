@@ -1,0 +1,163 @@
+// State and department tables, the callsign database and the heard-locators file.
+#include "alert/CallsignDb.h"
+#include "alert/HeardLocators.h"
+#include "alert/StatesTable.h"
+#include "common/TestDataTree.h"
+#include "settings/KelvoranError.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+class TestStatesAndCallsigns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stateName_data();
+    void stateName();
+    void otherEntitiesReadNoTable();
+    void missingTableFails();
+
+    void callsignDatabase();
+    void missingDatabaseIsNotCreated();
+
+    void heardLocator_data();
+    void heardLocator();
+    void heardLocatorsFileMustExist();
+
+private:
+    static void writeStates(TestDataTree &tree)
+    {
+        tree.writeFile("resources/StatesUS", "NY=NY|\"New York\"|8|5\nny=second\nAZ=AZ|Arizona|6|3\nx=a=b\nnoequals\n");
+        tree.writeFile("resources/dept-FR", "2A=Corse-du-Sud\n2B=Haute-Corse\n75=Paris\n");
+    }
+};
+
+void TestStatesAndCallsigns::stateName_data()
+{
+    QTest::addColumn<QString>("dxcc");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("US state, first line wins") << "291" << "NY" << "NY|\"New York\"|8|5";
+    QTest::newRow("letter case ignored") << "291" << "az" << "AZ|Arizona|6|3";
+    QTest::newRow("Hawaii uses the US table") << "110" << "AZ" << "AZ|Arizona|6|3";
+    QTest::newRow("value keeps later equals signs") << "291" << "X" << "a=b";
+    QTest::newRow("line without equals sign") << "291" << "noequals" << "";
+    QTest::newRow("unknown code") << "291" << "ZZ" << "";
+    QTest::newRow("Corsica uses the department table") << "214" << "2a" << "Corse-du-Sud";
+    QTest::newRow("France") << "227" << "75" << "Paris";
+    QTest::newRow("France does not read the US table") << "227" << "NY" << "";
+}
+
+void TestStatesAndCallsigns::stateName()
+{
+    QFETCH(QString, dxcc);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    TestDataTree tree;
+    writeStates(tree);
+    QCOMPARE(LookupStateName(dxcc, code), expected);
+}
+
+void TestStatesAndCallsigns::otherEntitiesReadNoTable()
+{
+    TestDataTree tree; // no tables: reading one would throw
+    QCOMPARE(LookupStateName(QStringLiteral("6"), QStringLiteral("AK")), QString());
+    QCOMPARE(LookupStateName(QString(), QStringLiteral("NY")), QString());
+}
+
+void TestStatesAndCallsigns::missingTableFails()
+{
+    TestDataTree tree;
+    tree.writeFile("resources/StatesUS", "NY=New York\n");
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupStateName(QStringLiteral("214"), QStringLiteral("2A")));
+    QCOMPARE(LookupStateName(QStringLiteral("291"), QStringLiteral("NY")), QStringLiteral("New York"));
+    // An edit is seen at the next lookup.
+    tree.writeFile("resources/StatesUS", "NY=State of New York\n");
+    QCOMPARE(LookupStateName(QStringLiteral("291"), QStringLiteral("NY")), QStringLiteral("State of New York"));
+}
+
+void TestStatesAndCallsigns::callsignDatabase()
+{
+    TestDataTree tree;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(tree.file("sqlite/data.sqlite"));
+        QDir().mkpath(tree.file("sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)"));
+        QVERIFY(q.exec("INSERT INTO data VALUES ('K1ABC','CT','Y','')"));
+        QVERIFY(q.exec("INSERT INTO data VALUES ('F5ABC','75','','Y')"));
+        QVERIFY(q.exec("INSERT INTO data VALUES ('G4ABC','','y','N')"));
+        QVERIFY(q.exec("INSERT INTO data VALUES ('X''1','','Y','Y')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+
+    QCOMPARE(LookupDataState(QStringLiteral("K1ABC")), QStringLiteral("CT"));
+    QCOMPARE(LookupDataState(QStringLiteral("F5ABC")), QStringLiteral("75"));
+    QCOMPARE(LookupDataState(QStringLiteral("k1abc")), QString()); // exact, case-sensitive
+    QCOMPARE(LookupDataState(QStringLiteral("Q1XYZ")), QString());
+    QVERIFY(LookupDataFlag(QStringLiteral("K1ABC"), QStringLiteral("lotw")));
+    QVERIFY(!LookupDataFlag(QStringLiteral("K1ABC"), QStringLiteral("eqsl")));
+    QVERIFY(LookupDataFlag(QStringLiteral("F5ABC"), QStringLiteral("eqsl")));
+    QVERIFY(!LookupDataFlag(QStringLiteral("G4ABC"), QStringLiteral("lotw"))); // only "Y" counts
+    QVERIFY(!LookupDataFlag(QStringLiteral("Q1XYZ"), QStringLiteral("lotw")));
+    QVERIFY(LookupDataFlag(QStringLiteral("X'1"), QStringLiteral("eqsl"))); // the call is bound, not pasted
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataFlag(QStringLiteral("K1ABC"), QStringLiteral("state")));
+
+    // A connection of its own, as the contact window and the board keep.
+    CallsignDb own(QStringLiteral("test-own"));
+    const CallsignDb::Row row = own.lookup(QStringLiteral("F5ABC"));
+    QVERIFY(row.found);
+    QCOMPARE(row.eqsl, QStringLiteral("Y"));
+    QVERIFY(!own.lookup(QStringLiteral("Q1XYZ")).found);
+}
+
+void TestStatesAndCallsigns::missingDatabaseIsNotCreated()
+{
+    TestDataTree tree;
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataState(QStringLiteral("K1ABC")));
+    QVERIFY(!QFileInfo::exists(tree.file("sqlite/data.sqlite")));
+    // A file that is not a database fails the query.
+    tree.writeFile("sqlite/data.sqlite", "not a database");
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataFlag(QStringLiteral("K1ABC"), QStringLiteral("lotw")));
+}
+
+void TestStatesAndCallsigns::heardLocator_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first entry wins") << "K1ABC" << "FN42";
+    QTest::newRow("letter case ignored") << "f5abc" << "JN18";
+    QTest::newRow("not heard") << "G4ABC" << "";
+    QTest::newRow("prefix of a heard call") << "K1AB" << "";
+    QTest::newRow("value after the first equals") << "Q1EQ" << "a=b";
+}
+
+void TestStatesAndCallsigns::heardLocator()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, expected);
+    TestDataTree tree;
+    tree.writeFile("init/decodeloc.kvl", "K1ABC=FN42\nF5ABC=JN18\nK1ABC=FN31\nQ1EQ=a=b\r\nbroken\n");
+    QCOMPARE(LookupHeardLocator(call), expected);
+}
+
+void TestStatesAndCallsigns::heardLocatorsFileMustExist()
+{
+    TestDataTree tree;
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupHeardLocator(QStringLiteral("K1ABC")));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN42")));
+    QVERIFY(!QFileInfo::exists(tree.file("init/decodeloc.kvl")));
+    tree.writeFile("init/decodeloc.kvl", "");
+    AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN42"));
+    AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN31"));
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=FN31\n"));
+    QCOMPARE(LookupHeardLocator(QStringLiteral("k1abc")), QStringLiteral("FN42"));
+}
+
+QTEST_GUILESS_MAIN(TestStatesAndCallsigns)
+#include "TestStatesAndCallsigns.moc"
