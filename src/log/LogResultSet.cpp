@@ -76,6 +76,7 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
     m_rows.shrink_to_fit();
     m_open = false;
     m_statement = statement;
+    m_binds = binds;
     try {
         m_connection->open();
         auto query = std::make_unique<QSqlQuery>(m_connection->database());
@@ -97,6 +98,16 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
         throw;
     }
     endResetModel();
+}
+
+void LogResultSet::refresh()
+{
+    applyUpdates();
+    if (m_statement.isEmpty())
+        return;
+    const QString statement = m_statement;
+    const Binds binds = m_binds;
+    open(statement, binds);
 }
 
 void LogResultSet::close()

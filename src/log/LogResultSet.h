@@ -41,6 +41,8 @@ public:
     // On failure the result set stays closed (no rows) and KelvoranError is thrown.
     void open(const QString &statement, const Binds &binds = {});
     void close();
+    // Applies the pending changes, then reads the same statement again.
+    void refresh();
     bool isOpen() const { return m_open; }
     QString statement() const { return m_statement; }
 
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<LogConnection> m_connection;
     std::unique_ptr<QSqlQuery> m_query;
     QString m_statement;
+    Binds m_binds;
     bool m_open = false;
     int m_firstBatch = 200;
     std::vector<Row> m_rows;

@@ -1,0 +1,202 @@
+#include "log/TFModifQSO.h"
+
+#include "log/LogResultSet.h"
+#include "log/TLog.h"
+#include "settings/Captions.h"
+#include "settings/LanguageKeys.h"
+#include "settings/WindowSupport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("ModifQSO");
+const QString kPrefix = QStringLiteral("AFenModifQSO");
+
+template <typename T> T *named(T *object, const QString &name)
+{
+    object->setObjectName(name);
+    return object;
+}
+} // namespace
+
+TFModifQSO::TFModifQSO(TLog *log) : QWidget(log, Qt::Window), m_log(log)
+{
+    setObjectName(QStringLiteral("FModifQSO"));
+    setAttribute(Qt::WA_DeleteOnClose); // the next menu choice makes a new one
+    setWindowTitle(QStringLiteral("Modification du QSO"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    struct Field {
+        const char *column;
+        QLabel **label;
+        const char *labelName;
+        const char *text;
+        int row, col;
+    };
+    const Field specs[] = {
+        {"CALL", &LabCall, "LabCall", "Indicatif", 0, 0},   {"QSO_DATE", &LabDate, "LabDate", "Date", 0, 1},
+        {"TIME_ON", &LabHDeb, "LabHDeb", "H Deb", 0, 2},     {"TIME_OFF", &LabHFin, "LabHFin", "H Fin", 0, 3},
+        {"FREQ", &LabFreq, "LabFreq", "Fréquence", 0, 4},    {"BAND", &LabBand, "LabBand", "Bande", 0, 5},
+        {"MODE", &LabMode, "LabMode", "Mode", 0, 6},         {"RST_SENT", &LabRstE, "LabRstE", "RST E", 0, 7},
+        {"RST_RCVD", &LabRstR, "LabRstR", "RST R", 2, 0},    {"GRIDSQUARE", &LabLoc, "LabLoc", "Locator", 2, 1},
+        {"DXCC", &LabDXCC, "LabDXCC", "DXCC", 2, 2},         {"COUNTRY", &LabConutry, "LabConutry", "Entitée DXCC", 2, 3},
+        {"STATE", &LabState, "LabState", "Région", 2, 5},    {"CONT", &LabCont, "LabCont", "Cont", 2, 6},
+        {"ITUZ", &LabItu, "LabItu", "ITU", 2, 7},            {"CQZ", &LabWaz, "LabWaz", "WAZ", 2, 8},
+    };
+    for (const Field &f : specs) {
+        const QString column = QLatin1String(f.column);
+        *f.label = named(new QLabel(QString::fromUtf8(f.text), this), QLatin1String(f.labelName));
+        auto *edit = named(new QLineEdit(this), QStringLiteral("DBEdit") + column);
+        fields[column] = edit;
+        const int span = column == QLatin1String("COUNTRY") ? 2 : 1;
+        grid->addWidget(*f.label, f.row, f.col, 1, span);
+        grid->addWidget(edit, f.row + 1, f.col, 1, span);
+        connect(edit, &QLineEdit::textEdited, this, [this, column, edit](const QString &text) {
+            if (column == QLatin1String("CALL")) {
+                // Callsigns are typed in upper case.
+                const int cursor = edit->cursorPosition();
+                edit->setText(text.toUpper());
+                edit->setCursorPosition(cursor);
+            }
+            this->edit(column, edit->text());
+        });
+    }
+    DBEditId = named(new QLineEdit(this), QStringLiteral("DBEditId"));
+    DBEditId->setReadOnly(true);
+    grid->addWidget(new QLabel(QStringLiteral("N°"), this), 0, 8);
+    grid->addWidget(DBEditId, 1, 8);
+    layout->addLayout(grid);
+
+    auto *bottom = new QHBoxLayout;
+    DBCQslR = named(new QCheckBox(QStringLiteral("QSL Reçue"), this), QStringLiteral("DBCQslR"));
+    DBCQslE = named(new QCheckBox(QStringLiteral("QSL Envoyée"), this), QStringLiteral("DBCQslE"));
+    DBCQsoExport = named(new QCheckBox(QStringLiteral("QSO exporté"), this), QStringLiteral("DBCQsoExport"));
+    const std::pair<QCheckBox *, const char *> boxes[] = {
+        {DBCQslR, "QSL_RCVD"}, {DBCQslE, "QSL_SENT"}, {DBCQsoExport, "export"}};
+    for (const auto &[box, column] : boxes) {
+        bottom->addWidget(box);
+        const QString name = QLatin1String(column);
+        connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
+            edit(name, checked ? QStringLiteral("Y") : QStringLiteral("N"));
+        });
+    }
+    DBNavigator1 = named(new QWidget(this), QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(1);
+    auto navButton = [&](const char *name, const QString &text, const QString &hint) {
+        auto *b = named(new QToolButton(DBNavigator1), QLatin1String(name));
+        b->setText(text);
+        setHint(b, hint);
+        nav->addWidget(b);
+        return b;
+    };
+    NavFirst = navButton("NavFirst", QStringLiteral("|◀"), QStringLiteral("Premier QSO"));
+    NavPrior = navButton("NavPrior", QStringLiteral("◀"), QStringLiteral("QSO précédent"));
+    NavNext = navButton("NavNext", QStringLiteral("▶"), QStringLiteral("QSO suivant"));
+    NavLast = navButton("NavLast", QStringLiteral("▶|"), QStringLiteral("Dernier QSO"));
+    NavInsert = navButton("NavInsert", QStringLiteral("+"), QStringLiteral("Nouveau QSO"));
+    NavEdit = navButton("NavEdit", QStringLiteral("▲"), QStringLiteral("Modifier le QSO"));
+    NavPost = navButton("NavPost", QStringLiteral("✓"), QStringLiteral("Enregistrer la modification"));
+    NavCancel = navButton("NavCancel", QStringLiteral("✗"), QStringLiteral("Annuler la modification"));
+    NavRefresh = navButton("NavRefresh", QStringLiteral("↻"), QStringLiteral("Enregistrer et relire le log"));
+    bottom->addWidget(DBNavigator1);
+    bottom->addStretch(1);
+    BQuitter = named(new QPushButton(QStringLiteral("Fermer"), this), QStringLiteral("BQuitter"));
+    bottom->addWidget(BQuitter);
+    layout->addLayout(bottom);
+
+    Edit1 = named(new QLineEdit(this), QStringLiteral("Edit1"));
+    Edit1->hide();
+    // The row number put here selects that row of the grid.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const int row = m_log->SQLQueryLog->rowOfId(text.toLongLong());
+        if (row >= 0 && row != m_log->currentRow())
+            m_log->setCurrentRow(row);
+        showRow();
+    });
+
+    LogResultSet *rs = m_log->SQLQueryLog;
+    connect(m_log, &TLog::currentRowChanged, this, [this] { showRow(); });
+    connect(rs, &QAbstractItemModel::dataChanged, this, [this] { showRow(); });
+    connect(rs, &QAbstractItemModel::modelReset, this, [this] { showRow(); });
+    connect(rs, &QAbstractItemModel::rowsRemoved, this, [this] { showRow(); });
+    connect(NavFirst, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(0); });
+    connect(NavPrior, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(m_log->currentRow() - 1); });
+    connect(NavNext, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(m_log->currentRow() + 1); });
+    connect(NavLast, &QToolButton::clicked, this, [this] {
+        m_log->SQLQueryLog->fetchAll();
+        m_log->setCurrentRow(m_log->SQLQueryLog->rowCount() - 1);
+    });
+    connect(NavInsert, &QToolButton::clicked, this, [this] {
+        runGuarded(this, [this] { m_log->setCurrentRow(m_log->SQLQueryLog->appendNewRow()); });
+        showRow();
+    });
+    connect(NavEdit, &QToolButton::clicked, this, [this] { fields.at(QStringLiteral("CALL"))->setFocus(); });
+    connect(NavPost, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_log->SQLQueryLog->post(); }); });
+    connect(NavCancel, &QToolButton::clicked, this, [this] {
+        m_log->SQLQueryLog->cancel();
+        showRow();
+    });
+    connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_log->DBNavigator1Refresh(); }); });
+    connect(BQuitter, &QPushButton::clicked, this, [this] { BQuitterClick(); });
+
+    // FormCreate
+    RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(625, 190));
+    const Captions captions(kSection);
+    applyCaptions(this, captions, LanguageKeys::keys(kSection));
+    BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
+    setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
+    showRow();
+}
+
+void TFModifQSO::showRow()
+{
+    const LogResultSet *rs = m_log->SQLQueryLog;
+    const int row = m_log->currentRow();
+    m_loading = true;
+    for (auto &[column, edit] : fields) {
+        const QString text = rs->value(row, column);
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+    DBEditId->setText(rs->value(row, 0));
+    DBCQslR->setChecked(rs->value(row, QStringLiteral("QSL_RCVD")) == QLatin1String("Y"));
+    DBCQslE->setChecked(rs->value(row, QStringLiteral("QSL_SENT")) == QLatin1String("Y"));
+    DBCQsoExport->setChecked(rs->value(row, QStringLiteral("export")) == QLatin1String("Y"));
+    m_loading = false;
+}
+
+void TFModifQSO::edit(const QString &column, const QString &value)
+{
+    if (m_loading)
+        return;
+    const int row = m_log->currentRow();
+    if (row < 0)
+        return;
+    runGuarded(this, [&] { m_log->SQLQueryLog->setValue(row, column, value); });
+}
+
+void TFModifQSO::BQuitterClick()
+{
+    // The refresh posts the edit and writes it; when that fails the window stays open with it.
+    if (runGuarded(this, [this] { m_log->DBNavigator1Refresh(); }))
+        close();
+}
+
+void TFModifQSO::closeEvent(QCloseEvent *event)
+{
+    runGuarded(this, [this] { SaveWindowGeometry(this, kSection, kPrefix); });
+    event->accept();
+}

@@ -1,0 +1,431 @@
+#include "log/TLog.h"
+
+#include "log/LogDatabase.h"
+#include "log/LogResultSet.h"
+#include "log/TFModifQSO.h"
+#include "log/TFRechIndic.h"
+#include "settings/Captions.h"
+#include "settings/KelvoranError.h"
+#include "settings/LanguageKeys.h"
+#include "settings/WindowSupport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+const QString kSection = QStringLiteral("Log");
+const QString kPrefix = QStringLiteral("AFenLog");
+
+const QString kReload = QStringLiteral("SELECT * FROM adif ORDER BY QSO_DATE DESC ,TIME_ON DESC");
+const QString kNaturalOrder = QStringLiteral("SELECT * FROM adif ORDER BY QSO_DATE, TIME_ON");
+// 'N' is the text N; a double-quoted "N" would only be taken as text while no column has that name.
+const QString kLastQsos = QStringLiteral("SELECT * FROM adif WHERE export='N' ORDER BY QSO_DATE, TIME_ON");
+
+struct GridColumn {
+    const char *column;
+    const char *key;
+    const char *title;
+    int width;
+};
+constexpr GridColumn kGrid[] = {
+    {"id", "id", "N°", 50},           {"CALL", "Call", "Indicatif", 70}, {"QSO_DATE", "Date", "Date", 75},
+    {"TIME_ON", "HeureOn", "Heure", 52}, {"BAND", "Bande", "Bande", 52},   {"MODE", "Mode", "Mode", 52},
+    {"GRIDSQUARE", "Loc", "Loc", 70},  {"RST_SENT", "RSTs", "RSTs", 45},  {"RST_RCVD", "RSTr", "RSTr", 45},
+    {"QSL_SENT", "QSLs", "QSLs", 45},  {"QSL_RCVD", "QSLr", "QSLr", 45},
+};
+
+void reportFailure(const QString &text)
+{
+    std::printf("Message d'erreur = %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// The grid's delete key asks first, like the navigator's delete button.
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(TLog *log) : QObject(log), m_log(log) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            m_log->DBNavigator1Delete();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TLog *m_log;
+};
+
+// Writes the text of an open cell editor into the result set, as leaving the cell would.
+void commitOpenEditor(QTableView *grid)
+{
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !grid->viewport()->isAncestorOf(editor))
+        return;
+    QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget *, editor));
+}
+
+template <typename T> T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+} // namespace
+
+TLog::TLog(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FLog"));
+    setWindowTitle(QStringLiteral("Log"));
+
+    // Part of the window's creation: the log's own connection and its first opening.
+    SQLQueryLog = new LogResultSet(logDatabasePath(), this);
+    SQLQueryLog->setObjectName(QStringLiteral("SQLQueryLog"));
+    QString error;
+    m_startupFailed = logStartupFailure(logDatabasePath(), &error);
+
+    m_fetchTimer = new QTimer(this);
+    m_fetchTimer->setInterval(0);
+    connect(m_fetchTimer, &QTimer::timeout, this, [this] {
+        if (SQLQueryLog->canFetchMore())
+            SQLQueryLog->fetchMore();
+        if (!SQLQueryLog->canFetchMore())
+            m_fetchTimer->stop();
+    });
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildGrid();
+    layout->addWidget(DBGridLog, 1);
+
+    auto *bar = new QWidget(central);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    BLogEntier = named(new QPushButton(QStringLiteral("Log Entier"), bar), "BLogEntier");
+    BJT65 = named(new QPushButton(QStringLiteral("JT65"), bar), "BJT65");
+    BJT9 = named(new QPushButton(QStringLiteral("JT9"), bar), "BJT9");
+    Button1 = named(new QPushButton(QStringLiteral("FT8"), bar), "Button1");
+    DBNavigator1 = named(new QWidget(bar), "DBNavigator1");
+    auto *navLayout = new QHBoxLayout(DBNavigator1);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(1);
+    auto navButton = [&](const char *name, const QString &text, const QString &hint) {
+        auto *b = named(new QToolButton(DBNavigator1), name);
+        b->setText(text);
+        setHint(b, hint);
+        navLayout->addWidget(b);
+        return b;
+    };
+    NavDelete = navButton("NavDelete", QStringLiteral("−"), QStringLiteral("Supprimer le QSO"));
+    NavEdit = navButton("NavEdit", QStringLiteral("▲"), QStringLiteral("Modifier le QSO"));
+    NavPost = navButton("NavPost", QStringLiteral("✓"), QStringLiteral("Enregistrer la modification"));
+    NavCancel = navButton("NavCancel", QStringLiteral("✗"), QStringLiteral("Annuler la modification"));
+    NavRefresh = navButton("NavRefresh", QStringLiteral("↻"), QStringLiteral("Enregistrer et relire le log"));
+    BQuitterLog = named(new QPushButton(QStringLiteral("Fermer"), bar), "BQuitterLog");
+    for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
+                       static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), DBNavigator1})
+        barLayout->addWidget(w);
+    barLayout->addStretch(1);
+    barLayout->addWidget(BQuitterLog);
+    layout->addWidget(bar);
+    setCentralWidget(central);
+    buildMenu();
+
+    connect(BLogEntier, &QPushButton::clicked, this, [this] { BLogEntierClick(); });
+    connect(BJT65, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT65Click(); }); });
+    connect(BJT9, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT9Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
+    connect(BQuitterLog, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { FormClose(); }); });
+    connect(NavDelete, &QToolButton::clicked, this, [this] { DBNavigator1Delete(); });
+    connect(NavEdit, &QToolButton::clicked, this, [this] {
+        if (DBGridLog->currentIndex().isValid())
+            DBGridLog->edit(DBGridLog->currentIndex());
+    });
+    connect(NavPost, &QToolButton::clicked, this, [this] {
+        runGuarded(this, [this] {
+            commitOpenEditor(DBGridLog);
+            SQLQueryLog->post();
+        });
+    });
+    connect(NavCancel, &QToolButton::clicked, this, [this] { SQLQueryLog->cancel(); });
+    connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { DBNavigator1Refresh(); }); });
+    connect(SQLQueryLog, &LogResultSet::afterPost, this, [this] { SQLQueryLogAfterPost(); });
+    connect(SQLQueryLog, &LogResultSet::writeFailed, this, [this](const QString &message) { showError(this, message); });
+
+    // FormCreate
+    RestoreWindowGeometry(this, kSection, kPrefix);
+    loadCaptions();
+    if (!m_startupFailed) {
+        try {
+            SQLQueryLog->open(kReload);
+            startFetching();
+        } catch (const KelvoranError &) {
+            // A missing table or an unreadable file: the window starts empty and the failure
+            // shows again at the log's first use.
+        }
+    }
+}
+
+TLog::~TLog() = default;
+
+void TLog::buildGrid()
+{
+    DBGridLog = named(new QTableView(this), "DBGridLog");
+    DBGridLog->setModel(SQLQueryLog);
+    SQLQueryLog->setEditableColumns({"BAND", "MODE", "GRIDSQUARE", "RST_SENT", "RST_RCVD"});
+    SQLQueryLog->setCheckColumns({"QSL_SENT", "QSL_RCVD"});
+    QHeaderView *header = DBGridLog->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: #333333; color: white; }"));
+    DBGridLog->verticalHeader()->setDefaultSectionSize(20);
+    DBGridLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridLog->verticalHeader()->hide();
+    DBGridLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBGridLog->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridLog->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Only the grid's columns are shown, in the grid's order.
+    for (int c = 0; c < SQLQueryLog->columnCount(); ++c)
+        DBGridLog->setColumnHidden(c, true);
+    int visual = 0;
+    for (const GridColumn &g : kGrid) {
+        const int logical = LogColumns::indexOf(QLatin1String(g.column));
+        DBGridLog->setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+        DBGridLog->setColumnWidth(logical, g.width);
+        SQLQueryLog->setTitle(QLatin1String(g.column), QString::fromUtf8(g.title));
+    }
+    DBGridLog->installEventFilter(new DeleteKeyFilter(this));
+
+    // Leaving a row posts its edit, which writes it at once.
+    connect(DBGridLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (SQLQueryLog->isEditing() && previous.isValid() && SQLQueryLog->editedRow() == previous.row())
+                    runGuarded(this, [this] { SQLQueryLog->post(); });
+                emit currentRowChanged(current.row());
+            });
+    connect(SQLQueryLog, &QAbstractItemModel::modelReset, this, [this] { emit currentRowChanged(currentRow()); });
+
+    PopupMenu1 = named(new QMenu(DBGridLog), "PopupMenu1");
+    MenuEditQSO = named(PopupMenu1->addAction(QStringLiteral("Editer...")), "MenuEditQSO");
+    DBGridLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGridLog->viewport()->mapToGlobal(pos)); });
+    connect(MenuEditQSO, &QAction::triggered, this, [this] { runGuarded(this, [this] { MenuEditQSOClick(); }); });
+}
+
+void TLog::buildMenu()
+{
+    MenuF = named(menuBar()->addMenu(QStringLiteral("Log")), "MenuF");
+    MenuQuitter = named(MenuF->addAction(QStringLiteral("Quitter")), "MenuQuitter");
+    MenuRecherche = named(menuBar()->addMenu(QStringLiteral("Recherche")), "MenuRecherche");
+    MenuRechIndic = named(MenuRecherche->addAction(QStringLiteral("Indicatif...")), "MenuRechIndic");
+    MenuTri = named(menuBar()->addMenu(QStringLiteral("Tri")), "MenuTri");
+    MenuQSLnonE = named(MenuTri->addAction(QStringLiteral("QSL non envoyée")), "MenuQSLnonE");
+    MenuQSLnonR = named(MenuTri->addAction(QStringLiteral("QSL non reçues")), "MenuQSLnonR");
+    MenuQSONonExport = named(MenuTri->addAction(QStringLiteral("QSO non exportés")), "MenuQSONonExport");
+    MenuADIF = named(menuBar()->addMenu(QStringLiteral("ADIF")), "MenuADIF");
+    MenuImportADIF = named(MenuADIF->addAction(QStringLiteral("Import")), "MenuImportADIF");
+    MenuExportADIF = named(MenuADIF->addAction(QStringLiteral("Exporter tout le log")), "MenuExportADIF");
+    MenuExportADIFDernier =
+        named(MenuADIF->addAction(QStringLiteral("Exporter les derniers QSO")), "MenuExportADIFDernier");
+    // The ADIF entries are enabled when the import and export are wired to them.
+    for (QAction *a : {MenuImportADIF, MenuExportADIF, MenuExportADIFDernier})
+        a->setEnabled(false);
+
+    auto guarded = [this](QAction *action, std::function<void()> fn) {
+        connect(action, &QAction::triggered, this, [this, fn] { runGuarded(this, fn); });
+    };
+    guarded(MenuQuitter, [this] { FormClose(); });
+    guarded(MenuRechIndic, [this] { MenuRechIndicClick(); });
+    guarded(MenuQSLnonE, [this] { LogFilter(QStringLiteral("QSL_SENT"), QStringLiteral("N")); });
+    guarded(MenuQSLnonR, [this] { LogFilter(QStringLiteral("QSL_RCVD"), QStringLiteral("N")); });
+    guarded(MenuQSONonExport, [this] { LogFilter(QStringLiteral("export"), QStringLiteral("N")); });
+}
+
+void TLog::loadCaptions()
+{
+    const Captions captions(kSection);
+    applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H"});
+    BQuitterLog->setText(captions.shared(QStringLiteral("BQuitter")));
+    setHint(BQuitterLog, captions.shared(QStringLiteral("BQuitterH")));
+    auto caption = [&](QObject *item, const QString &key) {
+        const QString text = captions.text(key);
+        const QString hint = captions.hint(key);
+        if (auto *menu = qobject_cast<QMenu *>(item)) {
+            menu->setTitle(text);
+            menu->menuAction()->setStatusTip(hint);
+        } else if (auto *action = qobject_cast<QAction *>(item)) {
+            action->setText(text);
+            action->setStatusTip(hint);
+        }
+    };
+    caption(MenuF, "MenuF");
+    caption(MenuQuitter, "MenuQuitter");
+    caption(MenuRecherche, "MenuRecherche");
+    caption(MenuRechIndic, "MenuRechIndic");
+    caption(MenuTri, "MenuTri");
+    caption(MenuQSLnonE, "MenuQSLnonE");
+    caption(MenuQSLnonR, "MenuQSLnonR");
+    caption(MenuQSONonExport, "MenuQSONonExport");
+    caption(MenuADIF, "MenuADIF");
+    caption(MenuImportADIF, "MenuImportADIF");
+    caption(MenuExportADIF, "MenuExportADIF");
+    caption(MenuExportADIFDernier, "MenuExportADIFDernier");
+    for (const GridColumn &g : kGrid)
+        SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
+}
+
+void TLog::startFetching()
+{
+    // The first rows are on screen now; the rest follow between events.
+    if (SQLQueryLog->canFetchMore())
+        m_fetchTimer->start();
+}
+
+void TLog::reopen(const QString &statement, bool reportFailure, const QString &column, const QString &value)
+{
+    m_fetchTimer->stop();
+    try {
+        if (column.isEmpty())
+            SQLQueryLog->open(statement);
+        else
+            SQLQueryLog->open(statement, {{QStringLiteral("donnee"), value}});
+        startFetching();
+    } catch (const KelvoranError &e) {
+        if (!reportFailure)
+            throw;
+        ::reportFailure(e.message());
+    }
+}
+
+void TLog::BLogEntierClick()
+{
+    reopen(kReload, true);
+    if (m_statsRefresh)
+        m_statsRefresh();
+    BQuitterLog->setEnabled(true);
+}
+
+void TLog::LogFilter(const QString &column, const QString &value)
+{
+    // The column goes into the statement text: only a column of the table is accepted.
+    if (!LogColumns::isTextColumn(column))
+        throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
+    reopen(QStringLiteral("SELECT * FROM adif WHERE %1=:donnee ORDER BY QSO_DATE DESC ,TIME_ON DESC").arg(column),
+           false, column, value);
+}
+
+void TLog::LogOrderNat() { reopen(kNaturalOrder, true); }
+
+void TLog::LogExportLastQSO() { reopen(kLastQsos, true); }
+
+void TLog::BJT65Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT65")); }
+void TLog::BJT9Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT9")); }
+void TLog::Button1Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("FT8")); }
+
+void TLog::SQLQueryLogAfterPost()
+{
+    // The changes were applied and committed by the post itself.
+    if (m_statsRefresh)
+        m_statsRefresh();
+}
+
+void TLog::FormClose()
+{
+    SaveWindowGeometry(this, kSection, kPrefix);
+    m_fetchTimer->stop();
+    commitOpenEditor(DBGridLog);
+    // A failure leaves the result set open with its changes pending: closing it would drop them.
+    SQLQueryLog->applyUpdates();
+    SQLQueryLog->close();
+    BQuitterLog->setEnabled(false);
+}
+
+void TLog::DBNavigator1Refresh()
+{
+    commitOpenEditor(DBGridLog);
+    const qint64 id = SQLQueryLog->idAt(currentRow());
+    const int column = DBGridLog->currentIndex().column();
+    m_fetchTimer->stop();
+    SQLQueryLog->refresh();
+    startFetching();
+    const int row = SQLQueryLog->rowOfId(id);
+    if (row >= 0)
+        DBGridLog->setCurrentIndex(SQLQueryLog->index(row, column < 0 ? 1 : column));
+}
+
+void TLog::DBNavigator1Delete()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const qint64 id = SQLQueryLog->idAt(row);
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
+                                QStringLiteral("Supprimer l'enregistrement ?"), QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("ConfirmDelete"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, id](int) {
+        if (box->clickedButton() != box->button(QMessageBox::Yes))
+            return;
+        // Found again by its id: the rows may have moved while the question was open.
+        runGuarded(this, [this, id] { SQLQueryLog->deleteRow(SQLQueryLog->rowOfId(id)); });
+    });
+    box->open();
+}
+
+int TLog::currentRow() const
+{
+    const QModelIndex i = DBGridLog->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TLog::setCurrentRow(int row)
+{
+    if (row < 0 || row >= SQLQueryLog->rowCount())
+        return;
+    const int column = DBGridLog->currentIndex().isValid() ? DBGridLog->currentIndex().column() : 1;
+    DBGridLog->setCurrentIndex(SQLQueryLog->index(row, column));
+}
+
+void TLog::MenuEditQSOClick()
+{
+    auto *window = new TFModifQSO(this);
+    window->Edit1->setText(QString::number(SQLQueryLog->idAt(currentRow())));
+    window->show();
+}
+
+void TLog::MenuRechIndicClick() { (new TFRechIndic(this))->show(); }
+
+void TLog::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        BLogEntierClick();
+}
+
+void TLog::closeEvent(QCloseEvent *event)
+{
+    if (runGuarded(this, [this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore(); // the changes could not be written: the window stays with them
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class LogResultSet;
+class QAction;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+// The log window: the log in a grid, newest QSO first, with in-place corrections, QSL ticks,
+// deletions, the mode buttons, the sort menu, the search and edit windows.
+class TLog : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TLog(QWidget *parent = nullptr);
+    ~TLog() override;
+
+    // True when the database engine could not be used at creation: the program must show
+    // kLogStartupFailure and end.
+    bool startupFailed() const { return m_startupFailed; }
+
+    // Called after every reload and every written edit (the general statistics window refreshes
+    // itself there while it is shown).
+    void setStatsRefresh(std::function<void()> refresh) { m_statsRefresh = std::move(refresh); }
+
+    // Operations on the result set (also used by the QSO entry, the alert board and ADIF).
+    void BLogEntierClick();                                   // reload; failures go to standard output
+    void LogFilter(const QString &column, const QString &value); // throws KelvoranError
+    void LogOrderNat();
+    void LogExportLastQSO();
+    // The closing step: geometry, pending changes applied, result set closed, "Fermer" disabled.
+    // Throws KelvoranError when the changes cannot be applied; they then stay pending and the
+    // result set stays open.
+    void FormClose();
+
+    void BJT65Click();
+    void BJT9Click();
+    void Button1Click();
+    void MenuEditQSOClick();
+    void MenuRechIndicClick();
+    // The navigator's refresh: posts an edit, applies the changes, reads the rows again.
+    void DBNavigator1Refresh();
+    void DBNavigator1Delete(); // asks for confirmation first
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    LogResultSet *SQLQueryLog;
+    QTableView *DBGridLog;
+    QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
+    QWidget *DBNavigator1;
+    QToolButton *NavDelete, *NavEdit, *NavPost, *NavCancel, *NavRefresh; // the buttons of DBNavigator1
+    QMenu *MenuF, *MenuRecherche, *MenuTri, *MenuADIF, *PopupMenu1;
+    QAction *MenuQuitter, *MenuRechIndic, *MenuQSLnonE, *MenuQSLnonR, *MenuQSONonExport, *MenuImportADIF,
+        *MenuExportADIF, *MenuExportADIFDernier, *MenuEditQSO;
+
+signals:
+    void currentRowChanged(int row);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildGrid();
+    void buildMenu();
+    void loadCaptions();
+    void reopen(const QString &statement, bool reportFailure, const QString &column = {},
+                const QString &value = {});
+    void SQLQueryLogAfterPost();
+    void startFetching();
+
+    bool m_startupFailed = false;
+    std::function<void()> m_statsRefresh;
+    QTimer *m_fetchTimer;
+};

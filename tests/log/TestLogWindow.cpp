@@ -1,0 +1,365 @@
+#include "common/TestDataTree.h"
+#include "log/LogFixture.h"
+#include "log/LogResultSet.h"
+#include "log/TFModifQSO.h"
+#include "log/TFRechIndic.h"
+#include "log/TLog.h"
+#include "log/WorkedBefore.h"
+#include "settings/IniFile.h"
+#include "settings/KelvoranError.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+QStringList shownCalls(TLog &log)
+{
+    QStringList calls;
+    for (int r = 0; r < log.SQLQueryLog->rowCount(); ++r)
+        calls << log.SQLQueryLog->value(r, "CALL");
+    return calls;
+}
+
+void confirmDelete(TLog &log)
+{
+    auto *box = log.findChild<QMessageBox *>("ConfirmDelete");
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
+}
+
+// Standard output of the code run, read back through a file.
+QByteArray captureStdout(const std::function<void()> &fn)
+{
+    QTemporaryFile file;
+    file.open();
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    dup2(file.handle(), fileno(stdout));
+    fn();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+} // namespace
+
+class TestLogWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void gridMenusAndCaptions();
+    void filters_data();
+    void filters();
+    void tickingQslAndLeavingTheRowWrites();
+    void deletionPendingUntilRefresh();
+    void closingStepAndReload();
+    void closingStepKeepsChangesWhenTheFileIsLocked();
+    void editWindowWritesTheCurrentRow();
+    void reloadFailureGoesToStandardOutput();
+    void largeLogShowsFirstRowsAtOnce();
+
+private:
+    std::unique_ptr<TestDataTree> m_tree;
+    std::unique_ptr<FixtureDb> m_db;
+    QString m_path;
+};
+
+void TestLogWindow::init()
+{
+    m_tree = std::make_unique<TestDataTree>();
+    m_tree->copyFromData("lang");
+    m_tree->copyFromData("init/Kelvoran.ini");
+    m_path = m_tree->file("sqlite/log.sqlite");
+    ensureLogDatabase(m_path);
+    m_db = std::make_unique<FixtureDb>(m_path);
+    m_db->insert(qso("Q1ABC", "20260101", "1200", "20m", "JT65", {{"QSL_SENT", "Y"}}));
+    m_db->insert(qso("Q2XYZ", "20260103", "0900", "40m", "FT8", {{"QSL_RCVD", "Y"}, {"export", "Y"}}));
+    m_db->insert(qso("Q3DEF", "20260103", "1400", "20m", "JT9", {{"QSL_SENT", "Y"}, {"QSL_RCVD", "Y"}}));
+    m_db->insert(qso("Q1ABC/P", "20251231", "2359", "20m", "JT65", {{"GRIDSQUARE", "JN05AB12"}, {"export", "Y"}}));
+    m_db->insert(qso("Q1ABC", "20260102", "0000", "20m", "FT8", {{"export", "Y"}}));
+}
+
+void TestLogWindow::cleanup()
+{
+    m_db.reset();
+    m_tree.reset();
+}
+
+void TestLogWindow::gridMenusAndCaptions()
+{
+    TLog log;
+    QVERIFY(!log.startupFailed());
+    QCOMPARE(log.windowTitle(), QString("Log"));
+    QCOMPARE(shownCalls(log), (QStringList{"Q3DEF", "Q2XYZ", "Q1ABC", "Q1ABC", "Q1ABC/P"}));
+    QHeaderView *header = log.DBGridLog->horizontalHeader();
+    QStringList titles;
+    QList<int> widths;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        titles << log.SQLQueryLog->headerData(logical, Qt::Horizontal).toString();
+        widths << header->sectionSize(logical);
+    }
+    QCOMPARE(titles, (QStringList{"N°", "Indicatif", "Date", "Heure", "Bande", "Mode", "Loc", "RSTs", "RSTr", "QSLs", "QSLr"}));
+    QCOMPARE(widths, (QList<int>{50, 70, 75, 52, 52, 52, 70, 45, 45, 45, 45}));
+    QCOMPARE(log.DBGridLog->verticalHeader()->defaultSectionSize(), 20);
+
+    auto flags = [&](const char *column) {
+        return log.SQLQueryLog->flags(log.SQLQueryLog->index(0, LogColumns::indexOf(column)));
+    };
+    QVERIFY(!(flags("CALL") & Qt::ItemIsEditable));
+    QVERIFY(!(flags("id") & Qt::ItemIsEditable));
+    QVERIFY(flags("GRIDSQUARE") & Qt::ItemIsEditable);
+    QVERIFY(flags("QSL_RCVD") & Qt::ItemIsUserCheckable);
+    const QModelIndex q3Qsls = log.SQLQueryLog->index(0, LogColumns::indexOf("QSL_SENT"));
+    QCOMPARE(log.SQLQueryLog->data(q3Qsls, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // An eight-character locator is shown as its first six.
+    QCOMPARE(log.SQLQueryLog->value(4, "GRIDSQUARE"), QString("JN05AB"));
+
+    QCOMPARE(log.MenuF->title(), QString("Log"));
+    QCOMPARE(log.MenuQSLnonE->text(), QString("QSL non envoyées"));
+    QCOMPARE(log.MenuExportADIFDernier->text(), QString("Exporter les derniers QSO"));
+    QCOMPARE(log.MenuQSLnonR->statusTip(), QString("QSO dont la QSL n'est pas encore reçue."));
+    QCOMPARE(log.BLogEntier->text(), QString("Log entier"));
+    QCOMPARE(log.BQuitterLog->text(), QString("Fermer"));
+    QVERIFY(!log.MenuImportADIF->isEnabled());
+    QVERIFY(!log.MenuExportADIF->isEnabled());
+    QVERIFY(log.MenuQSONonExport->isEnabled());
+    QCOMPARE(log.PopupMenu1->actions(), QList<QAction *>{log.MenuEditQSO});
+    QCOMPARE(log.MenuEditQSO->text(), QString("Editer..."));
+
+    // Outside input never becomes part of the statement text.
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("CALL=CALL OR 1", "x"));
+}
+
+void TestLogWindow::filters_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("JT9 button") << "BJT9" << QStringList{"Q3DEF"};
+    QTest::newRow("JT65 button") << "BJT65" << QStringList{"Q1ABC", "Q1ABC/P"};
+    QTest::newRow("FT8 button") << "Button1" << QStringList{"Q2XYZ", "Q1ABC"};
+    QTest::newRow("QSL not sent") << "MenuQSLnonE" << QStringList{"Q2XYZ", "Q1ABC", "Q1ABC/P"};
+    QTest::newRow("QSL not received") << "MenuQSLnonR" << QStringList{"Q1ABC", "Q1ABC", "Q1ABC/P"};
+    QTest::newRow("not exported") << "MenuQSONonExport" << QStringList{"Q3DEF", "Q1ABC"};
+    QTest::newRow("search Q1ABC") << "search Q1abc" << QStringList{"Q1ABC", "Q1ABC"};
+    QTest::newRow("search with suffix") << "search Q1ABC/P" << QStringList{"Q1ABC/P"};
+    QTest::newRow("natural order") << "LogOrderNat" << QStringList{"Q1ABC/P", "Q1ABC", "Q1ABC", "Q2XYZ", "Q3DEF"};
+    QTest::newRow("last QSOs") << "LogExportLastQSO" << QStringList{"Q1ABC", "Q3DEF"};
+}
+
+void TestLogWindow::filters()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, calls);
+    TLog log;
+    if (how.startsWith("search ")) {
+        log.MenuRechIndic->trigger();
+        auto *search = log.findChild<TFRechIndic *>();
+        QVERIFY(search);
+        QCOMPARE(search->windowTitle(), QString("Recherche indicatif"));
+        QTest::keyClicks(search->ERechIndic, how.mid(7));
+        QCOMPARE(search->ERechIndic->text(), how.mid(7).toUpper());
+        search->BRecherche->click();
+        QVERIFY(search->isHidden());
+    } else if (how == "LogOrderNat") {
+        log.LogOrderNat();
+    } else if (how == "LogExportLastQSO") {
+        log.LogExportLastQSO();
+    } else if (auto *button = log.findChild<QPushButton *>(how)) {
+        button->click();
+    } else {
+        log.findChild<QAction *>(how)->trigger();
+    }
+    QCOMPARE(shownCalls(log), calls);
+    log.BLogEntier->click();
+    QCOMPARE(log.SQLQueryLog->rowCount(), 5);
+}
+
+void TestLogWindow::tickingQslAndLeavingTheRowWrites()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    int statsRefreshed = 0;
+    log.setStatsRefresh([&] { ++statsRefreshed; });
+    const int row = 2; // Q1ABC FT8 20m
+    QCOMPARE(log.SQLQueryLog->value(row, "CALL"), QString("Q1ABC"));
+    WorkedBefore alert(m_path);
+    QCOMPARE(alert.CountCallConfirmed("Q1ABC", "FT8", "20m", "Y"), 0);
+    log.setCurrentRow(row);
+    const QModelIndex cell = log.SQLQueryLog->index(row, LogColumns::indexOf("QSL_RCVD"));
+    QVERIFY(log.SQLQueryLog->setData(cell, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("N"));
+    log.setCurrentRow(row + 1);
+    QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("Y"));
+    QCOMPARE(alert.CountCallConfirmed("Q1ABC", "FT8", "20m", "Y"), 1);
+    QCOMPARE(statsRefreshed, 1);
+}
+
+void TestLogWindow::deletionPendingUntilRefresh()
+{
+    TLog log;
+    log.setCurrentRow(0); // Q3DEF, JT9
+    log.NavDelete->click();
+    confirmDelete(log);
+    QCOMPARE(shownCalls(log), (QStringList{"Q2XYZ", "Q1ABC", "Q1ABC", "Q1ABC/P"}));
+    QCOMPARE(m_db->count(), 5);
+    log.BJT9->click(); // re-opening drops the pending deletion
+    QCOMPARE(shownCalls(log), QStringList{"Q3DEF"});
+    log.setCurrentRow(0);
+    log.NavDelete->click();
+    log.findChild<QMessageBox *>("ConfirmDelete")->button(QMessageBox::No)->click();
+    QCOMPARE(log.SQLQueryLog->rowCount(), 1);
+    log.NavDelete->click();
+    confirmDelete(log);
+    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+    log.NavRefresh->click();
+    QCOMPARE(m_db->count("CALL='Q3DEF'"), 0);
+    QCOMPARE(m_db->count(), 4);
+}
+
+void TestLogWindow::closingStepAndReload()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setCurrentRow(4);
+    log.NavDelete->click();
+    confirmDelete(log);
+    log.BQuitterLog->click();
+    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+    QVERIFY(!log.BQuitterLog->isEnabled());
+    QVERIFY(log.isVisible()); // "Fermer" empties the window, it does not hide it
+    QCOMPARE(m_db->count(), 4); // the pending deletion was applied
+    const IniFile config(m_tree->file("init/Kelvoran.ini"));
+    QVERIFY(!config.readText("Log", "AFenLogW", "").isEmpty());
+    log.BLogEntier->click();
+    QCOMPARE(log.SQLQueryLog->rowCount(), 4);
+    QVERIFY(log.BQuitterLog->isEnabled());
+    log.MenuQuitter->trigger();
+    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+    QVERIFY(!log.BQuitterLog->isEnabled());
+    // Closing the window runs the step and hides it.
+    log.BLogEntier->click();
+    log.close();
+    QVERIFY(!log.isVisible());
+    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+}
+
+void TestLogWindow::closingStepKeepsChangesWhenTheFileIsLocked()
+{
+    TLog log;
+    log.SQLQueryLog->connection().close();
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setCurrentRow(1);
+    log.NavDelete->click();
+    confirmDelete(log);
+    QVERIFY(m_db->exec("BEGIN IMMEDIATE"));
+    QVERIFY(m_db->exec("UPDATE adif SET CONT='EU'"));
+    QVERIFY(!log.close()); // the busy wait ends, the error is shown, the window stays
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.SQLQueryLog->rowCount(), 4);
+    QVERIFY(log.SQLQueryLog->hasPendingChanges());
+    QMessageBox *box = nullptr;
+    for (QMessageBox *b : log.findChildren<QMessageBox *>())
+        if (b->objectName() != "ConfirmDelete")
+            box = b;
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("locked"), qPrintable(box->text()));
+    box->close();
+    QVERIFY(m_db->exec("COMMIT"));
+    QVERIFY(log.close());
+    QCOMPARE(m_db->count(), 4);
+}
+
+void TestLogWindow::editWindowWritesTheCurrentRow()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setCurrentRow(1); // Q2XYZ, id 2
+    log.MenuEditQSO->trigger();
+    auto *edit = log.findChild<TFModifQSO *>();
+    QVERIFY(edit);
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    QCOMPARE(edit->size(), QSize(625, 190));
+    QCOMPARE(edit->windowTitle(), QString("Modification du QSO"));
+    QCOMPARE(edit->LabConutry->text(), QString("Entité DXCC"));
+    QCOMPARE(edit->Edit1->text(), QString("2"));
+    QCOMPARE(edit->DBEditId->text(), QString("2"));
+    QCOMPARE(edit->fields.at("CALL")->text(), QString("Q2XYZ"));
+    QVERIFY(edit->DBCQslR->isChecked());
+    QVERIFY(edit->DBCQsoExport->isChecked());
+
+    QLineEdit *call = edit->fields.at("CALL");
+    call->selectAll();
+    QTest::keyClicks(call, "q2xyz/m");
+    QCOMPARE(call->text(), QString("Q2XYZ/M"));
+    QLineEdit *country = edit->fields.at("COUNTRY");
+    country->selectAll();
+    QTest::keyClicks(country, "C");
+    QKeyEvent nonAscii(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ô"));
+    QApplication::sendEvent(country, &nonAscii);
+    QTest::keyClicks(country, "te d'Ivoire; \"x\"");
+    edit->DBCQslE->click();
+    QCOMPARE(m_db->value(2, "CALL"), QString("Q2XYZ"));
+    edit->BQuitter->click();
+    QCOMPARE(m_db->value(2, "CALL"), QString("Q2XYZ/M"));
+    QCOMPARE(m_db->value(2, "COUNTRY"), QString::fromUtf8("Côte d'Ivoire; \"x\""));
+    QCOMPARE(m_db->value(2, "QSL_SENT"), QString("Y"));
+    QVERIFY(edit->isHidden() || !log.findChild<TFModifQSO *>());
+    const IniFile config(m_tree->file("init/Kelvoran.ini"));
+    QVERIFY(!config.readText("ModifQSO", "AFenModifQSOW", "").isEmpty());
+    // The grid shows the written row after the refresh.
+    QCOMPARE(log.SQLQueryLog->value(log.SQLQueryLog->rowOfId(2), "CALL"), QString("Q2XYZ/M"));
+}
+
+void TestLogWindow::reloadFailureGoesToStandardOutput()
+{
+    TLog log;
+    QVERIFY(m_db->exec("DROP TABLE adif"));
+    const QByteArray out = captureStdout([&] { log.BLogEntier->click(); });
+    QVERIFY2(out.startsWith("Message d'erreur = "), out.constData());
+    QVERIFY(out.contains("no such table"));
+    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+    QVERIFY(log.BQuitterLog->isEnabled());
+    // A filter passes its failure to the caller.
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("MODE", "FT8"));
+}
+
+void TestLogWindow::largeLogShowsFirstRowsAtOnce()
+{
+    m_db->exec("BEGIN");
+    for (int i = 0; i < 3000; ++i)
+        m_db->insert(qso(QString("Q%1X").arg(i), "20200101", QString("%1").arg(i % 2400, 4, 10, QChar('0')), "20m", "FT8"));
+    m_db->exec("COMMIT");
+    TLog log;
+    QVERIFY(log.SQLQueryLog->rowCount() > 0);
+    QVERIFY(log.SQLQueryLog->rowCount() < 3005);
+    QCOMPARE(log.SQLQueryLog->value(0, "CALL"), QString("Q3DEF"));
+    QTRY_COMPARE(log.SQLQueryLog->rowCount(), 3005);
+}
+
+QTEST_MAIN(TestLogWindow)
+#include "TestLogWindow.moc"
