@@ -1,0 +1,63 @@
+// The simulator against the listening program: the UDP log fills with the scenario's decodes,
+// and a macro button press comes back to the simulator as a Free Text message.
+#include "common/TestDataTree.h"
+#include "macro/TFMacro.h"
+#include "wsjtx/TFUDP.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+class TestWsjtxSim : public QObject {
+    Q_OBJECT
+private slots:
+    void scenarioReachesTheLogAndMacroComesBack();
+    void burst();
+};
+
+void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBFREE1=QRT 73\n");
+    TFUDP udp(TFUDP::Ports{0, 0});
+    int listening = 0;
+    udp.setLedHandlers([&] { ++listening; }, [](bool) {});
+    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
+    udp.clearLog();
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(WSJTX_SIM),
+              {QStringLiteral("--scenario"), QStringLiteral(KELVORAN_SOURCE_DIR "/tools/wsjtx-sim/scenarios/20m-ft8.txt"),
+               QStringLiteral("--call"), QStringLiteral("Q9ZZ"), QStringLiteral("--port"),
+               QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("50"),
+               QStringLiteral("--linger"), QStringLiteral("3")});
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("RR73")).size() >= 3, 10000);
+    QCOMPARE(listening, 1);
+    const QStringList decodes = udp.logLines().filter(QStringLiteral("Decode: "));
+    QVERIFY(decodes.filter(QStringLiteral(" ~ Q9ZZ K1ABC FN42 ")).size() == 1);
+    QVERIFY(decodes.filter(QStringLiteral(" ~ EA8/G4XYZ EA8ZZ R-11 ")).size() == 1);
+    QVERIFY(!udp.logLines().filter(QStringLiteral("Status: Frequency: 14074000 Mode: FT8 DX Call: K1ABC")).isEmpty());
+
+    QTest::mouseClick(macros.BFree[0], Qt::LeftButton);
+    QVERIFY(sim.waitForFinished(20000));
+    const QString out = QString::fromUtf8(sim.readAll());
+    QVERIFY2(out.contains(QStringLiteral("received Free Text: id \"WSJT-X\" text \"QRT 73\" send true")), qPrintable(out));
+}
+
+void TestWsjtxSim::burst()
+{
+    TFUDP udp(TFUDP::Ports{0, 0});
+    udp.clearLog();
+    QProcess sim;
+    sim.start(QStringLiteral(WSJTX_SIM), {QStringLiteral("--burst"), QStringLiteral("1000"), QStringLiteral("--port"),
+                                          QString::number(udp.boundPort(0)), QStringLiteral("--linger"),
+                                          QStringLiteral("0")});
+    QVERIFY(sim.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size(), 1000, 20000);
+    QVERIFY(sim.waitForFinished(10000));
+}
+
+QTEST_MAIN(TestWsjtxSim)
+#include "TestWsjtxSim.moc"

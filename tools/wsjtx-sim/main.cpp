@@ -1,0 +1,281 @@
+// wsjtx-sim: plays WSJT-X's side of the UDP link from a scenario file, for trying Kelvoran
+// without a radio, for demos and for end-to-end tests. Prints every message it receives back.
+
+#include "Scenario.h"
+#include "wsjtx/WsjtxMessages.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+#include <cstdio>
+#include <iostream>
+
+using namespace wsjtx;
+
+namespace {
+
+void print(const QString &line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+QString timeText(qint32 ms)
+{
+    return QTime::fromMSecsSinceStartOfDay(qBound(0, ms, 86399999)).toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+class Simulator : public QObject {
+public:
+    Simulator(Scenario scenario, QHostAddress host, quint16 port, QString ownCall)
+        : m_scenario(std::move(scenario)), m_host(host), m_port(port), m_ownCall(std::move(ownCall))
+    {
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] { readReplies(); });
+    }
+
+    bool open(quint16 sourcePort)
+    {
+        const QHostAddress local = m_host.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::LocalHostIPv6
+                                                                                      : QHostAddress::LocalHost;
+        if (!m_socket.bind(m_host.isLoopback() ? local : QHostAddress(QHostAddress::Any), sourcePort)) {
+            print(QStringLiteral("cannot bind: %1").arg(m_socket.errorString()));
+            return false;
+        }
+        print(QStringLiteral("sending to %1:%2 from port %3").arg(m_host.toString()).arg(m_port).arg(m_socket.localPort()));
+        return true;
+    }
+
+    void startHeartbeats()
+    {
+        heartbeat();
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] { heartbeat(); });
+        timer->start(15000);
+    }
+
+    void sendStatus(const ScenarioStatus &s)
+    {
+        StatusMessage m;
+        m.frequency = m_scenario.dial;
+        m.mode = m.txMode = m_scenario.mode;
+        m.dxCall = s.dxCall.isEmpty() ? m_dxCall : s.dxCall;
+        m_dxCall = m.dxCall;
+        m.report = s.report;
+        m.txEnabled = s.txEnabled || s.transmitting;
+        m.transmitting = s.transmitting;
+        m.decoding = false;
+        m.rxDF = m.txDF = 1500;
+        m.deCall = m_ownCall;
+        m.deGrid = QStringLiteral("JN05");
+        m.dxGrid = s.dxGrid;
+        send(buildStatus(m));
+        print(QStringLiteral("sent Status: dx %1 report %2 transmitting %3").arg(m.dxCall, m.report).arg(s.transmitting));
+    }
+
+    // Plays the scenario from its first period: aligned on the real periods, or every
+    // `fastMs` milliseconds when that is not 0.
+    void play(int fastMs, bool loop, int lingerMs)
+    {
+        m_fastMs = fastMs;
+        m_loop = loop;
+        m_lingerMs = lingerMs;
+        sendStatus({});
+        scheduleNext();
+    }
+
+    void burst(int count, int lingerMs)
+    {
+        std::vector<ScenarioDecode> all;
+        for (const auto &p : m_scenario.periods)
+            all.insert(all.end(), p.decodes.begin(), p.decodes.end());
+        if (all.empty())
+            all.push_back({-10, 0.1, 1000, QStringLiteral("CQ Q1ABC JN05")});
+        const quint32 now = static_cast<quint32>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
+        int sent = 0;
+        for (int i = 0; i < count; ++i)
+            sent += sendDecode(all[i % all.size()], now, i) ? 1 : 0;
+        print(QStringLiteral("burst: %1 of %2 decodes sent").arg(sent).arg(count));
+        QTimer::singleShot(lingerMs, qApp, &QCoreApplication::quit);
+    }
+
+private:
+    void heartbeat() { send(buildHeartbeat()); }
+
+    bool send(const QByteArray &datagram)
+    {
+        if (m_socket.writeDatagram(datagram, m_host, m_port) != datagram.size()) {
+            print(QStringLiteral("send failed: %1").arg(m_socket.errorString()));
+            return false;
+        }
+        return true;
+    }
+
+    bool sendDecode(const ScenarioDecode &d, quint32 periodStart, int index)
+    {
+        DecodeMessage m;
+        m.isNew = true;
+        m.time = periodStart;
+        m.snr = d.snr;
+        m.deltaTime = d.dt;
+        m.deltaFrequency = static_cast<quint32>(d.df + index % 7); // a burst's decodes all differ a little
+        m.mode = m_scenario.modeCharacter();
+        m.message = d.message;
+        return send(buildDecode(m));
+    }
+
+    void scheduleNext()
+    {
+        if (m_next >= m_scenario.periods.size()) {
+            if (!m_loop) {
+                print(QStringLiteral("scenario done"));
+                QTimer::singleShot(m_lingerMs, qApp, &QCoreApplication::quit);
+                return;
+            }
+            m_next = 0;
+        }
+        if (m_fastMs > 0) {
+            QTimer::singleShot(m_fastMs, this, [this] {
+                playPeriod(static_cast<quint32>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay()));
+            });
+            return;
+        }
+        // The decodes come near the end of the period in progress, or of the next one.
+        const qint64 periodMs = m_scenario.periodSeconds() * 1000LL;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 start = now - now % periodMs;
+        if (now - start > m_scenario.decodeSecond())
+            start += periodMs;
+        QTimer::singleShot(start + m_scenario.decodeSecond() - now, this, [this, start] {
+            playPeriod(static_cast<quint32>(start % 86400000));
+        });
+    }
+
+    void playPeriod(quint32 periodStart)
+    {
+        const ScenarioPeriod &period = m_scenario.periods[m_next++];
+        if (period.status.present)
+            sendStatus(period.status);
+        for (const ScenarioDecode &d : period.decodes)
+            sendDecode(d, periodStart, 0);
+        print(QStringLiteral("period %1 (%2): %3 decodes")
+                  .arg(m_next)
+                  .arg(timeText(static_cast<qint32>(periodStart)))
+                  .arg(period.decodes.size()));
+        scheduleNext();
+    }
+
+    void readReplies()
+    {
+        while (m_socket.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = m_socket.receiveDatagram();
+            Outgoing out;
+            if (!parseOutgoing(datagram.data(), out)) {
+                print(QStringLiteral("received %1 bytes from port %2, not a Free Text or Reply: %3")
+                          .arg(datagram.data().size())
+                          .arg(datagram.senderPort())
+                          .arg(QString::fromLatin1(datagram.data().toHex(' '))));
+                continue;
+            }
+            if (out.type == FreeTextType) {
+                print(QStringLiteral("received Free Text: id \"%1\" text \"%2\" send %3")
+                          .arg(out.id, out.text, out.send ? QStringLiteral("true") : QStringLiteral("false")));
+                continue;
+            }
+            const ReplyFields &r = out.reply;
+            print(QStringLiteral("received Reply: id \"%1\" time %2 (%3 ms) snr %4 dt %5 df %6 mode \"%7\" message \"%8\"")
+                      .arg(out.id, timeText(r.time))
+                      .arg(r.time)
+                      .arg(r.snr)
+                      .arg(r.deltaTime)
+                      .arg(r.deltaFrequency)
+                      .arg(r.mode, r.message));
+            // As WSJT-X does on a double-click: the calling station becomes the DX call.
+            const QStringList words = r.message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() >= 2) {
+                ScenarioStatus s;
+                s.dxCall = words[0] == QLatin1String("CQ") && words[1] == QLatin1String("DX") ? words.value(2) : words[1];
+                s.txEnabled = true;
+                sendStatus(s);
+            }
+        }
+    }
+
+    Scenario m_scenario;
+    QHostAddress m_host;
+    quint16 m_port;
+    QString m_ownCall;
+    QString m_dxCall;
+    QUdpSocket m_socket;
+    size_t m_next = 0;
+    int m_fastMs = 0;
+    bool m_loop = false;
+    int m_lingerMs = 5000;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("wsjtx-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays WSJT-X's UDP traffic from a scenario file (heartbeats, status, decodes at the end of each period) "
+        "and prints every Reply and Free Text message it receives back."));
+    parser.addHelpOption();
+    const QCommandLineOption scenarioOpt(QStringLiteral("scenario"), QStringLiteral("Scenario file."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption callOpt(QStringLiteral("call"), QStringLiteral("The operator's callsign, for {CALL}."),
+                                     QStringLiteral("call"), QStringLiteral("Q9ZZ"));
+    const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Address to send to (127.0.0.1)."),
+                                     QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to send to (2237)."),
+                                     QStringLiteral("port"), QStringLiteral("2237"));
+    const QCommandLineOption sourceOpt(QStringLiteral("source-port"),
+                                       QStringLiteral("Port to send from and listen on (0: any free port)."),
+                                       QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption fastOpt(QStringLiteral("fast"),
+                                     QStringLiteral("Play a period every MS milliseconds instead of on the clock."),
+                                     QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption loopOpt(QStringLiteral("loop"), QStringLiteral("Play the scenario again and again."));
+    const QCommandLineOption burstOpt(QStringLiteral("burst"), QStringLiteral("Send N decodes at once, then stop."),
+                                      QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption lingerOpt(QStringLiteral("linger"),
+                                       QStringLiteral("Seconds to keep listening after the last message (5)."),
+                                       QStringLiteral("s"), QStringLiteral("5"));
+    parser.addOptions({scenarioOpt, callOpt, hostOpt, portOpt, sourceOpt, fastOpt, loopOpt, burstOpt, lingerOpt});
+    parser.process(app);
+
+    Scenario scenario;
+    if (parser.isSet(scenarioOpt)) {
+        try {
+            scenario = loadScenario(parser.value(scenarioOpt), parser.value(callOpt));
+        } catch (const std::exception &e) {
+            std::cerr << "wsjtx-sim: " << e.what() << std::endl;
+            return 2;
+        }
+    } else if (parser.value(burstOpt).toInt() <= 0) {
+        std::cerr << "wsjtx-sim: --scenario FILE is needed (or --burst N)" << std::endl;
+        return 2;
+    }
+
+    const QHostAddress host(parser.value(hostOpt));
+    if (host.isNull()) {
+        std::cerr << "wsjtx-sim: not an address: " << parser.value(hostOpt).toStdString() << std::endl;
+        return 2;
+    }
+    Simulator sim(std::move(scenario), host, static_cast<quint16>(parser.value(portOpt).toUInt()),
+                  parser.value(callOpt));
+    if (!sim.open(static_cast<quint16>(parser.value(sourceOpt).toUInt())))
+        return 1;
+    const int lingerMs = parser.value(lingerOpt).toInt() * 1000;
+    sim.startHeartbeats();
+    if (const int n = parser.value(burstOpt).toInt(); n > 0) {
+        QTimer::singleShot(100, &sim, [&sim, n, lingerMs] { sim.burst(n, lingerMs); });
+    } else {
+        sim.play(parser.value(fastOpt).toInt(), parser.isSet(loopOpt), lingerMs);
+    }
+    return app.exec();
+}
