@@ -112,6 +112,8 @@ void writeColors(IniFile &config, const std::function<QString(ColorKey)> &textOf
 
 void save(IniFile &config, const Values &v)
 {
+    // One rewrite of the file for the whole Save: all of it is written, or nothing.
+    IniUpdate update(config);
     if (v.general.languageIndex >= 0 && v.general.languageIndex < 4)
         config.writeText(kGenerale, QStringLiteral("Lang"), key(LanguageCodes[v.general.languageIndex]));
     writeColors(config, [](ColorKey k) { return ColorTexts::instance().text(k); });
@@ -131,10 +133,12 @@ void save(IniFile &config, const Values &v)
     config.writeBool(kNetwork, QStringLiteral("CBUDP"), v.network.udp);
     config.writeText(kNetwork, QStringLiteral("Adresse"), v.network.address);
     config.writeText(kNetwork, QStringLiteral("Port"), v.network.port);
+    update.commit();
 }
 
 void writeResetValues(IniFile &config)
 {
+    IniUpdate update(config);
     config.writeText(kGenerale, QStringLiteral("Lang"), QStringLiteral("FR"));
     writeColors(config, [](ColorKey k) { return ColorTexts::resetValue(k); });
     for (const KeyDefault &band : Bands)
@@ -146,6 +150,7 @@ void writeResetValues(IniFile &config)
     config.writeBool(kNetwork, QStringLiteral("CBUDP"), true);
     config.writeText(kNetwork, QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
     config.writeText(kNetwork, QStringLiteral("Port"), QStringLiteral("2237"));
+    update.commit();
 }
 
 } // namespace PreferenceSettings

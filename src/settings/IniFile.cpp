@@ -197,8 +197,16 @@ QString IniFile::serialized() const
     return out;
 }
 
+void IniFile::endUpdate()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        save();
+}
+
 void IniFile::save() const
 {
+    if (m_updateDepth > 0)
+        return;
     // Written beside the old file and renamed over it, so that a crash or a full disk never
     // leaves a truncated configuration.
     QSaveFile file(m_path);

@@ -26,6 +26,12 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
     void writeInt(const QString &section, const QString &key, int value);
 
+    // Groups several writes into one rewrite of the file: inside a group the writes change the
+    // parsed file only, and the group's end writes it once (or throws, leaving the old file whole).
+    void beginUpdate() { ++m_updateDepth; }
+    void endUpdate();
+    void abandonUpdate() { if (m_updateDepth > 0) --m_updateDepth; }
+
     bool hasKey(const QString &section, const QString &key) const;
     void deleteKey(const QString &section, const QString &key);
     QStringList sectionNames() const;
@@ -53,6 +59,30 @@ private:
     void save() const;
 
     QString m_path;
+    int m_updateDepth = 0;
     QStringList m_leadingComments;
     std::vector<Section> m_sections;
+};
+
+// Scope of a group of writes; see IniFile::beginUpdate.
+class IniUpdate {
+public:
+    explicit IniUpdate(IniFile &file) : m_file(file) { m_file.beginUpdate(); }
+    IniUpdate(const IniUpdate &) = delete;
+    IniUpdate &operator=(const IniUpdate &) = delete;
+    // Writes the file; call it at the end of the group so that a failure reaches the caller.
+    void commit()
+    {
+        m_committed = true;
+        m_file.endUpdate();
+    }
+    ~IniUpdate()
+    {
+        if (!m_committed)
+            m_file.abandonUpdate();
+    }
+
+private:
+    IniFile &m_file;
+    bool m_committed = false;
 };

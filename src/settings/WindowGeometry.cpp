@@ -27,8 +27,10 @@ QRect readWindowGeometry(const IniFile &config, const QString &section, const QS
 
 void writeWindowGeometry(IniFile &config, const QString &section, const QString &prefix, const QRect &geometry)
 {
+    IniUpdate update(config);
     config.writeInt(section, prefix + QLatin1Char('T'), geometry.top());
     config.writeInt(section, prefix + QLatin1Char('L'), geometry.left());
     config.writeInt(section, prefix + QLatin1Char('W'), geometry.width());
     config.writeInt(section, prefix + QLatin1Char('H'), geometry.height());
+    update.commit();
 }

@@ -14,6 +14,7 @@ private slots:
     void writesBackInPlace();
     void failedWriteLeavesNoFile();
     void failedWriteKeepsOldFile();
+    void groupedWrites();
 };
 
 void TestIniFile::readingRules_data()
@@ -131,6 +132,28 @@ void TestIniFile::failedWriteKeepsOldFile()
     QCOMPARE(QDir(tree.file(QStringLiteral("init"))).entryList(QDir::Files).size(), 1);
     QDir(tree.file(QStringLiteral("init"))).removeRecursively();
     QVERIFY_THROWS_EXCEPTION(KelvoranError, ini.writeText(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("x")));
+}
+
+void TestIniFile::groupedWrites()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[S]\nA=old\n");
+    IniFile ini(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    {
+        IniUpdate update(ini);
+        ini.writeText(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new"));
+        ini.writeInt(QStringLiteral("S"), QStringLiteral("B"), 2);
+        QCOMPARE(tree.readFile(QStringLiteral("init/Kelvoran.ini")), QByteArray("[S]\nA=old\n")); // not yet
+        update.commit();
+    }
+    QCOMPARE(tree.readFile(QStringLiteral("init/Kelvoran.ini")), QByteArray("[S]\nA=new\nB=2\n"));
+
+    // A group whose file cannot be written throws at its end and writes nothing.
+    QDir(tree.file(QStringLiteral("init"))).removeRecursively();
+    IniUpdate failing(ini);
+    ini.writeText(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, failing.commit());
+    QVERIFY(!QFile::exists(tree.file(QStringLiteral("init/Kelvoran.ini"))));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
