@@ -24,16 +24,21 @@ constexpr ColumnSpec kColumns[] = {
     {"STATE", 5},     {"CONT", 3},     {"QSL_SENT", 1},  {"QSL_RCVD", 1},  {"export", 255},
 };
 
-// Each index serves one family of statements: the five counts of a decode, the mode filter,
-// the locator map and the newest-first order of the log window.
+// Each index serves one family of statements: the counts of a decode, the mode filter, the
+// locator map and the newest-first order of the log window.
 struct IndexSpec {
     const char *name;
     const char *definition;
 };
+// Each count's index holds all four of its equality columns, so that the planner, which has no
+// statistics on the table, never prefers a wider index of another count.
 constexpr IndexSpec kIndexes[] = {
-    {"adif_call_mode_band", "CREATE INDEX IF NOT EXISTS adif_call_mode_band ON adif (CALL, MODE, BAND)"},
-    {"adif_dxcc_mode_band", "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band ON adif (DXCC, MODE, BAND)"},
-    {"adif_state_mode_band", "CREATE INDEX IF NOT EXISTS adif_state_mode_band ON adif (STATE, MODE, BAND)"},
+    {"adif_call_mode_band_dxcc",
+     "CREATE INDEX IF NOT EXISTS adif_call_mode_band_dxcc ON adif (CALL, MODE, BAND, DXCC)"},
+    {"adif_dxcc_mode_band_qsl",
+     "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band_qsl ON adif (DXCC, MODE, BAND, QSL_RCVD)"},
+    {"adif_state_mode_band_dxcc",
+     "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)"},
     {"adif_square_mode_band",
      "CREATE INDEX IF NOT EXISTS adif_square_mode_band ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND)"},
     {"adif_mode_band", "CREATE INDEX IF NOT EXISTS adif_mode_band ON adif (MODE, BAND)"},

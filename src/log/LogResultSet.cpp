@@ -2,7 +2,10 @@
 
 #include "settings/KelvoranError.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
 #include <QSqlRecord>
 #include <cstdio>
 
@@ -12,15 +15,25 @@ constexpr int kChunk = 4096;
 // Non-null, so that an emptied field is stored as the empty text, not as NULL.
 QVariant textValue(const QString &value) { return value.isNull() ? QVariant(QString(u""_qs)) : QVariant(value); }
 
-QByteArray cutUtf8(QByteArray utf8, int bytes)
+// How much of a UTF-8 text fits in `limit` bytes without cutting a character in two.
+int cutLength(const char *utf8, int bytes, int limit)
 {
-    if (bytes <= 0 || utf8.size() <= bytes)
-        return utf8;
-    qsizetype end = bytes;
+    if (limit <= 0 || bytes <= limit)
+        return bytes;
+    int end = limit;
     while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
         --end;
-    utf8.truncate(end);
-    return utf8;
+    return end;
+}
+
+// The engine's own handle of a Qt connection: the log window steps its rows directly, which
+// spares a conversion of every value of a large log.
+sqlite3 *nativeHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw KelvoranError(QStringLiteral("SQLite driver without a native handle"));
+    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 [[noreturn]] void fail(const QSqlError &error) { throw KelvoranError(sqlErrorText(error)); }
@@ -55,7 +68,7 @@ LogResultSet::LogResultSet(const QString &path, LogConnection::Options options, 
 {
 }
 
-LogResultSet::~LogResultSet() { m_query.reset(); }
+LogResultSet::~LogResultSet() { finishReading(); }
 
 void LogResultSet::discardPending()
 {
@@ -65,7 +78,13 @@ void LogResultSet::discardPending()
     m_deleted.clear();
 }
 
-void LogResultSet::finishReading() { m_query.reset(); }
+void LogResultSet::finishReading()
+{
+    if (m_statementHandle) {
+        sqlite3_finalize(m_statementHandle);
+        m_statementHandle = nullptr;
+    }
+}
 
 void LogResultSet::open(const QString &statement, const Binds &binds)
 {
@@ -79,15 +98,30 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
     m_binds = binds;
     try {
         m_connection->open();
-        auto query = std::make_unique<QSqlQuery>(m_connection->database());
-        query->setForwardOnly(true);
-        if (!query->prepare(statement))
-            fail(query->lastError());
-        for (const auto &[name, value] : binds)
-            query->bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, textValue(value));
-        if (!query->exec())
-            fail(query->lastError());
-        m_query = std::move(query);
+        sqlite3 *db = nativeHandle(m_connection->database());
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *handle = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &handle, nullptr) != SQLITE_OK) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(handle);
+            throw KelvoranError(error);
+        }
+        m_statementHandle = handle;
+        for (const auto &[name, value] : binds) {
+            const QByteArray key = (name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name).toUtf8();
+            const int index = sqlite3_bind_parameter_index(handle, key.constData());
+            if (index == 0)
+                continue;
+            const QByteArray text = value.toUtf8();
+            sqlite3_bind_text(handle, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        // Where each column of the table sits in this statement's rows.
+        m_position.fill(-1);
+        for (int i = 0; i < sqlite3_column_count(handle); ++i) {
+            const int c = LogColumns::indexOf(QString::fromUtf8(sqlite3_column_name(handle, i)));
+            if (c >= 0 && m_position[c] < 0)
+                m_position[c] = i;
+        }
         m_open = true;
         readRows(m_rows, m_firstBatch);
     } catch (...) {
@@ -123,45 +157,50 @@ void LogResultSet::close()
 
 int LogResultSet::readRows(std::vector<Row> &into, int limit)
 {
-    if (!m_query)
+    if (!m_statementHandle)
         return 0;
-    // Where each column of the table sits in this statement's rows.
-    const QSqlRecord record = m_query->record();
-    std::array<int, kFields + 1> position{};
-    for (int c = 0; c <= kFields; ++c)
-        position[c] = record.indexOf(LogColumns::all()[c]);
-    std::array<int, kFields + 1> length{};
-    for (int c = 1; c <= kFields; ++c)
-        length[c] = LogColumns::declaredLength(LogColumns::all()[c]);
-
+    static const std::array<int, kFields + 1> length = [] {
+        std::array<int, kFields + 1> l{};
+        for (int c = 1; c <= kFields; ++c)
+            l[c] = LogColumns::declaredLength(LogColumns::all()[c]);
+        return l;
+    }();
     int read = 0;
     while (read < limit) {
-        if (!m_query->next()) {
-            const QSqlError error = m_query->lastError();
+        const int rc = sqlite3_step(m_statementHandle);
+        if (rc != SQLITE_ROW) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statementHandle)));
             finishReading();
-            if (error.isValid())
-                throw KelvoranError(sqlErrorText(error));
+            if (rc != SQLITE_DONE)
+                throw KelvoranError(error);
             break;
         }
         Row row;
-        row.id = position[0] < 0 ? 0 : m_query->value(position[0]).toLongLong();
-        row.data.reserve(64);
+        row.id = m_position[0] < 0 ? 0 : sqlite3_column_int64(m_statementHandle, m_position[0]);
+        row.data.reserve(96);
         for (int c = 1; c <= kFields; ++c) {
-            if (position[c] >= 0)
-                row.data += cutUtf8(m_query->value(position[c]).toString().toUtf8(), length[c]);
+            if (m_position[c] >= 0) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statementHandle, m_position[c]));
+                const int bytes = sqlite3_column_bytes(m_statementHandle, m_position[c]);
+                row.data.append(text, cutLength(text, bytes, length[c]));
+            }
             row.end[c - 1] = quint32(row.data.size());
         }
+        row.data.squeeze();
         into.push_back(std::move(row));
         ++read;
     }
     return read;
 }
 
-bool LogResultSet::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && m_query != nullptr; }
+bool LogResultSet::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_statementHandle != nullptr;
+}
 
 void LogResultSet::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_query)
+    if (parent.isValid() || !m_statementHandle)
         return;
     std::vector<Row> more;
     try {
@@ -181,7 +220,7 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
 
 void LogResultSet::fetchAll()
 {
-    while (m_query)
+    while (m_statementHandle)
         fetchMore();
 }
 

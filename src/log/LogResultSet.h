@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -14,6 +13,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+struct sqlite3_stmt;
 
 // The log window's result set: the rows of one statement over the table adif (all columns, in
 // table order), with cached updates. An edit is made in the row's edit buffer; posting it moves
@@ -112,7 +113,8 @@ private:
     void writePending();
 
     std::unique_ptr<LogConnection> m_connection;
-    std::unique_ptr<QSqlQuery> m_query;
+    sqlite3_stmt *m_statementHandle = nullptr; // the open read, stepped directly for speed
+    std::array<int, kFields + 1> m_position{};  // where each table column sits in its rows
     QString m_statement;
     Binds m_binds;
     bool m_open = false;

@@ -5,6 +5,8 @@
 #include "settings/KelvoranError.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -68,17 +70,34 @@ void TestLogDatabase::openingAddsIndexesAndWal()
     QStringList indexes;
     while (q.next())
         indexes << q.value(0).toString();
-    QCOMPARE(indexes, (QStringList{"adif_call_mode_band", "adif_date_time", "adif_dxcc_mode_band", "adif_gridsquare",
-                                   "adif_mode_band", "adif_square_mode_band", "adif_state_mode_band"}));
+    QCOMPARE(indexes, (QStringList{"adif_call_mode_band_dxcc", "adif_date_time", "adif_dxcc_mode_band_qsl",
+                                   "adif_gridsquare", "adif_mode_band", "adif_square_mode_band",
+                                   "adif_state_mode_band_dxcc"}));
     QVERIFY(q.exec("PRAGMA journal_mode"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("wal"));
 
-    // The counts of a decode are answered from the indexes, not by reading the table.
-    QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT COUNT(SUBSTR(GRIDSQUARE,1,4)) FROM adif WHERE "
-                   "SUBSTR(GRIDSQUARE,1,4)='JN05' AND MODE='FT8' AND BAND='20m'"));
-    QVERIFY(q.next());
-    QVERIFY2(q.value(3).toString().contains("adif_square_mode_band"), qPrintable(q.value(3).toString()));
+    // Every count of a decode is answered from its own index, not from another count's.
+    const std::pair<const char *, const char *> plans[] = {
+        {"SELECT COUNT(CALL) FROM adif WHERE CALL=:donnee AND MODE=:mode AND BAND=:Bande AND DXCC=:dxcc",
+         "adif_call_mode_band_dxcc"},
+        {"SELECT COUNT(STATE) FROM adif WHERE STATE=:donnee AND MODE=:mode AND BAND=:Bande AND DXCC=:dxcc",
+         "adif_state_mode_band_dxcc"},
+        {"SELECT COUNT(DXCC) FROM adif WHERE DXCC=:donnee AND MODE=:mode AND BAND=:Bande AND QSL_RCVD=:qslr",
+         "adif_dxcc_mode_band_qsl"},
+        {"SELECT COUNT(CALL) FROM adif WHERE CALL=:donnee AND MODE=:mode AND BAND=:Bande AND QSL_RCVD=:qslr",
+         "adif_call_mode_band_dxcc"},
+        {"SELECT COUNT(SUBSTR(GRIDSQUARE,1,4)) FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=:donnee AND MODE=:mode "
+         "AND BAND=:Bande",
+         "adif_square_mode_band"},
+    };
+    for (const auto &[statement, index] : plans) {
+        QString literal = QString(statement);
+        literal.replace(QRegularExpression(":\\w+"), "'x'");
+        QVERIFY2(q.exec("EXPLAIN QUERY PLAN " + literal), qPrintable(q.lastError().text()));
+        QVERIFY(q.next());
+        QVERIFY2(q.value(3).toString().contains(QString(index) + " "), qPrintable(q.value(3).toString()));
+    }
 }
 
 void TestLogDatabase::connectionNeverCreatesAMissingFile()
