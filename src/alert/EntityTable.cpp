@@ -119,20 +119,24 @@ void EntityTable::load()
     m_patterns.reserve(patterns.size());
     for (int i = 0; i < patterns.size(); ++i) {
         Pattern pattern;
-        pattern.rx.setPattern(patterns.at(i));
-        if (m_firstInvalid < 0 && !pattern.rx.isValid()) {
-            m_firstInvalid = i;
-            m_invalidText = invalidPatternText(i, pattern.rx);
-        }
+        pattern.text = patterns.at(i);
         m_patterns << pattern;
         addToIndex(i);
+        Pattern &added = m_patterns[i];
+        if (added.tail == Tail::Regex) {
+            added.rx.setPattern(added.text);
+            if (m_firstInvalid < 0 && !added.rx.isValid()) {
+                m_firstInvalid = i;
+                m_invalidText = invalidPatternText(i, added.rx);
+            }
+        }
     }
 }
 
 void EntityTable::addToIndex(int index)
 {
     Pattern &pattern = m_patterns[index];
-    const QString p = pattern.rx.pattern();
+    const QString &p = pattern.text;
     qsizetype pos = 0;
     Shape shape = Shape::Other;
     if (p.startsWith(QLatin1String("^<?"))) {
@@ -146,21 +150,28 @@ void EntityTable::addToIndex(int index)
         pos = 1;
     }
     QStringList literals;
+    Tail tail = Tail::Regex;
     if (shape != Shape::Other && parseLiterals(p, pos, literals)) {
-        const QString tail = p.mid(pos);
+        const QString rest = p.mid(pos);
         // A quantifier right after the literals, or an alternation at any level of the rest,
         // can let the pattern match without them: such a pattern is tried at every call.
-        const bool safeTail = !tail.contains(QLatin1Char('|'))
-            && !(tail.size() > 0 && QStringLiteral("?*+{").contains(tail.at(0)));
+        const bool safeTail = !rest.contains(QLatin1Char('|'))
+            && !(rest.size() > 0 && QStringLiteral("?*+{").contains(rest.at(0)));
         if (!safeTail)
             shape = Shape::Other;
-        else
-            pattern.literalOnly = tail.isEmpty() && shape != Shape::AfterSlash;
+        else if (shape != Shape::AfterSlash && rest.isEmpty())
+            tail = Tail::None;
+        else if (shape != Shape::AfterSlash && rest == QLatin1String("$"))
+            tail = Tail::End;
+        else if (shape != Shape::AfterSlash && rest == QLatin1String(">?$"))
+            tail = Tail::HashedEnd;
     } else {
         shape = Shape::Other;
     }
     pattern.shape = shape;
-    pattern.literals = literals;
+    pattern.tail = shape == Shape::Other ? Tail::Regex : tail;
+    if (pattern.tail == Tail::End || pattern.tail == Tail::HashedEnd)
+        pattern.exact = QSet<QString>(literals.cbegin(), literals.cend());
 
     QHash<QString, QList<int>> *map = nullptr;
     switch (shape) {
@@ -169,7 +180,7 @@ void EntityTable::addToIndex(int index)
     case Shape::AfterSlash: map = &m_afterSlash; break;
     case Shape::Other: m_others << index; return;
     }
-    for (const QString &literal : literals) {
+    for (const QString &literal : std::as_const(literals)) {
         (*map)[literal] << index;
         if (shape == Shape::AfterSlash)
             m_longestSlash = std::max(m_longestSlash, literal.size());
@@ -207,9 +218,29 @@ void EntityTable::candidates(const QString &call, QList<int> &out) const
 bool EntityTable::matches(int index, const QString &call) const
 {
     const Pattern &pattern = m_patterns.at(index);
-    if (pattern.literalOnly)
+    switch (pattern.tail) {
+    case Tail::None:
         return true; // found through its literal prefix, and nothing else is asked of the call
-    return pattern.rx.match(call).hasMatch();
+    case Tail::Regex:
+        return pattern.rx.match(call).hasMatch();
+    case Tail::End:
+    case Tail::HashedEnd:
+        break;
+    }
+    // The whole call is one of the literals, after the optional "<" and before the optional
+    // ">"; "$" also matches before a final line feed, as the engine's does.
+    QStringView core(call);
+    if (pattern.shape == Shape::StartOrHashed && core.startsWith(QLatin1Char('<')))
+        core = core.mid(1);
+    auto listed = [&](QStringView v) {
+        if (pattern.exact.contains(v.toString()))
+            return true;
+        return pattern.tail == Tail::HashedEnd && v.endsWith(QLatin1Char('>'))
+            && pattern.exact.contains(v.chopped(1).toString());
+    };
+    if (listed(core))
+        return true;
+    return core.endsWith(QLatin1Char('\n')) && listed(core.chopped(1));
 }
 
 QString EntityTable::lookup(const QString &call)

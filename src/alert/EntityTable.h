@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,9 @@
 //
 // The answer is always the one of trying every pattern in order; to avoid paying for that,
 // patterns that start with literal text (anchored "^ABC", "^<?(AB|CD)..." or "/(AB|CD)...")
-// are indexed by that text and only the few that can match a call are tried.
+// are indexed by that text and only the few that can match a call are tried. Plain prefixes
+// and exact calls are matched without the engine (and need no compiling); the engine runs
+// only for the other patterns.
 class EntityTable {
 public:
     EntityTable(const QString &prefixesPath, const QString &entitiesPath);
@@ -45,11 +48,15 @@ public:
 
 private:
     enum class Shape { Start, StartOrHashed, AfterSlash, Other };
+    // What follows the literals: nothing (a prefix), "$" (the whole call), ">?$" (the whole
+    // call, maybe shown as <CALL>), or anything else, left to the regular-expression engine.
+    enum class Tail { None, End, HashedEnd, Regex };
     struct Pattern {
-        QRegularExpression rx;
+        QString text;
+        QRegularExpression rx; // compiled only when the engine is needed
         Shape shape = Shape::Other;
-        bool literalOnly = false; // anchored literal prefixes with nothing after: no regex needed
-        QStringList literals;
+        Tail tail = Tail::Regex;
+        QSet<QString> exact; // the literals, for the whole-call tails
     };
 
     void refresh();

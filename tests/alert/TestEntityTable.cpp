@@ -247,6 +247,8 @@ void TestEntityTable::indexGivesTheLiteralAnswer()
         "^",
         "^<?KH6",
         "/(AM|MM)[0-9]?>?$",
+        "^KH6$",
+        "^(VE3ABC/1|VE3ABC)$",
     };
     QStringList records;
     for (int i = 0; i < patterns.size(); ++i)
@@ -259,6 +261,8 @@ void TestEntityTable::indexGivesTheLiteralAnswer()
         "F5ABC", "FR5AB", "FR5ABC/P", "<FR5AB>", "A1", "B2", "AB1", "X1", "KX1", "WX1", "QX1", "dl1abc",
         "DL1ABC", "DK1ABC/EA8", "G4ABC/EA8", "TK5X", "F6XYZ", "<F6XYZ>", "F6XYZ/M", "W1AW/KH6", "W1AW/KH61",
         "KH6/W1AW", "<KH6/W1AW>", "K1ABC/MM", "K1ABC/MM2>", "", "/", "<", "<>", "//", "G4ABC/M/P", "ZZZ",
+        "F6XYZ\n", "<F6XYZ>\n", "F6XYZ>>", "<F6XYZ", "F6XYZ>", "<<F6XYZ>", "KH6", "KH6\n", "KH6>", "KH6\n\n",
+        "VE3ABC/1", "VE3ABC/1\n", "VE3ABC/",
     };
     for (const QString &call : calls) {
         QString failure;

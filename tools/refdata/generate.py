@@ -10,7 +10,8 @@ Inputs (generator-only packages; the program never needs them):
   trustedqsl         /usr/share/TrustedQSL/config.xml                (cross-check of entity numbers only)
   cqrlog-data        /usr/share/cqrlog/ctyfiles/{lotw1.txt,eqsl.txt,us_states.tab,Exceptions.tab}  (GPL-2+)
   iso-codes          /usr/share/iso-codes/json/iso_3166-2.json       (LGPL-2.1+)
-  gmt, gmt-gshhg-low coastlines for the map picture (LGPL-3+), imagemagick to draw the field lines
+  gmt, gmt-gshhg-low coastlines for the map picture (LGPL-3+); ghostscript and imagemagick to
+                     rasterise it and draw the field lines
   names-fr.tsv       French entity names, written by hand for Kelvoran (this folder)
 
 Outputs (committed):
@@ -477,7 +478,9 @@ def dxcc_list(entities):
 
 
 def callsigns(states_file):
-    valid = re.compile(r'^[A-Z0-9/]+$')
+    # Lines shaped like a call (optional prefix/, series, digits, letters, optional /suffixes):
+    # the lists also hold typing errors and member numbers.
+    valid = re.compile(r'^([A-Z0-9]{1,4}/)?[A-Z0-9]{1,3}[0-9]+[A-Z]{1,5}(/[A-Z0-9]{1,5})*$')
     lotw, eqsl, states = set(), set(), {}
     for line in open(CQRLOG + 'lotw1.txt', encoding='latin-1'):
         c = line.strip().upper()
@@ -539,9 +542,12 @@ def draw_map():
     os.makedirs(os.path.dirname(out), exist_ok=True)
     work = os.path.join(REPO, 'build-refdata-map')
     os.makedirs(work, exist_ok=True)
-    script = ('gmt begin base png E100,A && '
-              'gmt coast -R-180/180/-90/90 -JX14.4i/7.2i -Di -A1000 -G92/122/74 -S24/46/88 '
-              '-Wthinnest,150/170/140 -N1/thinnest,120/140/110 && gmt end')
+    # Classic mode straight to PostScript on a page of exactly the map, rasterised at 100 dpi:
+    # 14.4 x 7.2 inches give 1440 x 720 pixels, 4 pixels per degree both ways.
+    script = ('gmt pscoast -R-180/180/-90/90 -JX14.4i/7.2i -Di -A1000 -G92/122/74 -S24/46/88 '
+              '-Wthinnest,150/170/140 -N1/thinnest,120/140/110 -X0 -Y0 '
+              '--PS_MEDIA=14.4ix7.2i --PS_PAGE_ORIENTATION=portrait > base.ps && '
+              'gmt psconvert base.ps -Tg -E100')
     subprocess.run(['bash', '-c', script], cwd=work, check=True,
                    env=dict(os.environ, GMT_USERDIR=work, HOME=work))
     draw = []
@@ -550,7 +556,7 @@ def draw_map():
     for y in range(40, 720, 40):
         draw += ['-draw', 'line 0,%d 1439,%d' % (y, y)]
     subprocess.run(['convert', os.path.join(work, 'base.png'), '-crop', '1440x720+0+0', '+repage',
-                    '-stroke', 'rgb(200,200,200)', '-strokewidth', '1'] + draw +
+                    '-stroke', 'rgb(205,205,205)', '-strokewidth', '1'] + draw +
                    ['-strip', '-quality', '90', out], check=True)
     subprocess.run(['rm', '-rf', work], check=True)
     print('wrote data/map/world.jpg')
