@@ -32,8 +32,10 @@ MacroSet loadMacros()
 void saveMacros(const MacroSet &texts)
 {
     IniFile file(AppPaths::file(QString::fromLatin1(AppPaths::Macros)));
+    IniUpdate update(file); // one rewrite for the fourteen keys
     for (int i = 0; i < MacroCount; ++i)
         file.writeText(Section, macroKeys()[i], texts[i]);
+    update.commit();
 }
 
 QString tuNameText(const QString &nameCaption)
