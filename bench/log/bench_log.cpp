@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -126,15 +127,28 @@ Stats summarize(std::vector<double> us)
     return {at(0.5), at(0.99), sum / us.size()};
 }
 
-template <typename Fn> std::vector<double> timeEach(const std::vector<Decode> &decodes, Fn fn, long &sink)
+double threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+// Wall-clock time of each decode, and the processor time of this thread alone (which leaves
+// out the time other programs held the processor on a busy machine).
+template <typename Fn>
+std::vector<double> timeEach(const std::vector<Decode> &decodes, Fn fn, long &sink, std::vector<double> *cpu = nullptr)
 {
     std::vector<double> us;
     us.reserve(decodes.size());
     QElapsedTimer t;
     for (const Decode &d : decodes) {
+        const double c0 = threadCpuUs();
         t.start();
         sink += fn(d);
         us.push_back(t.nsecsElapsed() / 1000.0);
+        if (cpu)
+            cpu->push_back(threadCpuUs() - c0);
     }
     return us;
 }
@@ -183,9 +197,13 @@ int main(int argc, char **argv)
         WorkedBefore wb(path);
         for (int i = 0; i < 50; ++i)
             sink += thirteen(decodes[i], wb);
-        const Stats kept = summarize(timeEach(decodes, [&](const Decode &d) { return thirteen(d, wb); }, sink));
+        std::vector<double> keptCpu, eachCpu;
+        const Stats kept =
+            summarize(timeEach(decodes, [&](const Decode &d) { return thirteen(d, wb); }, sink, &keptCpu));
         const CountFn literal = connectEachTime(path);
-        const Stats each = summarize(timeEach(decodes, [&](const Decode &d) { return thirteenLiteral(d, literal); }, sink));
+        const Stats each = summarize(
+            timeEach(decodes, [&](const Decode &d) { return thirteenLiteral(d, literal); }, sink, &eachCpu));
+        const Stats keptC = summarize(keptCpu), eachC = summarize(eachCpu);
         std::printf("thirteen counts of one decode, %d decodes:\n", decodeCount);
         std::printf("  prepared, one connection:        median %8.1f us  p99 %8.1f us  mean %8.1f us\n", kept.median,
                     kept.p99, kept.mean);
@@ -193,6 +211,9 @@ int main(int argc, char **argv)
                     each.median, each.p99, each.mean);
         std::printf("  ratio (connect each / prepared): median %.1f x, p99 %.1f x\n", each.median / kept.median,
                     each.p99 / kept.p99);
+        std::printf("  processor time of this thread: prepared median %.1f us p99 %.1f us; connect each median "
+                    "%.1f us p99 %.1f us; ratio %.1f x\n",
+                    keptC.median, keptC.p99, eachC.median, eachC.p99, eachC.median / keptC.median);
 
         {
             {

@@ -5,6 +5,7 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -146,6 +147,14 @@ bool logStartupFailure(const QString &path, QString *error)
     }
     QSqlDatabase::removeDatabase(name);
     return fatal;
+}
+
+sqlite3 *nativeLogHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(v.constData()))
+        throw KelvoranError(QStringLiteral("SQLite driver without a native handle"));
+    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 void ensureLogIndexes(QSqlDatabase &db)

@@ -68,5 +68,11 @@ private:
 // the indexes only speed things up.
 void ensureLogIndexes(QSqlDatabase &db);
 
+// The engine's own handle of an open Qt connection to the log, for the two readers that step
+// statements directly (the counts and the log window's rows). Throws KelvoranError when the
+// driver does not give one.
+struct sqlite3;
+sqlite3 *nativeLogHandle(const QSqlDatabase &db);
+
 // The statement text for a KelvoranError: the engine's message for a failed statement.
 QString sqlErrorText(const class QSqlError &error);

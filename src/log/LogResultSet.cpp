@@ -26,15 +26,6 @@ int cutLength(const char *utf8, int bytes, int limit)
     return end;
 }
 
-// The engine's own handle of a Qt connection: the log window steps its rows directly, which
-// spares a conversion of every value of a large log.
-sqlite3 *nativeHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw KelvoranError(QStringLiteral("SQLite driver without a native handle"));
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 [[noreturn]] void fail(const QSqlError &error) { throw KelvoranError(sqlErrorText(error)); }
 } // namespace
@@ -98,7 +89,7 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
     m_binds = binds;
     try {
         m_connection->open();
-        sqlite3 *db = nativeHandle(m_connection->database());
+        sqlite3 *db = nativeLogHandle(m_connection->database());
         const QByteArray sql = statement.toUtf8();
         sqlite3_stmt *handle = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &handle, nullptr) != SQLITE_OK) {

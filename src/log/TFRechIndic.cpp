@@ -52,6 +52,8 @@ void TFRechIndic::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
+void TFRechIndic::reject() { close(); }
+
 void TFRechIndic::closeEvent(QCloseEvent *event)
 {
     runGuarded(this, [this] { SaveWindowGeometry(this, kSection, kPrefix); });

@@ -17,6 +17,7 @@ public:
     QPushButton *BRecherche;
 
     void BRechercheClick();
+    void reject() override; // Escape closes like the title bar's button
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -2,7 +2,7 @@
 
 #include "settings/KelvoranError.h"
 
-#include <QSqlError>
+#include <sqlite3.h>
 
 QString BandFromFrequency(const QString &frequency)
 {
@@ -36,8 +36,12 @@ void WorkedBefore::checkColumn(const QString &column)
         throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
 }
 
+WorkedBefore::~WorkedBefore() { disconnect(); }
+
 void WorkedBefore::disconnect()
 {
+    for (auto &[text, statement] : m_statements)
+        sqlite3_finalize(statement);
     m_statements.clear();
     m_connection.close();
 }
@@ -53,27 +57,41 @@ void WorkedBefore::setPath(const QString &path)
 int WorkedBefore::count(const QString &statement, const Binds &binds)
 {
     m_connection.open();
+    sqlite3 *db = nativeLogHandle(m_connection.database());
+    auto failure = [&]() -> KelvoranError {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        disconnect(); // a later count starts afresh (the file or the table may have appeared)
+        return KelvoranError(error);
+    };
     auto it = m_statements.find(statement);
     if (it == m_statements.end()) {
-        QSqlQuery query(m_connection.database());
-        if (!query.prepare(statement)) {
-            const QString error = sqlErrorText(query.lastError());
-            disconnect(); // a later count starts afresh (the table may have appeared)
-            throw KelvoranError(error);
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            throw failure();
         }
-        it = m_statements.emplace(statement, std::move(query)).first;
+        it = m_statements.emplace(statement, prepared).first;
     }
-    QSqlQuery &query = it->second;
-    for (const auto &[name, value] : binds)
-        query.bindValue(QLatin1Char(':') + QLatin1String(name), value);
-    if (!query.exec() || !query.next()) {
-        const QString error = sqlErrorText(query.lastError());
-        disconnect();
-        throw KelvoranError(error);
+    sqlite3_stmt *query = it->second;
+    QByteArray values[4];
+    int n = 0;
+    for (const auto &[name, value] : binds) {
+        values[n] = value.toUtf8();
+        const int index = sqlite3_bind_parameter_index(query, (QByteArray(":") + name).constData());
+        sqlite3_bind_text(query, index, values[n].constData(), int(values[n].size()), SQLITE_STATIC);
+        ++n;
     }
-    const int result = query.value(0).toInt();
+    const int rc = sqlite3_step(query);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(query);
+        throw failure();
+    }
+    const int result = sqlite3_column_int(query, 0);
     // Resetting the statement ends its read, so the next answer sees newer commits.
-    query.finish();
+    sqlite3_reset(query);
+    sqlite3_clear_bindings(query);
     return result;
 }
 

@@ -2,11 +2,12 @@
 
 #include "log/LogDatabase.h"
 
-#include <QSqlQuery>
 #include <QString>
 #include <map>
 #include <utility>
 #include <vector>
+
+struct sqlite3_stmt;
 
 // The band of a frequency text in megahertz ("14.074" gives "20m"); the empty band when the
 // whole-megahertz part is not one of the twelve band keys.
@@ -18,6 +19,9 @@ QString BandFromFrequency(const QString &frequency);
 class WorkedBefore {
 public:
     explicit WorkedBefore(const QString &path = logDatabasePath());
+    ~WorkedBefore();
+    WorkedBefore(const WorkedBefore &) = delete;
+    WorkedBefore &operator=(const WorkedBefore &) = delete;
 
     int CountConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band);
     int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
@@ -38,5 +42,5 @@ private:
     static void checkColumn(const QString &column);
 
     LogConnection m_connection;
-    std::map<QString, QSqlQuery> m_statements;
+    std::map<QString, sqlite3_stmt *> m_statements; // prepared once, reset after each answer
 };
