@@ -3,6 +3,8 @@
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -72,7 +74,8 @@ QString missingRecordText(int index)
 } // namespace
 
 EntityTable::EntityTable(const QString &prefixesPath, const QString &entitiesPath)
-    : m_prefixesPath(prefixesPath), m_entitiesPath(entitiesPath)
+    : m_prefixesPath(prefixesPath), m_entitiesPath(entitiesPath), m_prefixesFile(QFile::encodeName(prefixesPath)),
+      m_entitiesFile(QFile::encodeName(entitiesPath))
 {
 }
 
@@ -86,8 +89,8 @@ QString EntityTable::loadFailure() const { return m_firstInvalid < 0 ? QString()
 
 void EntityTable::refresh()
 {
-    const FileStamp prefixes = FileStamp::of(m_prefixesPath);
-    const FileStamp entities = FileStamp::of(m_entitiesPath);
+    const FileStamp prefixes = FileStamp::of(m_prefixesFile);
+    const FileStamp entities = FileStamp::of(m_entitiesFile);
     if (!prefixes.exists)
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_prefixesPath));
     if (!entities.exists)
@@ -191,12 +194,16 @@ void EntityTable::addToIndex(int index)
 
 void EntityTable::candidates(const QString &call, QList<int> &out) const
 {
+    QString key; // grown one character at a time, without a new allocation per length
+    key.reserve(std::max(m_longestStart, m_longestSlash));
     auto collect = [&](const QHash<QString, QList<int>> &map, QStringView text, qsizetype longest) {
         if (map.isEmpty())
             return;
         const qsizetype limit = std::min(text.size(), longest);
+        key.resize(0);
         for (qsizetype len = 1; len <= limit; ++len) {
-            const auto it = map.constFind(text.left(len).toString());
+            key.append(text.at(len - 1));
+            const auto it = map.constFind(key);
             if (it != map.constEnd())
                 out += it.value();
         }

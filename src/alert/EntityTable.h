@@ -67,6 +67,8 @@ private:
 
     QString m_prefixesPath;
     QString m_entitiesPath;
+    QByteArray m_prefixesFile; // the paths as the system takes them
+    QByteArray m_entitiesFile;
     FileStamp m_prefixesStamp;
     FileStamp m_entitiesStamp;
     bool m_loaded = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -24,12 +23,17 @@ QStringList SplitStateValue(const QString &value);
 QStringList ReadTextLines(const QString &path);
 QStringList SplitTextLines(const QString &text);
 
-// Size and modification time of a file, to see that it changed on disk.
+// Size, modification time (to the nanosecond) and identity of a file, to see that it changed
+// on disk, also when it is replaced by another file. One system call.
 struct FileStamp {
     bool exists = false;
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
 
     static FileStamp of(const QString &path);
+    static FileStamp of(const QByteArray &encodedPath);
     bool operator==(const FileStamp &other) const = default;
 };

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 class TestEntityTable : public QObject {
@@ -188,6 +189,17 @@ void TestEntityTable::parsedOnceAndReloadedOnChange()
     QCOMPARE(table.lookup(QStringLiteral("FR5AB")), QStringLiteral("France"));
     QCOMPARE(table.lookup(QStringLiteral("FG5AB")), QStringLiteral("La Reunion"));
     QCOMPARE(table.loadCount(), 3);
+
+    // And a file replaced by another of the same size and time (an editor saving by rename).
+    const QDateTime time = QFileInfo(tree.file("resources/contrees")).lastModified();
+    tree.writeFile("resources/contrees.new", "France\nLa Reunio2\n");
+    QFile replacement(tree.file("resources/contrees.new"));
+    QVERIFY(replacement.open(QIODevice::ReadWrite));
+    QVERIFY(replacement.setFileTime(time, QFileDevice::FileModificationTime));
+    replacement.close();
+    QVERIFY(QFile::remove(tree.file("resources/contrees")));
+    QVERIFY(QFile::rename(tree.file("resources/contrees.new"), tree.file("resources/contrees")));
+    QCOMPARE(table.lookup(QStringLiteral("FG5AB")), QStringLiteral("La Reunio2"));
 }
 
 void TestEntityTable::failureStopsTheSearch_data()

@@ -1,0 +1,54 @@
+// Input: any bytes, used as a decoded call and as a record line. The indexed lookup must give
+// exactly the answer of trying every pattern in order.
+#include "alert/EntityRecord.h"
+#include "alert/EntityTable.h"
+#include "alert/TextFields.h"
+
+#include <QRegularExpression>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+const QString prefixesPath = QStringLiteral(KELVORAN_SOURCE_DIR "/data/resources/prefixes");
+const QString entitiesPath = QStringLiteral(KELVORAN_SOURCE_DIR "/data/resources/contrees");
+
+struct Literal {
+    std::vector<QRegularExpression> patterns;
+    QStringList records;
+    Literal()
+    {
+        for (const QString &p : ReadTextLines(prefixesPath))
+            patterns.emplace_back(p);
+        records = ReadTextLines(entitiesPath);
+    }
+    QString lookup(const QString &call) const
+    {
+        if (EntityTable::isNonCall(call))
+            return QString();
+        QString result;
+        for (size_t i = 0; i < patterns.size(); ++i)
+            if (patterns[i].match(call).hasMatch())
+                result = records.at(qsizetype(i));
+        return result;
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static EntityTable table(prefixesPath, entitiesPath);
+    static const Literal literal;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const EntityRecord record(text);
+    (void)record.fieldCount();
+    (void)SplitStateValue(text);
+    (void)SplitTextLines(text);
+
+    const QString call = text.left(24);
+    if (table.lookup(call) != literal.lookup(call))
+        std::abort();
+    return 0;
+}
