@@ -1,0 +1,160 @@
+#include "alert/AlertBoard.h"
+#include "alert/BoardFakes.h"
+#include "settings/Clock.h"
+
+#include <QTest>
+
+// The board from the decode hand-over to the drawn tile and the clearing, with the reference data
+// and the log replaced by fakes and the window by a journal of what it was asked to do.
+class TestAlertBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void decodesBecomeTilesSideBySide();
+    void failingDecodeLeavesNothing_data();
+    void failingDecodeLeavesNothing();
+    void answerToMeComesBeforeTheTile();
+    void clearingStartsAgainAtTheLeft();
+
+private:
+    AlertBoard::Hooks hooks();
+
+    FakeReference m_reference;
+    FakeCounts m_counts;
+    std::unique_ptr<TilePlanner> m_planner;
+    ManualClock m_clock;
+    QStringList m_journal;
+    bool m_onlyCQ = false;
+    bool m_appendFails = false;
+    ColorTexts m_savedColors;
+};
+
+void TestAlertBoard::init()
+{
+    m_counts.log = fixtureLog();
+    m_planner = std::make_unique<TilePlanner>(m_reference, m_counts);
+    m_journal.clear();
+    m_onlyCQ = false;
+    m_appendFails = false;
+    m_savedColors = ColorTexts::instance();
+    ColorTexts::instance() = distinctColors();
+}
+
+void TestAlertBoard::cleanup() { ColorTexts::instance() = m_savedColors; }
+
+AlertBoard::Hooks TestAlertBoard::hooks()
+{
+    AlertBoard::Hooks h;
+    h.onlyCQ = [this] { return m_onlyCQ; };
+    h.stationCall = [] { return QStringLiteral("Q9ME"); };
+    h.frequency = [] { return QStringLiteral("14.074"); };
+    h.languageCode = [] { return QStringLiteral("EN"); };
+    h.appendHeardLocator = [this](const QString &call, const QString &text) {
+        if (m_appendFails)
+            throw KelvoranError("decodeloc.kvl: no such file");
+        m_journal << "heard " + call + "=" + text;
+    };
+    h.answerToMe = [this](const QString &call, const QString &third) { m_journal << "qso " + call + " " + third; };
+    h.draw = [this](const TilePlan &plan) {
+        m_journal << QStringLiteral("tile %1 at %2 %3").arg(plan.call).arg(plan.geometry.left()).arg(plan.cell("mode").caption);
+    };
+    h.clear = [this] { m_journal << "clear"; };
+    return h;
+}
+
+void TestAlertBoard::decodesBecomeTilesSideBySide()
+{
+    AlertBoard board(*m_planner, hooks(), &m_clock);
+    board.handleDecode("~", "CQ Q5NEW JN05", -10);
+    board.handleDecode("~", "CQ", -10);                 // one word: nothing
+    board.handleDecode("~", "CQ RRR JN05", -10);        // not a call
+    board.handleDecode("#", "CQ DX Q1ABC JN58", -3);    // new in JT65 on 20 m
+    board.handleDecode("~", "CQ Q1ABC JN58", -3);       // worked before in FT8: no heard line
+    board.handleDecode("~", "Q1ABC DX", -3);            // names no call
+    wsjtx::DecodeMessage decode;
+    decode.mode = "@";
+    decode.message = "QRZ Q2JPN PM95";
+    board.decodeReceived(decode);
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 0 FT8", "heard Q1ABC=JN58",
+                                     "tile Q1ABC at 124 JT65", "tile Q1ABC at 248 FT8", "heard Q2JPN=PM95",
+                                     "tile Q2JPN at 372 JT9"}));
+    QCOMPARE(board.TileLeft(), 496);
+
+    m_journal.clear();
+    m_onlyCQ = true;
+    board.handleDecode("~", "QRZ Q5NEW JN05", -10);
+    board.handleDecode("~", "Q9ME Q5NEW -05", -10);
+    QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW at 496 FT8"}));
+}
+
+void TestAlertBoard::failingDecodeLeavesNothing_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("appendFails");
+    QTest::addColumn<bool>("countsFail");
+    QTest::newRow("no entity record") << "CQ Q0XYZ JN05" << false << false;
+    QTest::newRow("short entity record") << "Q9ME Q8ABC JN05" << false << false;
+    QTest::newRow("heard-locators file missing") << "CQ Q5NEW JN05" << true << false;
+    QTest::newRow("log unreadable") << "Q9ME Q1ABC R-07" << false << true;
+}
+
+void TestAlertBoard::failingDecodeLeavesNothing()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, appendFails);
+    QFETCH(bool, countsFail);
+    AlertBoard board(*m_planner, hooks(), &m_clock);
+    board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
+    m_journal.clear();
+    m_appendFails = appendFails;
+    m_counts.failing = countsFail;
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, board.handleDecode("~", message, 0));
+    QCOMPARE(m_journal, QStringList());
+    QCOMPARE(board.TileLeft(), 124);
+    m_appendFails = false;
+    m_counts.failing = false;
+    board.handleDecode("~", "Q7OTH Q5NEW -12", 0);
+    QCOMPARE(m_journal, QStringList{"tile Q5NEW at 124 FT8"});
+}
+
+void TestAlertBoard::answerToMeComesBeforeTheTile()
+{
+    AlertBoard board(*m_planner, hooks(), &m_clock);
+    board.handleDecode("~", "Q9ME Q1ABC RR73", 0);
+    QCOMPARE(m_journal, (QStringList{"qso Q1ABC RR73", "tile Q1ABC at 0 FT8"}));
+}
+
+void TestAlertBoard::clearingStartsAgainAtTheLeft()
+{
+    m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 9, 500), Qt::UTC);
+    AlertBoard board(*m_planner, hooks(), &m_clock);
+    QCOMPARE(board.Timer1Timer("FT8"), QStringLiteral("09"));
+    board.handleDecode("~", "CQ Q1ABC JN58", 0);
+    board.handleDecode("~", "CQ Q2JPN PM95", 0);
+    QCOMPARE(board.TileLeft(), 248);
+    m_clock.now = m_clock.now.addMSecs(1900); // 11.4: the FT8 boundary
+    QCOMPARE(board.Timer1Timer("FT8"), QStringLiteral("11"));
+    QCOMPARE(m_journal.last(), QStringLiteral("clear"));
+    QCOMPARE(board.TileLeft(), 0);
+    board.handleDecode("~", "CQ Q1ABC JN58", 0);
+    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC at 0 FT8"));
+    m_clock.now = m_clock.now.addMSecs(300); // same second again: the new tile stays
+    board.Timer1Timer("FT8");
+    QCOMPARE(board.TileLeft(), 124);
+    // JT65 waits for second 48; an empty mode never clears.
+    m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 47, 900), Qt::UTC);
+    board.Timer1Timer("");
+    m_clock.now = m_clock.now.addMSecs(1000);
+    board.Timer1Timer("");
+    QCOMPARE(board.TileLeft(), 124);
+    m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 1, 47, 900), Qt::UTC);
+    board.Timer1Timer("JT65");
+    QCOMPARE(board.TileLeft(), 124);
+    m_clock.now = m_clock.now.addMSecs(200);
+    board.Timer1Timer("JT65");
+    QCOMPARE(board.TileLeft(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestAlertBoard)
+#include "TestAlertBoard.moc"
