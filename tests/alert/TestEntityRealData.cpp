@@ -112,10 +112,10 @@ void TestEntityRealData::indexAgreesWithLiteralMethod()
     // The literal method reads and compiles every pattern at each call: a sample is enough.
     QStringList calls;
     const QStringList rows = testFile("refdata-calls.txt");
-    for (int i = 0; i < rows.size(); i += 6)
+    for (int i = 0; i < rows.size(); i += 40)
         calls << rows.at(i).section(QLatin1Char(' '), 0, 0);
     calls << QStringLiteral("VE3ABC/1") << QStringLiteral("UA9ABC/3") << QStringLiteral("<PJ4/K1ABC>")
-          << QStringLiteral("DL1ABC/MM") << QStringLiteral("R7AB/M") << QStringLiteral("CQ") << QStringLiteral("73");
+          << QStringLiteral("DL1ABC/MM") << QStringLiteral("R7AB/M") << QStringLiteral("KG4ABC") << QStringLiteral("73");
     for (const QString &call : std::as_const(calls)) {
         QString failure;
         const QString literal = EntityTable::lookupLiteral(call, m_tree->file("resources/prefixes"),

@@ -339,6 +339,9 @@ def build_tables(entities):
     for (length, key) in sorted(prefix_groups, key=lambda k: (k[0], k[1])):
         for part in chunks(prefix_groups[(length, key)]):
             emit('^<?' + alternation(part), key)
+    # Guantanamo Bay is KG4 with a two-letter suffix only: KG4 with three letters is a US call.
+    us = next(e for e in entities if e['adif'] == '291')
+    emit('^<?KG4[A-Z]{3}(?![A-Z0-9])', record(us, None, None, None))
     # 2. A lone area digit after the call (VE3ABC/1, UA3ABC/9): the call's series with that digit.
     for (key, digit) in sorted(area_groups):
         series = [s for s in area_groups[(key, digit)] if s in all_prefixes]
