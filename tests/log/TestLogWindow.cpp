@@ -73,6 +73,7 @@ private slots:
     void closingStepAndReload();
     void closingStepKeepsChangesWhenTheFileIsLocked();
     void editWindowWritesTheCurrentRow();
+    void editWindowInsertsANewQso();
     void reloadFailureGoesToStandardOutput();
     void largeLogShowsFirstRowsAtOnce();
 
@@ -333,6 +334,32 @@ void TestLogWindow::editWindowWritesTheCurrentRow()
     QVERIFY(!config.readText("ModifQSO", "AFenModifQSOW", "").isEmpty());
     // The grid shows the written row after the refresh.
     QCOMPARE(log.SQLQueryLog->value(log.SQLQueryLog->rowOfId(2), "CALL"), QString("Q2XYZ/M"));
+}
+
+void TestLogWindow::editWindowInsertsANewQso()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setCurrentRow(2);
+    log.MenuEditQSO->trigger();
+    auto *edit = log.findChild<TFModifQSO *>();
+    QVERIFY(edit);
+    edit->NavInsert->click();
+    QCOMPARE(log.currentRow(), 0);
+    QCOMPARE(edit->fields.at("CALL")->text(), QString());
+    QTest::keyClicks(edit->fields.at("CALL"), "q8new");
+    QTest::keyClicks(edit->fields.at("MODE"), "FT8");
+    edit->DBCQsoExport->click();
+    QCOMPARE(m_db->count(), 5);
+    edit->NavPost->click();
+    QCOMPARE(m_db->count(), 6);
+    QCOMPARE(m_db->count("CALL='Q8NEW' AND MODE='FT8' AND export='Y'"), 1);
+    // Moving on with the navigator shows the next row of the grid.
+    edit->NavNext->click();
+    QCOMPARE(edit->fields.at("CALL")->text(), log.SQLQueryLog->value(1, "CALL"));
+    edit->NavLast->click();
+    QCOMPARE(edit->fields.at("CALL")->text(), QString("Q1ABC/P"));
 }
 
 void TestLogWindow::reloadFailureGoesToStandardOutput()
