@@ -5,6 +5,8 @@
 #include "common/TestDataTree.h"
 #include "settings/KelvoranError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,6 +23,7 @@ private slots:
 
     void callsignDatabase();
     void missingDatabaseIsNotCreated();
+    void builtDatabase();
 
     void heardLocator_data();
     void heardLocator();
@@ -124,6 +127,38 @@ void TestStatesAndCallsigns::missingDatabaseIsNotCreated()
     // A file that is not a database fails the query.
     tree.writeFile("sqlite/data.sqlite", "not a database");
     QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataFlag(QStringLiteral("K1ABC"), QStringLiteral("lotw")));
+}
+
+void TestStatesAndCallsigns::builtDatabase()
+{
+#ifdef KELVORAN_CALLSIGN_DB
+    // The database the build makes from the LoTW and eQSL lists.
+    TestDataTree tree;
+    QDir().mkpath(tree.file("sqlite"));
+    QVERIFY(QFile::copy(QStringLiteral(KELVORAN_CALLSIGN_DB), tree.file("sqlite/data.sqlite")));
+    QVERIFY(LookupDataFlag(QStringLiteral("W1AW"), QStringLiteral("lotw")));
+    QVERIFY(LookupDataFlag(QStringLiteral("W1AW"), QStringLiteral("eqsl")));
+    QVERIFY(LookupDataFlag(QStringLiteral("K1JT"), QStringLiteral("lotw")));
+    QVERIFY(!LookupDataFlag(QStringLiteral("K1JT"), QStringLiteral("eqsl")));
+    QCOMPARE(LookupDataState(QStringLiteral("W1AW")), QString());
+    QVERIFY(!LookupDataFlag(QStringLiteral("Q1XYZ"), QStringLiteral("lotw")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("built"));
+        db.setDatabaseName(tree.file("sqlite/data.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM data"));
+        QVERIFY(q.next() && q.value(0).toInt() > 150000);
+        // The lookup by call uses the index, not a scan of 200,000 rows.
+        QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT * FROM data WHERE call = 'W1AW'"));
+        QVERIFY(q.next() && q.value(3).toString().contains(QLatin1String("INDEX")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("built"));
+#else
+    QSKIP("the callsign database is not part of this build");
+#endif
 }
 
 void TestStatesAndCallsigns::heardLocator_data()
