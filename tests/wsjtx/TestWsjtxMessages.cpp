@@ -52,6 +52,7 @@ private slots:
     void datagrams_data();
     void datagrams();
     void statusFields();
+    void wholeSessionOfWsjtx();
     void everyCutOfAStatusIsSafe();
     void decodeLineNumbers_data();
     void decodeLineNumbers();
@@ -85,7 +86,7 @@ void TestWsjtxMessages::datagrams_data()
     QTest::newRow("decode fixture") << decodeBytes << QStringList{DecodeLine} << true;
     QTest::newRow("status with null strings")
         << wsjtxFixture(QStringLiteral("status-null-strings.hex"))
-        << QStringList{"Status: Frequency: 0 Mode: FT8 DX Call:  Report:  TX Mode: FT8 TX Enabled: 0 Transmitting: 0 "
+        << QStringList{"Status: Frequency: 14074000 Mode: FT8 DX Call:  Report: -15 TX Mode: FT8 TX Enabled: 0 Transmitting: 0 "
                        "Decoding: 0 RXDF: 1500 TXDF: 1500 DECall: DL9ABC DEGrid: JO62QM DXGrid: "}
         << true;
     QTest::newRow("close") << wsjtxFixture(QStringLiteral("close.hex")) << QStringList{"Unrecognized message type:6"}
@@ -155,6 +156,27 @@ void TestWsjtxMessages::statusFields()
     const auto again = parseDatagram(buildStatus(t));
     QCOMPARE(describe(again), QStringList{statusLine(t)});
     QVERIFY(statusLine(t).contains(QStringLiteral(" Transmitting: -1 ")));
+}
+
+void TestWsjtxMessages::wholeSessionOfWsjtx()
+{
+    QFile file(QStringLiteral(KELVORAN_SOURCE_DIR "/tests/wsjtx/fixtures/wsjtx-2.6.1-session.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList kinds;
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+        QCOMPARE(fields.size(), 4);
+        const QByteArray datagram = QByteArray::fromHex(fields[3]);
+        QCOMPARE(datagram.size(), fields[2].toInt());
+        const ParsedDatagram parsed = parseDatagram(datagram);
+        QVERIFY(parsed.complete());
+        QCOMPARE(parsed.messages.size(), size_t(1));
+        kinds << describe(parsed).first().section(QLatin1Char(':'), 0, 0);
+    }
+    QCOMPARE(kinds.count(QStringLiteral("Status")), 9);
+    QCOMPARE(kinds.count(QStringLiteral("Decode")), 4);
+    QCOMPARE(kinds.count(QStringLiteral("Heartbeat")), 2);
+    QCOMPARE(kinds.last(), QStringLiteral("Unrecognized message type"));
 }
 
 void TestWsjtxMessages::everyCutOfAStatusIsSafe()
