@@ -3,7 +3,9 @@
 #include "app/TFAPropos.h"
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
+#include "log/LogDatabase.h"
 #include "log/LogSchema.h"
+#include "log/TLog.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/ColorTexts.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStatusTipEvent>
 #include <cstdio>
 
@@ -22,6 +25,7 @@ KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
     delete m_windows.FRaccClav;
+    delete m_windows.FLog;
     delete m_windows.FKelvoran;
 }
 
@@ -38,6 +42,16 @@ void KelvoranApp::createWindows()
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
     // The contact window's two colours, held for the preferences from the start.
     ColorTexts::instance().loadContactColors(openConfig());
+    m_windows.FLog = new TLog;
+    if (m_windows.FLog->startupFailed()) {
+        // The database engine itself cannot work: nothing of the log can be trusted.
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvoran"),
+                                    QString::fromLatin1(kLogStartupFailure), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
+        box->show();
+    }
+    m_windows.FKelvoran->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
     m_windows.FRaccClav = new TFRaccClav;
     wireMenu();
     // The status bar's first panel shows the hint of the main window's active control.
@@ -53,6 +67,10 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(main->MenuPreference, [this] {
         m_windows.FPreference = new TFPreference;
         m_windows.FPreference->show();
+    });
+    main->setMenuHandler(main->MenuLog, [this] {
+        m_windows.FLog->show();
+        m_windows.FLog->raise();
     });
     main->setMenuHandler(main->MenuRacc, [this] {
         m_windows.FRaccClav->show();

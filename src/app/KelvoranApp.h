@@ -6,11 +6,13 @@
 class TFKelvoran;
 class TFRaccClav;
 class TFPreference;
+class TLog;
 
 // Owns the long-lived windows, creates them in the start-up order and wires the main menu.
 // Every window reachable from another one is listed here.
 struct AppWindows {
     QPointer<TFKelvoran> FKelvoran;
+    QPointer<TLog> FLog;
     QPointer<TFRaccClav> FRaccClav;
     QPointer<TFPreference> FPreference; // the latest preferences window opened from the menu
 };
