@@ -141,12 +141,13 @@ void TFMacro::FormCreate()
 }
 
 // Both panels hang from the top edge, one below the other: only the first visible one lies
-// inside the window.
+// inside the window. They take the window's width, so that a narrower window (the stored
+// geometry's default is 300 wide) still shows every button.
 void TFMacro::arrangePanels()
 {
     int top = 0;
     for (QFrame *panel : {Panel2, Panel3}) {
-        panel->setGeometry(0, top, PanelWidth, PanelHeight);
+        panel->setGeometry(0, top, width(), PanelHeight);
         if (!panel->isHidden())
             top += PanelHeight;
     }
@@ -190,6 +191,12 @@ void TFMacro::BValiderClick()
     if (!runGuarded(this, [&] { macro::saveMacros(m_texts); }))
         return;
     Panel2->show();
+    arrangePanels();
+}
+
+void TFMacro::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
     arrangePanels();
 }
 

@@ -85,7 +85,8 @@ void TestTFMacro::editAndValidate()
     tree->writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBFREE3=OLD\n");
     std::unique_ptr<TFMacro> w(makeWindow());
     w->show();
-    QCOMPARE(w->Panel2->geometry(), QRect(0, 0, 318, 232));
+    QCOMPARE(w->Panel2->geometry(), QRect(0, 0, w->width(), 232));
+    QVERIFY(w->BFree[2]->geometry().right() < w->width()); // every column inside the window
     QTest::mouseClick(w->BFreeText, Qt::LeftButton);
     QVERIFY(w->Panel2->isHidden());
     QCOMPARE(w->Panel3->geometry().topLeft(), QPoint(0, 0)); // the editors move into the window
