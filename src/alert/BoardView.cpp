@@ -1,0 +1,109 @@
+#include "alert/BoardView.h"
+
+#include "settings/WindowSupport.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+
+TileCellLabel::TileCellLabel(const TileCell &cell, QWidget *tile) : QLabel(cell.caption, tile)
+{
+    setObjectName(cell.name);
+    setAccessibleName(cell.caption);
+    setGeometry(cell.geometry);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::NoFrame);
+    setMargin(0);
+    setIndent(0);
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(true);
+    QFont f = font();
+    f.setPointSize(cell.pointSize);
+    f.setBold(cell.bold);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, cell.background);
+    if (cell.text.isValid())
+        p.setColor(QPalette::WindowText, cell.text);
+    setPalette(p);
+}
+
+void TileCellLabel::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TileCellLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    // The release that ends a double-click is not a second click.
+    const bool afterDouble = m_afterDouble;
+    m_afterDouble = false;
+    if (click && !afterDouble && onClick)
+        onClick();
+    else
+        QLabel::mouseReleaseEvent(event);
+}
+
+void TileCellLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !onDoubleClick)
+        return QLabel::mouseDoubleClickEvent(event);
+    m_pressed = false;
+    m_afterDouble = true;
+    onDoubleClick();
+}
+
+BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
+    : QObject(parent), m_board(board), m_actions(std::move(actions))
+{
+}
+
+QFrame *BoardView::draw(const TilePlan &plan)
+{
+    if (!m_board)
+        return nullptr;
+    auto *tile = new QFrame(m_board);
+    tile->setObjectName(QStringLiteral("tile"));
+    tile->setAccessibleName(plan.call);
+    tile->setGeometry(plan.geometry);
+    for (const TileCell &cell : plan.cells) {
+        auto *label = new TileCellLabel(cell, tile);
+        if (cell.name == QLatin1String("call")) {
+            label->setCursor(Qt::PointingHandCursor);
+            const QString call = cell.caption;
+            QWidget *board = m_board;
+            // The actions reach other windows and WSJT-X; a failure shows in the error box.
+            label->onClick = [this, board, call] {
+                if (m_actions.click)
+                    runGuarded(board, [&] { m_actions.click(call); });
+            };
+            label->onDoubleClick = [this, board, call] {
+                if (m_actions.doubleClick)
+                    runGuarded(board, [&] { m_actions.doubleClick(call); });
+            };
+        }
+    }
+    tile->show();
+    m_tiles.append(tile);
+    return tile;
+}
+
+void BoardView::ClearBoard()
+{
+    while (!m_tiles.isEmpty()) {
+        QPointer<QFrame> tile = m_tiles.takeLast();
+        // Deleted now, not later: a busy period must not pile up tiles waiting for the event loop.
+        delete tile.data();
+    }
+}
+
+QList<QFrame *> BoardView::tiles() const
+{
+    QList<QFrame *> out;
+    for (const auto &t : m_tiles)
+        if (t)
+            out.append(t);
+    return out;
+}

@@ -1,0 +1,105 @@
+#include "log/ContactUpdate.h"
+
+#include "alert/CallsignDb.h"
+#include "alert/DecodeText.h"
+#include "alert/EntityRecord.h"
+#include "alert/EntityTable.h"
+#include "alert/StatesTable.h"
+#include "alert/TextFields.h"
+#include "log/CurrentQso.h"
+
+QString ProgramContactLookups::entity(const QString &call) { return LookupEntity(call); }
+bool ProgramContactLookups::dataFlag(const QString &call, const QString &column)
+{
+    return LookupDataFlag(call, column);
+}
+QString ProgramContactLookups::dataState(const QString &call) { return LookupDataState(call); }
+QString ProgramContactLookups::stateName(const QString &dxcc, const QString &code)
+{
+    return LookupStateName(dxcc, code);
+}
+
+namespace {
+
+// Only French and English name a country here; any other language keeps the name shown.
+void countryFor(const EntityRecord &record, const QString &languageCode, QString &country)
+{
+    if (languageCode == QLatin1String("FR"))
+        country = record.frenchName();
+    else if (languageCode == QLatin1String("EN"))
+        country = record.englishName();
+}
+
+} // namespace
+
+ContactEffects ContactUpdate::update(const QString &call, const QString &frequency, const QString &mode,
+                                     const QString &report, const QString &dxGrid, const QString &transmitting,
+                                     const QString &decoding, const QString &languageCode)
+{
+    ContactPanels panels = m_panels;
+    CurrentQso qso = m_qso;
+    QString dxcc = m_dxcc;
+    ContactEffects effects;
+
+    panels.call = call;
+    effects.rrr73Caption = call + QStringLiteral(" RRR 73");
+    const QString megahertz = FormatFrequency(frequency);
+    panels.frequency = megahertz;
+    panels.mode = mode;
+
+    const EntityRecord record(m_lookups.entity(call));
+    if (!record.isEmpty()) {
+        panels.itu = record.ituZone();
+        panels.waz = record.cqZone();
+        panels.codeReg = record.regionCode();
+        panels.region = record.regionName();
+        panels.dxcc = record.dxcc();
+        dxcc = record.dxcc();
+        countryFor(record, languageCode, panels.country);
+        panels.continent = record.continent();
+    }
+
+    qso.mode = mode;
+    qso.frequency = megahertz;
+    if (!record.isEmpty()) {
+        qso.cqZone = record.cqZone();
+        qso.ituZone = record.ituZone();
+        qso.regionCode = record.regionCode();
+        qso.regionName = record.regionName();
+        qso.dxcc = record.dxcc();
+        countryFor(record, languageCode, qso.country);
+        qso.continent = record.continent();
+    }
+
+    if (transmitting == QLatin1String("-1") && decoding == QLatin1String("0")) {
+        effects.fillQsoEntry = true;
+        effects.reportSent = FormatReport(report);
+        if (dxGrid != QLatin1String("RR73")) {
+            effects.setLocator = true;
+            effects.locator = dxGrid;
+        }
+    }
+
+    panels.lotw = m_lookups.dataFlag(call, QStringLiteral("lotw")) ? QStringLiteral("Lotw") : QString();
+    panels.eqsl = m_lookups.dataFlag(call, QStringLiteral("eqsl")) ? QStringLiteral("Eqsl") : QString();
+
+    const QString state = m_lookups.dataState(call);
+    if (dxcc == QLatin1String("291") || dxcc == QLatin1String("110")) {
+        const QStringList parts = SplitStateValue(m_lookups.stateName(dxcc, state));
+        panels.itu = parts.value(2);
+        panels.waz = parts.value(3);
+        panels.region = parts.value(1);
+        panels.codeReg = state;
+        qso.regionCode = state;
+    }
+    if (dxcc == QLatin1String("227") || dxcc == QLatin1String("214")) {
+        panels.region = m_lookups.stateName(dxcc, state);
+        panels.codeReg = state;
+        qso.regionCode = state;
+    }
+
+    m_panels = panels;
+    m_qso = qso;
+    m_dxcc = dxcc;
+    return effects;
+}

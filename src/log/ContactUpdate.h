@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+struct CurrentQso;
+
+// The reference-data answers the contact window needs about a call.
+class ContactLookups {
+public:
+    virtual ~ContactLookups() = default;
+    virtual QString entity(const QString &call) = 0;                      // LookupEntity
+    virtual bool dataFlag(const QString &call, const QString &column) = 0; // LookupDataFlag
+    virtual QString dataState(const QString &call) = 0;                   // LookupDataState
+    virtual QString stateName(const QString &dxcc, const QString &code) = 0; // LookupStateName
+};
+
+// The program's own files and callsign database.
+class ProgramContactLookups : public ContactLookups {
+public:
+    QString entity(const QString &call) override;
+    bool dataFlag(const QString &call, const QString &column) override;
+    QString dataState(const QString &call) override;
+    QString stateName(const QString &dxcc, const QString &code) override;
+};
+
+// The texts of the contact window's panels.
+struct ContactPanels {
+    QString call;
+    QString mode;
+    QString frequency; // megahertz ("14.074"), without the unit label
+    QString dxcc;
+    QString country;
+    QString continent;
+    QString itu;
+    QString waz;
+    QString codeReg;
+    QString region;
+    QString lotw; // "Lotw" or empty
+    QString eqsl; // "Eqsl" or empty
+};
+
+// What a status message changes outside the contact window.
+struct ContactEffects {
+    QString rrr73Caption; // the macro window's BRRR73
+    // The station transmits and does not decode: the QSO entry window takes the report sent
+    // and (unless the DX grid is "RR73") the locator.
+    bool fillQsoEntry = false;
+    QString reportSent;
+    bool setLocator = false;
+    QString locator;
+};
+
+// ContactAffiche without its window: from a status message, the entity record, the callsign
+// database and the state tables, what each panel of the contact window shows and what the
+// current QSO holds. Values of the entity record keep what they held when the call has none.
+//
+// Every look-up is done before anything changes, so a status message whose look-up fails
+// leaves the panels and the current QSO as they were.
+class ContactUpdate {
+public:
+    ContactUpdate(ContactLookups &lookups, CurrentQso &qso) : m_lookups(lookups), m_qso(qso) {}
+
+    // The seven texts of a status message; transmitting and decoding are "-1" or "0".
+    ContactEffects update(const QString &call, const QString &frequency, const QString &mode, const QString &report,
+                          const QString &dxGrid, const QString &transmitting, const QString &decoding,
+                          const QString &languageCode);
+
+    const ContactPanels &panels() const { return m_panels; }
+    // The DXCC number of the last call that had an entity record.
+    QString currentDxcc() const { return m_dxcc; }
+
+private:
+    ContactLookups &m_lookups;
+    CurrentQso &m_qso;
+    ContactPanels m_panels;
+    QString m_dxcc;
+};

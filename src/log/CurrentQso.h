@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+class LogConnection;
+
+// The values of the QSO in progress that no window of the QSO shows but the log needs. The
+// contact window fills them at every status message; the QSO entry window writes them.
+struct CurrentQso {
+    QString frequency; // megahertz, "14.074"
+    QString mode;
+    QString cqZone;
+    QString ituZone;
+    QString dxcc;
+    QString country;
+    QString regionName; // shown, never logged
+    QString regionCode;
+    QString continent;
+
+    // Everything but the region code becomes empty (the QSO entry window's clearing).
+    void resetExceptRegionCode();
+
+    // The one record of the program.
+    static CurrentQso &program();
+};
+
+// What the QSO entry window holds of a QSO when "Log QSO" is pressed.
+struct QsoEntry {
+    QString dateExport; // "yyyymmdd"
+    QString timeOn;     // "hhnn"
+    QString timeOff;
+    QString call;
+    QString band;
+    QString rstSent;
+    QString rstReceived;
+    QString locator;
+};
+
+// The statement that writes one QSO: every value is bound as text.
+inline constexpr const char *kInsertQsoStatement =
+    "INSERT INTO adif (QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,RST_SENT,RST_RCVD,MODE,GRIDSQUARE,CQZ,ITUZ,DXCC,"
+    "COUNTRY,STATE,CONT,QSL_SENT,QSL_RCVD,export) VALUES (:dateqso,:timeon,:timeoff,:indicatif,:band,:frequence,"
+    ":rsts,:rstr,:mode,:loc,:waz,:itu,:dxcc,:country,:region,:cont,:qsls,:qslr,:export)";
+
+// Writes the QSO as one row in its own transaction on the given connection (connected here when
+// needed) and commits it. Throws KelvoranError with the engine's text when the log cannot take
+// it; nothing is written then.
+void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &qso);

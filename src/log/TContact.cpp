@@ -1,0 +1,220 @@
+#include "log/TContact.h"
+
+#include "log/CurrentQso.h"
+#include "settings/Captions.h"
+#include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/Settings.h"
+#include "settings/WindowSupport.h"
+#include "wsjtx/UdpLog.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int WindowWidth = 260;
+constexpr int WindowHeight = 148;
+
+ContactLookups &chooseLookups(TContact::Links &links, std::unique_ptr<ProgramContactLookups> &own)
+{
+    if (links.lookups)
+        return *links.lookups;
+    own = std::make_unique<ProgramContactLookups>();
+    return *own;
+}
+
+QLabel *makePanel(QWidget *parent, const char *name, bool bold = false)
+{
+    auto *p = new QLabel(parent);
+    p->setObjectName(QLatin1String(name));
+    p->setAlignment(Qt::AlignCenter);
+    p->setAutoFillBackground(true);
+    QFont f = p->font();
+    f.setBold(bold);
+    p->setFont(f);
+    return p;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const char *text)
+{
+    auto *l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+} // namespace
+
+TContact::TContact(Links links, QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_links(std::move(links)),
+      m_update(chooseLookups(m_links, m_programLookups), m_links.qso ? *m_links.qso : CurrentQso::program())
+{
+    setObjectName(QStringLiteral("FContact"));
+    setWindowTitle(QStringLiteral("Contact"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    BLogVerou = new QToolButton(bar);
+    BLogVerou->setObjectName(QStringLiteral("BLogVerou"));
+    BLogVerou->setText(QStringLiteral("Log Verrou"));
+    Shape1 = new QFrame(bar);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFixedSize(16, 12);
+    BQuitter = new QToolButton(bar);
+    BQuitter->setObjectName(QStringLiteral("BQuitter"));
+    BQuitter->setText(QStringLiteral("Fermer"));
+    bar->addWidget(BLogVerou);
+    bar->addWidget(Shape1);
+    bar->addWidget(BQuitter);
+    outer->addWidget(bar);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    outer->addWidget(Panel1, 1);
+    auto *grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    PContactIndicatif = makePanel(Panel1, "PContactIndicatif", true);
+    PContactMode = makePanel(Panel1, "PContactMode");
+    PContactFrequence = makePanel(Panel1, "PContactFrequence");
+    LMHz = makeLabel(Panel1, "LMHz", "MHz");
+    PContactDxcc = makePanel(Panel1, "PContactDxcc");
+    PContactCountry = makePanel(Panel1, "PContactCountry");
+    PContactContinent = makePanel(Panel1, "PContactContinent");
+    LITU = makeLabel(Panel1, "LITU", "ITU");
+    PContactITU = makePanel(Panel1, "PContactITU");
+    LWAZ = makeLabel(Panel1, "LWAZ", "WAZ");
+    PContactWAZ = makePanel(Panel1, "PContactWAZ");
+    PContactCodeReg = makePanel(Panel1, "PContactCodeReg");
+    PContactRegion = makePanel(Panel1, "PContactRegion");
+    PContactLotw = makePanel(Panel1, "PContactLotw");
+    PContactEQSL = makePanel(Panel1, "PContactEQSL");
+    grid->addWidget(PContactIndicatif, 0, 0, 1, 2);
+    grid->addWidget(PContactMode, 0, 2);
+    grid->addWidget(PContactFrequence, 0, 3);
+    grid->addWidget(LMHz, 0, 4);
+    grid->addWidget(PContactDxcc, 1, 0);
+    grid->addWidget(PContactCountry, 1, 1, 1, 3);
+    grid->addWidget(PContactContinent, 1, 4);
+    grid->addWidget(LITU, 2, 0);
+    grid->addWidget(PContactITU, 2, 1);
+    grid->addWidget(LWAZ, 2, 2);
+    grid->addWidget(PContactWAZ, 2, 3);
+    grid->addWidget(PContactCodeReg, 3, 0);
+    grid->addWidget(PContactRegion, 3, 1, 1, 4);
+    grid->addWidget(PContactLotw, 4, 0, 1, 2);
+    grid->addWidget(PContactEQSL, 4, 3, 1, 2);
+
+    connect(BLogVerou, &QToolButton::clicked, this, [this] { BLogVerouClick(); });
+    connect(BQuitter, &QToolButton::clicked, this, [this] { close(); });
+
+    FormCreate();
+}
+
+TContact::~TContact() = default;
+
+void TContact::FormCreate()
+{
+    RestoreWindowGeometry(this, QStringLiteral("Contact"), QStringLiteral("AFenContact"),
+                          SizeLimits::fixed(WindowWidth, WindowHeight));
+    ColorTexts::instance().loadContactColors(openConfig());
+    const Captions captions(QStringLiteral("Contact"));
+    applyCaptions(this, captions, {QStringLiteral("FenCap"), QStringLiteral("BLogVerou"), QStringLiteral("BLogVerouH")});
+    BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
+    setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
+    applyColors();
+    showLock();
+}
+
+QList<QLabel *> TContact::valuePanels() const
+{
+    return {PContactIndicatif, PContactMode,  PContactFrequence, PContactDxcc,    PContactCountry, PContactContinent,
+            PContactITU,       PContactWAZ,   PContactCodeReg,   PContactRegion,  PContactLotw,    PContactEQSL};
+}
+
+void TContact::applyColors()
+{
+    // A colour text that does not convert leaves the toolkit's colour rather than failing the
+    // whole status message.
+    const auto background = tryTextToColor(ColorTexts::instance().text(ColorKey::ECoulContactFond));
+    const auto text = tryTextToColor(ColorTexts::instance().text(ColorKey::ECoulContactText));
+    for (QLabel *panel : valuePanels()) {
+        QPalette palette = panel->palette();
+        if (background)
+            palette.setColor(QPalette::Window, *background);
+        if (text)
+            palette.setColor(QPalette::WindowText, *text);
+        panel->setPalette(palette);
+    }
+    QPalette palette = Panel1->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(palette);
+}
+
+void TContact::showLock()
+{
+    Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background-color: %1; border-radius: 4px; }")
+                              .arg(QLatin1String(m_locked ? LockOnColor : LockOffColor)));
+    Shape1->setAccessibleName(m_locked ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
+void TContact::BLogVerouClick()
+{
+    m_locked = !m_locked;
+    showLock();
+}
+
+QString TContact::frequencyText() const { return PContactFrequence->text(); }
+
+void TContact::ContactAffiche(const QString &call, const QString &frequency, const QString &mode,
+                              const QString &report, const QString &dxGrid, const QString &transmitting,
+                              const QString &decoding)
+{
+    applyColors();
+    const ContactEffects effects =
+        m_update.update(call, frequency, mode, report, dxGrid, transmitting, decoding, LanguageCode());
+    const ContactPanels &p = m_update.panels();
+    PContactIndicatif->setText(p.call);
+    PContactMode->setText(p.mode);
+    PContactFrequence->setText(p.frequency);
+    PContactDxcc->setText(p.dxcc);
+    PContactCountry->setText(p.country);
+    PContactContinent->setText(p.continent);
+    PContactITU->setText(p.itu);
+    PContactWAZ->setText(p.waz);
+    PContactCodeReg->setText(p.codeReg);
+    PContactRegion->setText(p.region);
+    PContactLotw->setText(p.lotw);
+    PContactEQSL->setText(p.eqsl);
+
+    if (m_links.setRrr73Caption)
+        m_links.setRrr73Caption(effects.rrr73Caption);
+    if (effects.fillQsoEntry && m_links.fillQsoEntry)
+        m_links.fillQsoEntry(effects);
+    if (m_locked && m_links.logFilter)
+        m_links.logFilter(QStringLiteral("CALL"), PContactIndicatif->text());
+    if (m_links.showHamQth)
+        m_links.showHamQth(PContactIndicatif->text());
+}
+
+void TContact::statusReceived(const wsjtx::StatusMessage &status)
+{
+    ContactAffiche(status.dxCall, QString::number(status.frequency), status.txMode, status.report, status.dxGrid,
+                   wsjtx::boolText(status.transmitting), wsjtx::boolText(status.decoding));
+}
+
+void TContact::closeEvent(QCloseEvent *event)
+{
+    SaveWindowGeometry(this, QStringLiteral("Contact"), QStringLiteral("AFenContact"));
+    event->accept();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "log/ContactUpdate.h"
+#include "wsjtx/WsjtxReceiver.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+// The contact window: the station WSJT-X is working, with what the reference data knows of it,
+// and the log lock that keeps the log window on that station.
+class TContact : public QWidget, public wsjtx::StatusReceiver {
+    Q_OBJECT
+public:
+    struct Links {
+        std::function<void(const QString &)> setRrr73Caption;     // the macro window's BRRR73
+        std::function<void(const ContactEffects &)> fillQsoEntry; // report sent and locator of TFqso
+        std::function<void(const QString &, const QString &)> logFilter; // TLog::LogFilter
+        std::function<void(const QString &)> showHamQth;          // when the HamQTH window is visible
+        ContactLookups *lookups = nullptr;                        // nullptr: the program's files
+        CurrentQso *qso = nullptr;                                // nullptr: CurrentQso::program()
+    };
+
+    explicit TContact(Links links, QWidget *parent = nullptr);
+    ~TContact() override;
+
+    // The seven texts of a status message ("-1"/"0" for the two flags). Failures of the
+    // look-ups are thrown to the caller; nothing has changed then.
+    void ContactAffiche(const QString &call, const QString &frequency, const QString &mode, const QString &report,
+                        const QString &dxGrid, const QString &transmitting, const QString &decoding);
+    void statusReceived(const wsjtx::StatusMessage &status) override;
+
+    void BLogVerouClick();
+    bool logLocked() const { return m_locked; }
+
+    // The frequency shown, in megahertz ("14.074"): the band of every decode is taken from it.
+    QString frequencyText() const;
+    QString currentDxcc() const { return m_update.currentDxcc(); }
+    const ContactUpdate &contactUpdate() const { return m_update; }
+
+    QFrame *Panel1; // holds the value panels
+    QLabel *PContactIndicatif, *PContactMode, *PContactFrequence, *PContactDxcc, *PContactCountry,
+        *PContactContinent, *PContactITU, *PContactWAZ, *PContactCodeReg, *PContactRegion, *PContactLotw,
+        *PContactEQSL;
+    QLabel *LMHz, *LITU, *LWAZ;
+    QToolButton *BLogVerou, *BQuitter;
+    QFrame *Shape1;
+
+    static constexpr const char *LockOffColor = "#ff0000"; // colour value 0x0000FF
+    static constexpr const char *LockOnColor = "#008000";  // colour value 0x008000
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void applyColors();
+    void showLock();
+    QList<QLabel *> valuePanels() const;
+
+    Links m_links;
+    std::unique_ptr<ProgramContactLookups> m_programLookups;
+    ContactUpdate m_update;
+    bool m_locked = false;
+};

@@ -1,0 +1,297 @@
+#include "log/ContactUpdate.h"
+#include "log/CurrentQso.h"
+#include "log/TContact.h"
+#include "log/TFqso.h"
+#include "settings/Clock.h"
+#include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/KelvoranError.h"
+
+#include "LogFixture.h"
+#include "common/TestDataTree.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class FakeLookups : public ContactLookups {
+public:
+    QString entity(const QString &call) override
+    {
+        if (call.startsWith(QLatin1String("Q1")))
+            return QStringLiteral("Quelquepart Someland 901 x 14 27 EU QL |Region Q|");
+        if (call.startsWith(QLatin1String("K")))
+            return QStringLiteral("Etats-Unis |United States| 291 x 5 8 NA K USA");
+        return {};
+    }
+    bool dataFlag(const QString &call, const QString &column) override
+    {
+        return call == QLatin1String("K1AL") && column == QLatin1String("lotw");
+    }
+    QString dataState(const QString &call) override
+    {
+        return call == QLatin1String("K1AL") ? QStringLiteral("AL") : QString();
+    }
+    QString stateName(const QString &dxcc, const QString &code) override
+    {
+        return dxcc == QLatin1String("291") && code == QLatin1String("AL") ? QStringLiteral("AL|Alabama|8|4")
+                                                                         : QString();
+    }
+};
+
+wsjtx::StatusMessage status(const QString &call, quint64 hz, const QString &mode, const QString &report = {},
+                            const QString &grid = {}, bool transmitting = false)
+{
+    wsjtx::StatusMessage s;
+    s.dxCall = call;
+    s.frequency = hz;
+    s.txMode = mode;
+    s.report = report;
+    s.dxGrid = grid;
+    s.transmitting = transmitting;
+    return s;
+}
+
+QDateTime utc(const char *text) { return QDateTime::fromString(QLatin1String(text), Qt::ISODate).toUTC(); }
+
+} // namespace
+
+class TestQsoWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void contactShowsStatusAndLock();
+    void qsoAcrossMidnightToOneRow();
+    void logWithoutEndTime();
+    void failedLogKeepsValues();
+    void coloursReadAtEveryShow();
+
+private:
+    int rowCount();
+
+    std::unique_ptr<TestDataTree> m_tree;
+    std::unique_ptr<FixtureDb> m_db;
+    ManualClock m_clock{utc("2026-12-31T23:59:30Z")};
+    FakeLookups m_lookups;
+    CurrentQso m_qso;
+    QStringList m_calls; // what the windows asked of the others, in order
+    QString m_rrr73;
+};
+
+void TestQsoWindows::init()
+{
+    m_tree = std::make_unique<TestDataTree>();
+    m_tree->writeFile(QStringLiteral("init/decodeloc.kvl"), "Q1XYZ=KP20\n");
+    m_tree->writeFile(QStringLiteral("sqlite/.keep"), {});
+    m_db = std::make_unique<FixtureDb>(m_tree->file(QStringLiteral("sqlite/log.sqlite")));
+    m_db->createTable();
+    m_clock.now = utc("2026-12-31T23:59:30Z");
+    Clock::install(&m_clock);
+    m_qso = CurrentQso();
+    m_calls.clear();
+    m_rrr73.clear();
+}
+
+void TestQsoWindows::cleanup()
+{
+    Clock::install(nullptr);
+    m_db.reset();
+    m_tree.reset();
+}
+
+int TestQsoWindows::rowCount()
+{
+    QSqlQuery q(m_db->db());
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM adif"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+
+void TestQsoWindows::contactShowsStatusAndLock()
+{
+    ColorTexts::instance().setText(ColorKey::ECoulContactFond, QStringLiteral("clNavy"));
+    ColorTexts::instance().setText(ColorKey::ECoulContactText, QStringLiteral("clYellow"));
+    TContact contact({[this](const QString &c) { m_rrr73 = c; }, {},
+                      [this](const QString &column, const QString &value) { m_calls << column + "=" + value; }, {},
+                      &m_lookups, &m_qso});
+    QCOMPARE(contact.size(), QSize(260, 148));
+    QCOMPARE(contact.Shape1->accessibleName(), QStringLiteral("off"));
+
+    contact.statusReceived(status("Q1ABC", 14074000, "FT8"));
+    QCOMPARE(contact.PContactIndicatif->text(), QStringLiteral("Q1ABC"));
+    QVERIFY(contact.PContactIndicatif->font().bold());
+    QCOMPARE(contact.PContactFrequence->text(), QStringLiteral("14.074"));
+    QCOMPARE(contact.frequencyText(), QStringLiteral("14.074"));
+    QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
+    QCOMPARE(contact.PContactCountry->text(), QStringLiteral("Quelquepart"));
+    QCOMPARE(contact.PContactWAZ->text(), QStringLiteral("14"));
+    QCOMPARE(m_rrr73, QStringLiteral("Q1ABC RRR 73"));
+    for (QLabel *panel : {contact.PContactIndicatif, contact.PContactEQSL, contact.PContactRegion}) {
+        QCOMPARE(panel->palette().color(QPalette::Window), TextToColor(QStringLiteral("clNavy")));
+        QCOMPARE(panel->palette().color(QPalette::WindowText), TextToColor(QStringLiteral("clYellow")));
+    }
+    QCOMPARE(contact.Panel1->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(m_calls.isEmpty()); // the lock is off at start
+
+    // The lock on: every status message filters the log on the DX call; off again: no more.
+    contact.BLogVerou->click();
+    QCOMPARE(contact.Shape1->accessibleName(), QStringLiteral("on"));
+    QVERIFY(contact.Shape1->styleSheet().contains(QLatin1String(TContact::LockOnColor)));
+    contact.statusReceived(status("K1AL", 7074000, "FT8"));
+    contact.statusReceived(status("K1AL", 7074000, "FT8"));
+    QCOMPARE(m_calls, (QStringList{"CALL=K1AL", "CALL=K1AL"}));
+    QCOMPARE(contact.PContactRegion->text(), QStringLiteral("Alabama"));
+    QCOMPARE(contact.PContactITU->text(), QStringLiteral("8"));
+    QCOMPARE(contact.PContactLotw->text(), QStringLiteral("Lotw"));
+    contact.BLogVerou->click();
+    QVERIFY(contact.Shape1->styleSheet().contains(QLatin1String(TContact::LockOffColor)));
+    contact.statusReceived(status("Q1ABC", 7074000, "FT8"));
+    QCOMPARE(m_calls.size(), 2);
+}
+
+void TestQsoWindows::qsoAcrossMidnightToOneRow()
+{
+    TFqso *qsoWindow = nullptr;
+    TContact contact({{}, [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); }, {}, {}, &m_lookups, &m_qso});
+    TFqso qso({[this] { m_calls << QStringLiteral("close:%1").arg(rowCount()); },
+               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); },
+               [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }, &m_qso});
+    qsoWindow = &qso;
+    QCOMPARE(qso.size(), QSize(260, 127));
+    QVERIFY(!qso.BLogEnter->isEnabled());
+
+    contact.statusReceived(status("K1AL", 14074000, "FT8"));
+    // 23:59:30: a station answers the operator with its locator; the QSO starts.
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
+    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(qso.EContactDateQsoExport->text(), QStringLiteral("20261231"));
+    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
+    QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
+    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("EM63"));
+
+    // After midnight the same call does not start the QSO again.
+    m_clock.now = utc("2027-01-01T00:00:15Z");
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
+    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
+    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-12"));
+
+    // The operator transmits RR73: the report sent arrives, the locator stays.
+    contact.statusReceived(status("K1AL", 14074000, "FT8", "-7", "RR73", true));
+    QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-07"));
+    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("EM63"));
+
+    m_clock.now = utc("2027-01-01T00:00:45Z");
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("73"));
+    QCOMPARE(qso.PContactTimeOff->text(), QStringLiteral("0000"));
+    QVERIFY(qso.BLogEnter->isEnabled());
+
+    qso.BLogEnter->click();
+    // The log window committed before the insert, and reloaded after it.
+    QCOMPARE(m_calls, (QStringList{"close:0", "reload:1"}));
+    QSqlQuery q(m_db->db());
+    QVERIFY(q.exec(QStringLiteral("SELECT QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,RST_SENT,RST_RCVD,MODE,GRIDSQUARE,"
+                                  "CQZ,ITUZ,DXCC,COUNTRY,STATE,CONT,QSL_SENT,QSL_RCVD,export FROM adif")));
+    QVERIFY(q.next());
+    QStringList values;
+    for (int i = 0; i < 19; ++i)
+        values << q.value(i).toString();
+    // The state's zones shown in the contact window are the ones logged.
+    QCOMPARE(values, (QStringList{"20261231", "2359", "0000", "K1AL", "20m", "14.074", "-07", "-12", "FT8", "EM63",
+                                  "4", "8", "291", "Etats-Unis", "AL", "NA", "N", "N", "N"}));
+
+    QVERIFY(!qso.BLogEnter->isEnabled());
+    for (QLabel *panel : {qso.PContactDateQso, qso.PContactTimeOn, qso.PContactTimeOff, qso.PContactBande,
+                          qso.PContactRstS, qso.PContactRstR, qso.PContactLocator})
+        QVERIFY2(panel->text().isEmpty(), qPrintable(panel->objectName()));
+    QCOMPARE(qso.EContactIndicatif->text(), QStringLiteral("K1AL"));
+    QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
+    QVERIFY(m_qso.frequency.isEmpty());
+
+    // The same station again starts nothing; a different one does, and its locator comes from
+    // the heard-locators file with the report.
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
+    QVERIFY(qso.PContactDateQso->text().isEmpty());
+    contact.statusReceived(status("Q1XYZ", 7074000, "FT8"));
+    qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
+    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("01/01/2027"));
+    QCOMPARE(qso.PContactBande->text(), QStringLiteral("40m"));
+    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("KP20"));
+
+    // RAZ clears without writing.
+    qso.BRAZ->click();
+    QVERIFY(qso.PContactRstR->text().isEmpty());
+    QCOMPARE(rowCount(), 1);
+}
+
+void TestQsoWindows::logWithoutEndTime()
+{
+    TFqso qso({{}, {}, {}, {}, &m_qso});
+    m_qso.frequency = QStringLiteral("3.573");
+    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
+    m_clock.now = utc("2027-01-01T00:02:10Z");
+    qso.BLogEnterClick();
+    QSqlQuery q(m_db->db());
+    QVERIFY(q.exec(QStringLiteral("SELECT TIME_ON, TIME_OFF, BAND, RST_RCVD FROM adif")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("2359"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("0002"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("80m"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("+03"));
+
+    // H man takes the time now and enables the button.
+    m_clock.now = utc("2027-01-01T13:45:59Z");
+    qso.BHeureMan->click();
+    QCOMPARE(qso.PContactTimeOff->text(), QStringLiteral("1345"));
+    QVERIFY(qso.BLogEnter->isEnabled());
+}
+
+void TestQsoWindows::failedLogKeepsValues()
+{
+    int reloads = 0;
+    TFqso qso({{}, [&] { ++reloads; }, {}, {}, &m_qso});
+    m_qso.frequency = QStringLiteral("14.074");
+    m_qso.mode = QStringLiteral("FT8");
+    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
+    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
+    QVERIFY(qso.BLogEnter->isEnabled());
+    m_db->exec(QStringLiteral("DROP TABLE adif"));
+
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, qso.BLogEnterClick());
+    QCOMPARE(reloads, 0);
+    QVERIFY(qso.BLogEnter->isEnabled());
+    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-12"));
+    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
+    QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
+
+    // The operator can try again once the log is back.
+    m_db->createTable();
+    qso.BLogEnterClick();
+    QCOMPARE(reloads, 1);
+    QCOMPARE(rowCount(), 1);
+}
+
+void TestQsoWindows::coloursReadAtEveryShow()
+{
+    m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=clRed\nECoulQSOText=clYellow\n");
+    TFqso qso({{}, {}, {}, {}, &m_qso});
+    qso.show();
+    QCOMPARE(qso.PContactLocator->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(qso.PContactDateQso->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    qso.hide();
+    m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=$00FF0000\n");
+    qso.show();
+    QCOMPARE(qso.PContactRstS->palette().color(QPalette::Window), QColor(Qt::blue));
+    // No text colour configured: the toolkit's own.
+    QCOMPARE(qso.PContactRstS->palette().color(QPalette::WindowText),
+             qso.GroupBox1->palette().color(QPalette::WindowText));
+}
+
+QTEST_MAIN(TestQsoWindows)
+#include "TestQsoWindows.moc"
