@@ -1,0 +1,94 @@
+#include "alert/ProgramTileReference.h"
+
+#include "alert/CallsignDb.h"
+#include "alert/EntityTable.h"
+#include "settings/KelvoranError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUuid>
+
+ProgramTileReference::ProgramTileReference(EntityTable *table, const QString &callsignDbPath)
+    : m_table(table ? table : &EntityTable::program()),
+      m_dbPath(callsignDbPath.isEmpty() ? CallsignDb::path() : callsignDbPath),
+      m_connection(QStringLiteral("kelvoran-board-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+ProgramTileReference::~ProgramTileReference()
+{
+    closeDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QStringList ProgramTileReference::entityFields(const QString &call)
+{
+    const QString record = m_table->lookup(call);
+    if (record.isEmpty())
+        return {};
+    return SplitRecord(record);
+}
+
+void ProgramTileReference::closeDatabase()
+{
+    m_query.reset();
+    if (QSqlDatabase::contains(m_connection))
+        QSqlDatabase::database(m_connection, false).close();
+}
+
+void ProgramTileReference::openDatabase()
+{
+    const FileStamp stamp = FileStamp::of(m_dbPath);
+    if (m_query && stamp == m_stamp)
+        return;
+    closeDatabase();
+    if (!stamp.exists)
+        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(m_dbPath));
+    QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                          ? QSqlDatabase::database(m_connection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    // Read-only through a URI, so a file that vanished in between is never created empty.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QUrl::fromLocalFile(m_dbPath).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"));
+    if (!db.open())
+        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(db.lastError().text()));
+    auto query = std::make_unique<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(QStringLiteral("SELECT * FROM data WHERE call = :call"))) {
+        const QString error = query->lastError().text();
+        query.reset();
+        db.close();
+        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
+    }
+    m_query = std::move(query);
+    m_stamp = stamp;
+    ++m_opens;
+}
+
+TileReference::CallsignRow ProgramTileReference::callsignRow(const QString &call)
+{
+    openDatabase();
+    QSqlQuery &query = *m_query;
+    query.bindValue(QStringLiteral(":call"), call);
+    if (!query.exec()) {
+        const QString error = query.lastError().text();
+        closeDatabase();
+        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
+    }
+    CallsignRow row;
+    if (query.next()) {
+        const QSqlRecord record = query.record();
+        auto column = [&](const char *name) {
+            const int i = record.indexOf(QLatin1String(name));
+            return i < 0 ? QString() : query.value(i).toString();
+        };
+        row.state = column("state");
+        row.lotw = column("lotw");
+        row.eqsl = column("eqsl");
+    }
+    query.finish();
+    return row;
+}
