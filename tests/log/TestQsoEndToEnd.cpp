@@ -1,0 +1,175 @@
+// A whole QSO through real sockets: the simulator plays WSJT-X, a station answers the operator,
+// sends a report, RR73 and 73; the contact and QSO entry windows fill themselves from the status
+// messages and decodes, "Log QSO" writes one row, and the station's later tiles show it worked.
+#include "alert/AlertBoard.h"
+#include "alert/BoardView.h"
+#include "alert/HeardLocators.h"
+#include "alert/LogTileCounts.h"
+#include "alert/ProgramTileReference.h"
+#include "common/TestDataTree.h"
+#include "log/LogDatabase.h"
+#include "log/LogSchema.h"
+#include "log/TContact.h"
+#include "log/TFqso.h"
+#include "log/TLog.h"
+#include "log/WorkedBefore.h"
+#include "macro/TFMacro.h"
+#include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/Settings.h"
+#include "wsjtx/TFUDP.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+class TestQsoEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void answeredCallToLoggedRow();
+};
+
+void TestQsoEndToEnd::answeredCallToLoggedRow()
+{
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.copyFromData(QStringLiteral("init/Kelvoran.ini"));
+    tree.copyFromData(QStringLiteral("resources"));
+    tree.writeFile(QStringLiteral("init/decodeloc.kvl"), {});
+    QDir().mkpath(tree.file(QStringLiteral("sqlite")));
+    ensureLogDatabase(logDatabasePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calls"));
+        db.setDatabaseName(tree.file(QStringLiteral("sqlite/data.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO data VALUES ('K1ABC','MA','Y','N')")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("calls"));
+    for (int i = 0; i < ColorKeyCount; ++i)
+        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+
+    // The windows wired as the application wires them.
+    QWidget board;
+    TFUDP udp(TFUDP::Ports{0, 0});
+    QStringList errors;
+    udp.setErrorOutput([&](const QString &line) { errors << line; });
+    TLog log;
+    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
+    TFqso *qsoWindow = nullptr;
+    TContact contact({[&](const QString &caption) { macros.BRRR73->setText(caption); },
+                      [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); },
+                      [&](const QString &column, const QString &value) { log.LogFilter(column, value); },
+                      {}});
+    TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); },
+               [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
+    qsoWindow = &qso;
+    ProgramTileReference reference;
+    WorkedBefore worked;
+    LogTileCounts counts(worked);
+    TilePlanner planner(reference, counts);
+    BoardView view(&board, {[&](const QString &call) { log.LogFilter(QStringLiteral("CALL"), call); },
+                            [&](const QString &call) { udp.sentWsjtxMT4(call); }});
+    AlertBoard::Hooks hooks;
+    hooks.onlyCQ = [] { return false; };
+    hooks.stationCall = [] { return QStringLiteral("Q9ZZ"); };
+    hooks.frequency = [&] { return contact.frequencyText(); };
+    hooks.languageCode = [] { return LanguageCode(); };
+    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
+    hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
+    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
+    hooks.clear = [&] {
+        view.ClearBoard();
+        udp.clearLog();
+    };
+    AlertBoard alert(planner, hooks);
+    udp.setStatusReceiver(&contact);
+    udp.setDecodeReceiver(&alert);
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(WSJTX_SIM),
+              {QStringLiteral("--scenario"), QStringLiteral(KELVORAN_SOURCE_DIR "/tools/wsjtx-sim/scenarios/20m-ft8.txt"),
+               QStringLiteral("--call"), QStringLiteral("Q9ZZ"), QStringLiteral("--port"),
+               QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("1500"),
+               QStringLiteral("--linger"), QStringLiteral("4")});
+    QVERIFY(sim.waitForStarted());
+
+    // The answer to the operator's CQ starts the QSO; the 73 ends it.
+    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 8000);
+    QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
+    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 8000);
+    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-09"));
+    QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-06"));
+    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("FN42"));
+    QCOMPARE(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"));
+    QCOMPARE(contact.PContactFrequence->text(), QStringLiteral("14.074"));
+    QCOMPARE(contact.PContactLotw->text(), QStringLiteral("Lotw"));
+    QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
+    const QString dateExport = qso.EContactDateQsoExport->text();
+    const QString timeOn = qso.PContactTimeOn->text();
+    const QString timeOff = qso.PContactTimeOff->text();
+
+    qso.BLogEnter->click();
+    QVERIFY(!qso.BLogEnter->isEnabled());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(logDatabasePath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,RST_SENT,RST_RCVD,MODE,"
+                                      "GRIDSQUARE,DXCC,STATE,CONT,QSL_SENT,QSL_RCVD,export FROM adif")));
+        QVERIFY(q.next());
+        QStringList row;
+        for (int i = 0; i < 16; ++i)
+            row << q.value(i).toString();
+        QCOMPARE(row, (QStringList{dateExport, timeOn, timeOff, "K1ABC", "20m", "14.074", "-06", "-09", "FT8",
+                                   "FN42", "291", "MA", "NA", "N", "N", "N"}));
+        QVERIFY(!q.next());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+
+    // The station's CQ of the last period: worked before on 20 m FT8.
+    const QColor workedBefore = TextToColor(ColorTexts::instance().text(ColorKey::ECoulB4));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto tiles = view.tiles();
+            for (QFrame *tile : tiles) {
+                auto *call = tile->findChild<QLabel *>(QStringLiteral("call"));
+                if (call && call->text() == QLatin1String("K1ABC") &&
+                    call->palette().color(QPalette::Window) == workedBefore)
+                    return true;
+            }
+            return false;
+        }(),
+        10000);
+    // A double-click on a tile's call makes WSJT-X take up that station: its next status carries
+    // that DX call, and the contact window and the macro button show it.
+    QLabel *cy = nullptr;
+    for (QFrame *tile : view.tiles())
+        if (auto *call = tile->findChild<QLabel *>(QStringLiteral("call")); call && call->text() == "5B4ABC")
+            cy = call;
+    QVERIFY(cy);
+    board.resize(1200, 110);
+    board.show();
+    QTest::mouseDClick(cy, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 3000);
+    QCOMPARE(macros.BRRR73->text(), QStringLiteral("5B4ABC RRR 73"));
+    QVERIFY(sim.waitForFinished(15000));
+    const QString out = QString::fromUtf8(sim.readAll());
+    QVERIFY2(out.contains(QStringLiteral("Reply")), qPrintable(out));
+    QVERIFY2(errors.filter(QStringLiteral("K1ABC")).isEmpty(), qPrintable(errors.join('\n')));
+}
+
+QTEST_MAIN(TestQsoEndToEnd)
+#include "TestQsoEndToEnd.moc"
