@@ -1,0 +1,315 @@
+// The alert board on real data: the entity table and callsign database the program ships, a log
+// of 100,000 QSOs. Times one decode from the filter to its tile description (kept look-ups and
+// prepared counts against files read, databases connected and disconnected at every decode),
+// a burst of 100 decodes through the UDP window including drawing (offscreen platform), and
+// the resident memory over 5,000 decodes in 100 periods with the board cleared in between.
+// An optional argument names a PNG file that receives the board of one busy period.
+#include "alert/AlertBoard.h"
+#include "alert/BoardView.h"
+#include "alert/CallsignDb.h"
+#include "alert/EntityTable.h"
+#include "alert/LogTileCounts.h"
+#include "alert/ProgramTileReference.h"
+#include "alert/TextFields.h"
+#include "log/LogDatabase.h"
+#include "log/LogSchema.h"
+#include "log/WorkedBefore.h"
+#include "settings/AppPaths.h"
+#include "settings/Clock.h"
+#include "settings/ColorTexts.h"
+#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxMessages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QStringList kBands{"80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m"};
+const QStringList kModes{"FT8", "FT8", "FT8", "JT65", "JT9"};
+
+QString gridOf(int i)
+{
+    return QStringLiteral("%1%2%3%4").arg(QChar('A' + i % 18)).arg(QChar('A' + (i / 18) % 18)).arg(i % 10).arg((i / 7) % 10);
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(from + "/" + name, to + "/" + name))
+            return false;
+    return true;
+}
+
+// Calls the program knows: they resolve to an entity. Every 37th call of the database.
+QStringList knownCalls(int wanted)
+{
+    QStringList calls;
+    EntityTable &table = EntityTable::program();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "calls");
+        db.setDatabaseName(CallsignDb::path());
+        db.open();
+        QSqlQuery q(db);
+        q.exec("SELECT call FROM data");
+        int i = 0;
+        while (q.next() && calls.size() < wanted) {
+            const QString call = q.value(0).toString();
+            if (i++ % 37 == 0 && !table.lookup(call).isEmpty() && SplitRecord(table.lookup(call)).size() >= 9)
+                calls << call;
+        }
+    }
+    QSqlDatabase::removeDatabase("calls");
+    return calls;
+}
+
+void fillLog(const QString &path, const QStringList &calls, int rows)
+{
+    ensureLogDatabase(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO adif (QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,MODE,GRIDSQUARE,DXCC,STATE,QSL_RCVD) "
+                  "VALUES ('20260101','1200','1201',:c,:b,'14.074',:m,:g,:d,:s,:q)");
+        auto *rng = QRandomGenerator::global();
+        EntityTable &table = EntityTable::program();
+        for (int i = 0; i < rows; ++i) {
+            const int c = int(rng->bounded(calls.size()));
+            q.bindValue(":c", calls[c]);
+            q.bindValue(":b", kBands[rng->bounded(kBands.size())]);
+            q.bindValue(":m", kModes[rng->bounded(kModes.size())]);
+            q.bindValue(":g", gridOf(c));
+            q.bindValue(":d", SplitRecord(table.lookup(calls[c])).value(2));
+            q.bindValue(":s", QString::number(c % 50));
+            q.bindValue(":q", rng->bounded(4) == 0 ? "Y" : "N");
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("fill");
+    LogConnection setup(QStringLiteral("bench-setup"), path);
+    setup.open();
+    setup.close();
+}
+
+// The look-ups as the text has them: both files read and every pattern tried, the database
+// connected and disconnected for the call.
+class LiteralReference : public TileReference {
+public:
+    QStringList entityFields(const QString &call) override
+    {
+        const QString record = EntityTable::lookupLiteral(call, AppPaths::file(AppPaths::Prefixes),
+                                                          AppPaths::file(AppPaths::Entities));
+        return record.isEmpty() ? QStringList() : SplitRecord(record);
+    }
+    CallsignRow callsignRow(const QString &call) override
+    {
+        const CallsignDb::Row row = m_db.lookup(call);
+        return {row.state, row.lotw, row.eqsl};
+    }
+
+private:
+    CallsignDb m_db{QStringLiteral("bench-literal")};
+};
+
+// The counts with a connect and disconnect around every statement.
+class ReconnectingCounts : public TileCounts {
+public:
+    explicit ReconnectingCounts(WorkedBefore &log) : m_log(log), m_inner(log) {}
+    int CountConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        return done(m_inner.CountConfirmed(a, b, c, d));
+    }
+    int CountWorked(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e) override
+    {
+        return done(m_inner.CountWorked(a, b, c, d, e));
+    }
+    int CountWorkedSquare(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        return done(m_inner.CountWorkedSquare(a, b, c, d));
+    }
+    int CountCallConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        return done(m_inner.CountCallConfirmed(a, b, c, d));
+    }
+
+private:
+    int done(int n)
+    {
+        m_log.disconnect();
+        return n;
+    }
+    WorkedBefore &m_log;
+    LogTileCounts m_inner;
+};
+
+struct Figures {
+    double medianUs, p99Us;
+};
+
+Figures describe(TileReference &reference, TileCounts &counts, const QStringList &calls, int decodes)
+{
+    TilePlanner planner(reference, counts);
+    const TilePlanner::Context context{"14.074", "EN", "Q9ME"};
+    DecodeFilter filter([] { return false; }, [] { return QStringLiteral("Q9ME"); },
+                        [&](const QString &first, const QString &call, const QString &mode, const QString &third,
+                            int left, int) { planner.plan(first, call, mode, third, left, context, ColorTexts::instance()); });
+    std::vector<double> us;
+    auto *rng = QRandomGenerator::global();
+    QElapsedTimer timer;
+    for (int i = 0; i < decodes; ++i) {
+        const int c = int(rng->bounded(calls.size()));
+        const QString message = QStringLiteral("CQ %1 %2").arg(calls[c], gridOf(c));
+        timer.start();
+        const auto roles = RolesFromWords(DecodeWords(message));
+        filter.FilterDecode(roles->first, roles->call, "FT8", roles->third, -10);
+        us.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        if (i % 50 == 49)
+            filter.resetTileLeft();
+    }
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[size_t(double(us.size()) * 0.99)]};
+}
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    QTemporaryDir dir;
+    AppPaths::setBaseDir(dir.path() + "/");
+    if (!copyTree(KELVORAN_SOURCE_DIR "/data/resources", dir.filePath("resources")) ||
+        !copyTree(KELVORAN_SOURCE_DIR "/data/init", dir.filePath("init")) || !QDir().mkpath(dir.filePath("sqlite")) ||
+        !QFile::copy(KELVORAN_CALLSIGN_DB, dir.filePath("sqlite/data.sqlite"))) {
+        std::puts("could not lay down the data tree");
+        return 1;
+    }
+    for (int i = 0; i < ColorKeyCount; ++i)
+        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+
+    QElapsedTimer setup;
+    setup.start();
+    const QStringList calls = knownCalls(5000);
+    fillLog(logDatabasePath(), calls, 100000);
+    std::printf("%lld known calls, log of 100000 QSOs written in %lld ms\n", qlonglong(calls.size()), setup.elapsed());
+
+    WorkedBefore log;
+    LogTileCounts prepared(log);
+    ProgramTileReference kept;
+    describe(kept, prepared, calls, 200); // warm the caches and statements
+    const Figures fast = describe(kept, prepared, calls, 3000);
+    std::printf("decode to tile description, kept look-ups and prepared counts: median %.1f us, p99 %.1f us\n",
+                fast.medianUs, fast.p99Us);
+    LiteralReference literal;
+    ReconnectingCounts reconnecting(log);
+    const Figures slow = describe(literal, reconnecting, calls, 100);
+    std::printf("decode to tile description, files read and connect per look-up: median %.1f us, p99 %.1f us\n",
+                slow.medianUs, slow.p99Us);
+    std::printf("ratio of medians (literal / kept): %.1f\n", slow.medianUs / fast.medianUs);
+
+    // The whole road: datagrams handed to the UDP window, filtered, described and drawn.
+    QWidget board;
+    board.resize(1600, 110);
+    board.show();
+    TFUDP udp(TFUDP::Ports{0, 0});
+    BoardView view(&board, {});
+    TilePlanner planner(kept, prepared);
+    AlertBoard::Hooks hooks;
+    hooks.onlyCQ = [] { return false; };
+    hooks.stationCall = [] { return QStringLiteral("Q9ME"); };
+    hooks.frequency = [] { return QStringLiteral("14.074"); };
+    hooks.languageCode = [] { return QStringLiteral("EN"); };
+    hooks.appendHeardLocator = [](const QString &, const QString &) {};
+    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
+    hooks.clear = [&] {
+        view.ClearBoard();
+        udp.clearLog();
+    };
+    // The one-second timer on a clock of its own: each step crosses one FT8 clearing second.
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0, 10, 500), Qt::UTC));
+    AlertBoard alert(planner, hooks, &clock);
+    alert.Timer1Timer(QStringLiteral("FT8"));
+    const auto nextPeriod = [&] {
+        clock.now = clock.now.addSecs(15);
+        alert.Timer1Timer(QStringLiteral("FT8"));
+    };
+    udp.setDecodeReceiver(&alert);
+    int errors = 0;
+    udp.setErrorOutput([&](const QString &) { ++errors; });
+    auto *rng = QRandomGenerator::global();
+    auto datagrams = [&](int n) {
+        std::vector<QByteArray> out;
+        for (int i = 0; i < n; ++i) {
+            const int c = int(rng->bounded(calls.size()));
+            wsjtx::DecodeMessage d;
+            d.isNew = true;
+            d.mode = "~";
+            d.snr = -10;
+            d.message = QStringLiteral("CQ %1 %2").arg(calls[c], gridOf(c));
+            out.push_back(wsjtx::buildDecode(d));
+        }
+        return out;
+    };
+    std::vector<double> bursts;
+    for (int round = 0; round < 11; ++round) {
+        const auto burst = datagrams(100);
+        QElapsedTimer t;
+        t.start();
+        for (const QByteArray &datagram : burst)
+            udp.IdUDPServer1UDPRead(datagram, 50000);
+        QCoreApplication::processEvents(); // the tiles painted
+        const QPixmap picture = board.grab();
+        if (round == 1 && argc > 1)
+            picture.save(QString::fromLocal8Bit(argv[1])); // a busy period, to look at
+        if (round > 0)
+            bursts.push_back(double(t.nsecsElapsed()) / 1e6);
+        nextPeriod();
+    }
+    std::sort(bursts.begin(), bursts.end());
+    std::printf("burst of 100 decodes through the UDP window, drawn: median %.1f ms, worst %.1f ms (%d errors)\n",
+                bursts[bursts.size() / 2], bursts.back(), errors);
+
+    // Memory: 5,000 decodes over 100 periods, the board cleared after each.
+    long afterFirst = 0;
+    for (int period = 0; period < 100; ++period) {
+        for (const QByteArray &datagram : datagrams(50))
+            udp.IdUDPServer1UDPRead(datagram, 50000);
+        QCoreApplication::processEvents();
+        nextPeriod();
+        QCoreApplication::processEvents();
+        if (period == 0)
+            afterFirst = residentKiB();
+    }
+    const long afterLast = residentKiB();
+    std::printf("resident memory after the first clear %ld KiB, after the last %ld KiB (%+.1f%%)\n", afterFirst,
+                afterLast, 100.0 * double(afterLast - afterFirst) / double(afterFirst));
+    return 0;
+}
