@@ -6,6 +6,8 @@
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
 #include "log/TLog.h"
+#include "macro/TFMacro.h"
+#include "wsjtx/TFUDP.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/ColorTexts.h"
@@ -26,6 +28,9 @@ KelvoranApp::~KelvoranApp()
     qApp->removeEventFilter(this);
     delete m_windows.FRaccClav;
     delete m_windows.FLog;
+    // The UDP window's LED handlers point at the main window: it goes first.
+    delete m_windows.FMacro;
+    delete m_windows.FUDP;
     delete m_windows.FKelvoran;
 }
 
@@ -52,6 +57,20 @@ void KelvoranApp::createWindows()
         box->show();
     }
     m_windows.FKelvoran->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
+
+    m_windows.FUDP = new TFUDP; // listens from its creation on
+    {
+        TFKelvoran *main = m_windows.FKelvoran;
+        m_windows.FUDP->setLedHandlers([main] { main->setListening(); },
+                                       [main](bool on) { main->setTransmitting(on); });
+    }
+
+    m_windows.FMacro = new TFMacro({
+        [this](const QString &text) { m_windows.FUDP->sentToWsjtxFreeText(text); },
+        [] { return QString(); },
+        [] { return QString(); },
+    });
+    m_windows.FKelvoran->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
     m_windows.FRaccClav = new TFRaccClav;
     wireMenu();
     // The status bar's first panel shows the hint of the main window's active control.
@@ -71,6 +90,14 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(main->MenuLog, [this] {
         m_windows.FLog->show();
         m_windows.FLog->raise();
+    });
+    main->setMenuHandler(main->MenuMacro, [this] {
+        m_windows.FMacro->show();
+        m_windows.FMacro->raise();
+    });
+    main->setMenuHandler(main->MenuUDP, [this] {
+        m_windows.FUDP->show();
+        m_windows.FUDP->raise();
     });
     main->setMenuHandler(main->MenuRacc, [this] {
         m_windows.FRaccClav->show();

@@ -7,12 +7,16 @@ class TFKelvoran;
 class TFRaccClav;
 class TFPreference;
 class TLog;
+class TFUDP;
+class TFMacro;
 
 // Owns the long-lived windows, creates them in the start-up order and wires the main menu.
 // Every window reachable from another one is listed here.
 struct AppWindows {
     QPointer<TFKelvoran> FKelvoran;
     QPointer<TLog> FLog;
+    QPointer<TFUDP> FUDP;
+    QPointer<TFMacro> FMacro;
     QPointer<TFRaccClav> FRaccClav;
     QPointer<TFPreference> FPreference; // the latest preferences window opened from the menu
 };
