@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12's packages, everything Kelvoran needs to build, run and test.
-# Usage: scripts/install-deps.sh [run|test|full]
+# Usage: scripts/install-deps.sh [run|test|peer|full]
 set -euo pipefail
 profile=${1:-full}
 
@@ -8,11 +8,15 @@ build_pkgs=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-l10n-tools
   qtkeychain-qt6-dev libgl-dev sqlite3 libsqlite3-dev)
 test_pkgs=(xvfb xauth imagemagick dbus dbus-x11 gnome-keyring clang libclang-rt-14-dev libbenchmark-dev)
+# The real WSJT-X, run headless as the peer of the integration test.
+peer_pkgs=(wsjtx xvfb xauth x11-utils xdotool sox imagemagick)
 
 pkgs=("${build_pkgs[@]}")
 case "$profile" in
   run) ;;
-  test|full) pkgs+=("${test_pkgs[@]}") ;;
+  test) pkgs+=("${test_pkgs[@]}") ;;
+  peer) pkgs=("${peer_pkgs[@]}") ;;
+  full) pkgs+=("${test_pkgs[@]}" "${peer_pkgs[@]}") ;;
   *) echo "unknown profile: $profile" >&2; exit 2 ;;
 esac
 
