@@ -8,3 +8,7 @@ if(NOT KELVORAN_CORE_ONLY AND TARGET wsjtx-sim)
   target_compile_definitions(TestQsoEndToEnd PRIVATE WSJTX_SIM="$<TARGET_FILE:wsjtx-sim>")
   add_dependencies(TestQsoEndToEnd wsjtx-sim)
 endif()
+# Against the real WSJT-X; skipped unless KELVORAN_REAL_WSJTX=1.
+if(NOT KELVORAN_CORE_ONLY)
+  kelvoran_test(TestRealWsjtxBoard ${CMAKE_CURRENT_LIST_DIR}/TestRealWsjtxBoard.cpp GUI)
+endif()

@@ -1,0 +1,146 @@
+// With the real WSJT-X running headless: the stations of a generated FT8 period it decodes become
+// tiles, and a double-click on a tile's call makes WSJT-X take up that station: its next status
+// carries the DX call, which the contact window and the macro window's RRR 73 button then show.
+// Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils xdotool sox.
+#include "alert/AlertBoard.h"
+#include "alert/BoardView.h"
+#include "alert/HeardLocators.h"
+#include "alert/LogTileCounts.h"
+#include "alert/ProgramTileReference.h"
+#include "common/TestDataTree.h"
+#include "log/LogDatabase.h"
+#include "log/LogSchema.h"
+#include "log/TContact.h"
+#include "log/TFqso.h"
+#include "log/WorkedBefore.h"
+#include "macro/TFMacro.h"
+#include "settings/ColorTexts.h"
+#include "settings/Settings.h"
+#include "wsjtx/TFUDP.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRealWsjtxBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void decodedStationsBecomeTilesAndDoubleClickTakesThemUp();
+};
+
+void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
+{
+    if (qEnvironmentVariable("KELVORAN_REAL_WSJTX") != QLatin1String("1"))
+        QSKIP("set KELVORAN_REAL_WSJTX=1 to run against the real WSJT-X");
+    for (const char *tool : {"wsjtx", "ft8sim", "sox", "xdotool", "Xvfb"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    const QString toolsDir =
+        qEnvironmentVariable("KELVORAN_REAL_WSJTX_TOOLS", QStringLiteral("/work/shared/tools/real-wsjtx/"));
+
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.copyFromData(QStringLiteral("init/Kelvoran.ini"));
+    tree.copyFromData(QStringLiteral("resources"));
+    tree.writeFile(QStringLiteral("init/decodeloc.kvl"), {});
+    QDir().mkpath(tree.file(QStringLiteral("sqlite")));
+    ensureLogDatabase(logDatabasePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calls"));
+        db.setDatabaseName(tree.file(QStringLiteral("sqlite/data.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("calls"));
+    for (int i = 0; i < ColorKeyCount; ++i)
+        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("260101_120000.wav"));
+    QProcess make;
+    make.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("make-wav.sh"), wav, QStringLiteral("CQ K1ABC FN42"),
+                                        QStringLiteral("CQ F5ABC JN18"), QStringLiteral("DL9ABC W9XYZ EN52")});
+    QVERIFY(make.waitForFinished(60000));
+    QVERIFY(QFile::exists(wav));
+
+    QWidget board;
+    board.resize(800, 110);
+    board.show();
+    TFUDP udp(TFUDP::Ports{0, 0});
+    QStringList errors;
+    udp.setErrorOutput([&](const QString &line) { errors << line; });
+    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
+    TFqso *qsoWindow = nullptr;
+    TContact contact({[&](const QString &caption) { macros.BRRR73->setText(caption); },
+                      [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); }, {}, {}});
+    TFqso qso({{}, {}, [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
+    qsoWindow = &qso;
+    ProgramTileReference reference;
+    WorkedBefore worked;
+    LogTileCounts counts(worked);
+    TilePlanner planner(reference, counts);
+    BoardView view(&board, {{}, [&](const QString &call) { udp.sentWsjtxMT4(call); }});
+    AlertBoard::Hooks hooks;
+    hooks.onlyCQ = [] { return false; };
+    hooks.stationCall = [] { return QStringLiteral("Q9ZZ"); };
+    hooks.frequency = [&] { return contact.frequencyText(); };
+    hooks.languageCode = [] { return LanguageCode(); };
+    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
+    hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
+    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
+    AlertBoard alert(planner, hooks);
+    udp.setStatusReceiver(&contact);
+    udp.setDecodeReceiver(&alert);
+
+    QProcess wsjtx;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // WSJT-X shows its window on the Xvfb display
+    env.insert(QStringLiteral("WORK"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("UDP_PORT"), QString::number(udp.boundPort(1)));
+    env.insert(QStringLiteral("WITH_AUDIO"), QStringLiteral("0"));
+    env.insert(QStringLiteral("OPEN_WAV"), wav);
+    wsjtx.setProcessEnvironment(env);
+    wsjtx.setProcessChannelMode(QProcess::ForwardedChannels);
+    wsjtx.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("run-real-wsjtx.sh"), QStringLiteral("30")});
+    QVERIFY(wsjtx.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        if (wsjtx.state() != QProcess::NotRunning) {
+            wsjtx.terminate();
+            wsjtx.waitForFinished(30000);
+        }
+    });
+
+    const auto callCell = [&](const QString &call) -> QLabel * {
+        for (QFrame *tile : view.tiles())
+            if (auto *cell = tile->findChild<QLabel *>(QStringLiteral("call")); cell && cell->text() == call)
+                return cell;
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(callCell(QStringLiteral("K1ABC")) && callCell(QStringLiteral("F5ABC")), 45000);
+    QLabel *k1 = callCell(QStringLiteral("K1ABC"));
+    QCOMPARE(k1->accessibleName(), QStringLiteral("K1ABC"));
+    QCOMPARE(k1->parentWidget()->findChild<QLabel *>(QStringLiteral("mode"))->text(), QStringLiteral("FT8"));
+    QCOMPARE(callCell(QStringLiteral("F5ABC"))->parentWidget()->findChild<QLabel *>(QStringLiteral("REG"))->text(),
+             QStringLiteral("DEPT"));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(udp.ReplyPort != 0, 20000);
+
+    QTest::mouseDClick(k1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 10000);
+    QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
+    QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
+    QVERIFY(!contact.PContactFrequence->text().isEmpty());
+}
+
+QTEST_MAIN(TestRealWsjtxBoard)
+#include "TestRealWsjtxBoard.moc"
