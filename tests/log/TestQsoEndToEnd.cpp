@@ -119,6 +119,18 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     const QString timeOn = qso.PContactTimeOn->text();
     const QString timeOff = qso.PContactTimeOff->text();
 
+    // KELVORAN_SHOTS names a folder for pictures of the windows, to look at them.
+    const QString shots = qEnvironmentVariable("KELVORAN_SHOTS");
+    if (!shots.isEmpty()) {
+        contact.show();
+        qso.show();
+        board.resize(1600, 110);
+        board.show();
+        QTest::qWait(50);
+        contact.grab().save(shots + "/contact.png");
+        qso.grab().save(shots + "/qso.png");
+        board.grab().save(shots + "/board.png");
+    }
     qso.BLogEnter->click();
     QVERIFY(!qso.BLogEnter->isEnabled());
     {
