@@ -60,6 +60,8 @@ BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
 {
 }
 
+BoardView::~BoardView() { ClearBoard(); }
+
 QFrame *BoardView::draw(const TilePlan &plan)
 {
     if (!m_board)

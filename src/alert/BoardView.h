@@ -42,6 +42,8 @@ public:
     };
 
     BoardView(QWidget *board, Actions actions, QObject *parent = nullptr);
+    // The tiles go with the view: their actions refer to it.
+    ~BoardView() override;
 
     // One tile with its cells at the places, sizes, fonts and colours of the description.
     QFrame *draw(const TilePlan &plan);

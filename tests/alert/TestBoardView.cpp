@@ -80,7 +80,8 @@ void TestBoardView::init()
 
 void TestBoardView::cleanup()
 {
-    m_udp->setDecodeReceiver(nullptr);
+    if (m_udp)
+        m_udp->setDecodeReceiver(nullptr);
     m_alert.reset();
     m_view.reset();
     m_udp.reset();
@@ -231,6 +232,12 @@ void TestBoardView::clearingAtPeriodBoundaries()
     m_alert->Timer1Timer(mode);
     QCOMPARE(m_view->tiles().size(), 1);
     QCOMPARE(m_view->tiles()[0]->geometry().left(), 0);
+
+    // The tiles go with the view.
+    m_udp->setDecodeReceiver(nullptr);
+    m_alert.reset();
+    m_view.reset();
+    QVERIFY(m_board->findChildren<QFrame *>().isEmpty());
 }
 
 QTEST_MAIN(TestBoardView)
