@@ -1,19 +1,28 @@
 #include "log/ContactUpdate.h"
 
-#include "alert/CallsignDb.h"
+#include "alert/ProgramTileReference.h"
 #include "alert/DecodeText.h"
 #include "alert/EntityRecord.h"
 #include "alert/EntityTable.h"
 #include "alert/StatesTable.h"
 #include "alert/TextFields.h"
 #include "log/CurrentQso.h"
+#include "settings/KelvoranError.h"
+
+ProgramContactLookups::ProgramContactLookups() : m_reference(std::make_unique<ProgramTileReference>()) {}
+ProgramContactLookups::~ProgramContactLookups() = default;
 
 QString ProgramContactLookups::entity(const QString &call) { return LookupEntity(call); }
 bool ProgramContactLookups::dataFlag(const QString &call, const QString &column)
 {
-    return LookupDataFlag(call, column);
+    const TileReference::CallsignRow row = m_reference->callsignRow(call);
+    if (column == QLatin1String("lotw"))
+        return row.lotw == QLatin1String("Y");
+    if (column == QLatin1String("eqsl"))
+        return row.eqsl == QLatin1String("Y");
+    throw KelvoranError(QStringLiteral("Callsign database has no flag \"%1\"").arg(column));
 }
-QString ProgramContactLookups::dataState(const QString &call) { return LookupDataState(call); }
+QString ProgramContactLookups::dataState(const QString &call) { return m_reference->callsignRow(call).state; }
 QString ProgramContactLookups::stateName(const QString &dxcc, const QString &code)
 {
     return LookupStateName(dxcc, code);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class ProgramTileReference;
 
 struct CurrentQso;
 
@@ -14,13 +17,19 @@ public:
     virtual QString stateName(const QString &dxcc, const QString &code) = 0; // LookupStateName
 };
 
-// The program's own files and callsign database.
+// The program's own files and callsign database. The database stays open with its statement
+// prepared between status messages (opened again when its file changes).
 class ProgramContactLookups : public ContactLookups {
 public:
+    ProgramContactLookups();
+    ~ProgramContactLookups() override;
     QString entity(const QString &call) override;
     bool dataFlag(const QString &call, const QString &column) override;
     QString dataState(const QString &call) override;
     QString stateName(const QString &dxcc, const QString &code) override;
+
+private:
+    std::unique_ptr<ProgramTileReference> m_reference;
 };
 
 // The texts of the contact window's panels.
