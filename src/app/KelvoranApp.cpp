@@ -1,24 +1,35 @@
 #include "app/KelvoranApp.h"
 
+#include "alert/AlertBoard.h"
+#include "alert/BoardView.h"
+#include "alert/EntityTable.h"
+#include "alert/HeardLocators.h"
+#include "alert/LogTileCounts.h"
+#include "alert/ProgramTileReference.h"
+#include "alert/TilePlan.h"
 #include "app/TFAPropos.h"
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
+#include "log/TContact.h"
+#include "log/TFqso.h"
 #include "log/TLog.h"
+#include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
-#include "wsjtx/TFUDP.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
-#include "settings/ColorTexts.h"
-#include "settings/IniFile.h"
-#include "settings/Settings.h"
 #include "settings/KelvoranError.h"
+#include "settings/Settings.h"
+#include "wsjtx/TFUDP.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <cstdio>
 
 KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
@@ -26,11 +37,18 @@ KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
 KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
+    // Nothing may reach a window or the board while they go.
+    if (m_windows.FUDP) {
+        m_windows.FUDP->setDecodeReceiver(nullptr);
+        m_windows.FUDP->setStatusReceiver(nullptr);
+    }
+    m_alert = {};
     delete m_windows.FRaccClav;
-    delete m_windows.FLog;
-    // The UDP window's LED handlers point at the main window: it goes first.
     delete m_windows.FMacro;
-    delete m_windows.FUDP;
+    delete m_windows.FUDP; // its LED handlers point at the main window
+    delete m_windows.Fqso;
+    delete m_windows.FLog;
+    delete m_windows.FContact;
     delete m_windows.FKelvoran;
 }
 
@@ -42,11 +60,42 @@ void KelvoranApp::createWindows()
     } catch (const KelvoranError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
+
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
-    // The contact window's two colours, held for the preferences from the start.
-    ColorTexts::instance().loadContactColors(openConfig());
+    m_windows.FContact = new TContact({
+        [this](const QString &caption) {
+            if (m_windows.FMacro)
+                m_windows.FMacro->BRRR73->setText(caption);
+        },
+        [this](const ContactEffects &effects) {
+            if (m_windows.Fqso)
+                m_windows.Fqso->fillFromContact(effects);
+        },
+        [this](const QString &column, const QString &value) {
+            if (m_windows.FLog)
+                m_windows.FLog->LogFilter(column, value);
+        },
+        {}, // the HamQTH window joins with its own issue
+    });
+    createLogWindow();
+    createQsoWindow();
+    createUdpWindow();
+    createMacroWindow();
+    m_windows.FRaccClav = new TFRaccClav;
+    connectAlertBoard();
+    wireMenu();
+
+    // The status bar's first panel shows the hint of the main window's active control.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_windows.FKelvoran && now && now->window() == m_windows.FKelvoran)
+            m_windows.FKelvoran->StatusPanel->setText(now->statusTip());
+    });
+}
+
+void KelvoranApp::createLogWindow()
+{
     m_windows.FLog = new TLog;
     if (m_windows.FLog->startupFailed()) {
         // The database engine itself cannot work: nothing of the log can be trusted.
@@ -56,57 +105,114 @@ void KelvoranApp::createWindows()
         connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
         box->show();
     }
-    m_windows.FKelvoran->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
+}
 
+void KelvoranApp::createQsoWindow()
+{
+    m_windows.Fqso = new TFqso({
+        [this] {
+            if (m_windows.FLog)
+                m_windows.FLog->FormClose();
+        },
+        [this] {
+            if (m_windows.FLog)
+                m_windows.FLog->BLogEntierClick();
+        },
+        [this] { return m_windows.FContact->PContactWAZ->text(); },
+        [this] { return m_windows.FContact->PContactITU->text(); },
+    });
+}
+
+void KelvoranApp::createUdpWindow()
+{
     m_windows.FUDP = new TFUDP; // listens from its creation on
-    {
-        TFKelvoran *main = m_windows.FKelvoran;
-        m_windows.FUDP->setLedHandlers([main] { main->setListening(); },
-                                       [main](bool on) { main->setTransmitting(on); });
-    }
+    TFKelvoran *main = m_windows.FKelvoran;
+    m_windows.FUDP->setLedHandlers([main] { main->setListening(); },
+                                   [main](bool on) { main->setTransmitting(on); });
+    m_windows.FUDP->setStatusReceiver(m_windows.FContact);
+}
 
+void KelvoranApp::createMacroWindow()
+{
     m_windows.FMacro = new TFMacro({
         [this](const QString &text) { m_windows.FUDP->sentToWsjtxFreeText(text); },
-        [] { return QString(); },
-        [] { return QString(); },
+        [this] { return m_windows.FContact->PContactIndicatif->text(); },
+        [] { return QString(); }, // the HamQTH window's first name, when it exists
     });
-    m_windows.FKelvoran->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
-    m_windows.FRaccClav = new TFRaccClav;
-    wireMenu();
-    // The status bar's first panel shows the hint of the main window's active control.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_windows.FKelvoran && now && now->window() == m_windows.FKelvoran)
-            m_windows.FKelvoran->StatusPanel->setText(now->statusTip());
-    });
+}
+
+void KelvoranApp::connectAlertBoard()
+{
+    m_alert.reference = std::make_unique<ProgramTileReference>();
+    m_alert.worked = std::make_unique<WorkedBefore>();
+    m_alert.counts = std::make_unique<LogTileCounts>(*m_alert.worked);
+    m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
+    m_alert.view = std::make_unique<BoardView>(
+        m_windows.FKelvoran->board(),
+        BoardView::Actions{
+            [this](const QString &call) {
+                if (m_windows.FLog)
+                    m_windows.FLog->LogFilter(QStringLiteral("CALL"), call);
+            },
+            [this](const QString &call) { m_windows.FUDP->sentWsjtxMT4(call); },
+        });
+
+    AlertBoard::Hooks hooks;
+    hooks.onlyCQ = [this] { return m_windows.FKelvoran->CBOnlyCQ->isChecked(); };
+    hooks.stationCall = [this] { return m_windows.FKelvoran->ownCallsign(); };
+    hooks.frequency = [this] { return m_windows.FContact->frequencyText(); };
+    hooks.languageCode = [] { return LanguageCode(); };
+    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
+    hooks.answerToMe = [this](const QString &call, const QString &third) { m_windows.Fqso->answerToMe(call, third); };
+    hooks.draw = [this](const TilePlan &plan) { m_alert.view->draw(plan); };
+    hooks.clear = [this] {
+        m_alert.view->ClearBoard();
+        m_windows.FUDP->clearLog();
+    };
+    m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
+    m_windows.FUDP->setDecodeReceiver(m_alert.board.get());
+    m_windows.FKelvoran->setTickHandler(
+        [this] { m_alert.board->Timer1Timer(m_windows.FContact->PContactMode->text()); });
 }
 
 void KelvoranApp::wireMenu()
 {
     TFKelvoran *main = m_windows.FKelvoran;
+    auto showWindow = [](QWidget *window) {
+        window->show();
+        window->raise();
+    };
     main->setMenuHandler(main->MenuPreference, [this] {
         m_windows.FPreference = new TFPreference;
         m_windows.FPreference->show();
     });
-    main->setMenuHandler(main->MenuLog, [this] {
-        m_windows.FLog->show();
-        m_windows.FLog->raise();
-    });
-    main->setMenuHandler(main->MenuMacro, [this] {
-        m_windows.FMacro->show();
-        m_windows.FMacro->raise();
-    });
-    main->setMenuHandler(main->MenuUDP, [this] {
-        m_windows.FUDP->show();
-        m_windows.FUDP->raise();
-    });
-    main->setMenuHandler(main->MenuRacc, [this] {
-        m_windows.FRaccClav->show();
-        m_windows.FRaccClav->raise();
-    });
+    main->setMenuHandler(main->MenuContact, [this, showWindow] { showWindow(m_windows.FContact); });
+    main->setMenuHandler(main->MenuQso, [this, showWindow] { showWindow(m_windows.Fqso); });
+    main->setMenuHandler(main->MenuLog, [this, showWindow] { showWindow(m_windows.FLog); });
+    main->setMenuHandler(main->MenuMacro, [this, showWindow] { showWindow(m_windows.FMacro); });
+    main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
+    main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+
+    main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
+    main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);
+    main->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
+    main->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
 }
 
-void KelvoranApp::showMainWindow() { m_windows.FKelvoran->show(); }
+void KelvoranApp::showMainWindow()
+{
+    m_windows.FKelvoran->show();
+    // Parse the prefix patterns once the window has been painted, not on the first decode of the
+    // session (about 0.1 s).
+    QTimer::singleShot(200, this, [] {
+        try {
+            EntityTable::program().lookup(QStringLiteral("K1ABC"));
+        } catch (const KelvoranError &) {
+            // the first decode reports what is wrong with the files
+        }
+    });
+}
 
 bool KelvoranApp::eventFilter(QObject *watched, QEvent *event)
 {

@@ -2,25 +2,37 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
+class AlertBoard;
+class BoardView;
+class LogTileCounts;
+class ProgramTileReference;
+class TContact;
 class TFKelvoran;
-class TFRaccClav;
-class TFPreference;
-class TLog;
-class TFUDP;
 class TFMacro;
+class TFPreference;
+class TFRaccClav;
+class TFUDP;
+class TFqso;
+class TLog;
+class TilePlanner;
+class WorkedBefore;
 
-// Owns the long-lived windows, creates them in the start-up order and wires the main menu.
-// Every window reachable from another one is listed here.
+// Every window reachable from another one.
 struct AppWindows {
     QPointer<TFKelvoran> FKelvoran;
+    QPointer<TContact> FContact;
     QPointer<TLog> FLog;
+    QPointer<TFqso> Fqso;
     QPointer<TFUDP> FUDP;
     QPointer<TFMacro> FMacro;
     QPointer<TFRaccClav> FRaccClav;
     QPointer<TFPreference> FPreference; // the latest preferences window opened from the menu
 };
 
+// Owns the long-lived windows and the alert board, creates them in the start-up order and
+// wires the main menu.
 class KelvoranApp : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +47,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createLogWindow();
+    void createQsoWindow();
+    void createUdpWindow();
+    void createMacroWindow();
+    void connectAlertBoard();
     void wireMenu();
 
     AppWindows m_windows;
+
+    // From a decode to a tile: reference data, counts, the plan and its drawing.
+    struct AlertParts {
+        std::unique_ptr<ProgramTileReference> reference;
+        std::unique_ptr<WorkedBefore> worked;
+        std::unique_ptr<LogTileCounts> counts;
+        std::unique_ptr<TilePlanner> planner;
+        std::unique_ptr<BoardView> view;
+        std::unique_ptr<AlertBoard> board;
+    };
+    AlertParts m_alert;
 };
