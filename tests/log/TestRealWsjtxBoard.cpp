@@ -23,12 +23,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "common/RealWsjtx.h"
 
 class TestRealWsjtxBoard : public QObject {
     Q_OBJECT
@@ -38,13 +38,8 @@ private slots:
 
 void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
 {
-    if (qEnvironmentVariable("KELVORAN_REAL_WSJTX") != QLatin1String("1"))
-        QSKIP("set KELVORAN_REAL_WSJTX=1 to run against the real WSJT-X");
-    for (const char *tool : {"wsjtx", "ft8sim", "sox", "xdotool", "Xvfb"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    const QString toolsDir =
-        qEnvironmentVariable("KELVORAN_REAL_WSJTX_TOOLS", QStringLiteral("/work/shared/tools/real-wsjtx/"));
+    if (const QString reason = RealWsjtx::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
 
     TestDataTree tree;
     tree.copyFromData(QStringLiteral("lang"));
@@ -67,11 +62,8 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
 
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("260101_120000.wav"));
-    QProcess make;
-    make.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("make-wav.sh"), wav, QStringLiteral("CQ K1ABC FN42"),
-                                        QStringLiteral("CQ F5ABC JN18"), QStringLiteral("DL9ABC W9XYZ EN52")});
-    QVERIFY(make.waitForFinished(60000));
-    QVERIFY(QFile::exists(wav));
+    QVERIFY(RealWsjtx::makeWav(wav, {QStringLiteral("CQ K1ABC FN42"), QStringLiteral("CQ F5ABC JN18"),
+                                     QStringLiteral("DL9ABC W9XYZ EN52")}));
 
     QWidget board;
     board.resize(800, 110);
@@ -102,23 +94,8 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     udp.setStatusReceiver(&contact);
     udp.setDecodeReceiver(&alert);
 
-    QProcess wsjtx;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // WSJT-X shows its window on the Xvfb display
-    env.insert(QStringLiteral("WORK"), dir.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("UDP_PORT"), QString::number(udp.boundPort(1)));
-    env.insert(QStringLiteral("WITH_AUDIO"), QStringLiteral("0"));
-    env.insert(QStringLiteral("OPEN_WAV"), wav);
-    wsjtx.setProcessEnvironment(env);
-    wsjtx.setProcessChannelMode(QProcess::ForwardedChannels);
-    wsjtx.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("run-real-wsjtx.sh"), QStringLiteral("30")});
-    QVERIFY(wsjtx.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        if (wsjtx.state() != QProcess::NotRunning) {
-            wsjtx.terminate();
-            wsjtx.waitForFinished(30000);
-        }
-    });
+    RealWsjtx wsjtx;
+    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 30));
 
     const auto callCell = [&](const QString &call) -> QLabel * {
         for (QFrame *tile : view.tiles())

@@ -8,15 +8,14 @@
 #include "wsjtx/WsjtxReceiver.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/RealWsjtx.h"
+
 namespace {
-const QString Tools = QStringLiteral("/work/shared/tools/real-wsjtx/");
 
 struct Statuses : wsjtx::StatusReceiver {
     QList<wsjtx::StatusMessage> seen;
@@ -32,20 +31,13 @@ private slots:
 
 void TestRealWsjtx::decodesRepliesAndFreeText()
 {
-    if (qEnvironmentVariable("KELVORAN_REAL_WSJTX") != QLatin1String("1"))
-        QSKIP("set KELVORAN_REAL_WSJTX=1 to run against the real WSJT-X");
-    for (const char *tool : {"wsjtx", "ft8sim", "sox", "xdotool", "Xvfb"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    const QString toolsDir = qEnvironmentVariable("KELVORAN_REAL_WSJTX_TOOLS", Tools);
+    if (const QString reason = RealWsjtx::unavailableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
 
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("260101_120000.wav"));
-    QProcess make;
-    make.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("make-wav.sh"), wav, QStringLiteral("CQ K1ABC FN42"),
-                                        QStringLiteral("DL9ABC W9XYZ EN52"), QStringLiteral("K1ABC DL9ABC R-09")});
-    QVERIFY(make.waitForFinished(60000));
-    QVERIFY(QFile::exists(wav));
+    QVERIFY(RealWsjtx::makeWav(wav, {QStringLiteral("CQ K1ABC FN42"), QStringLiteral("DL9ABC W9XYZ EN52"),
+                                     QStringLiteral("K1ABC DL9ABC R-09")}));
 
     TFUDP udp(TFUDP::Ports{0, 0});
     Statuses statuses;
@@ -53,26 +45,9 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
     udp.setStatusReceiver(&statuses);
     udp.setLedHandlers([&] { ++heartbeats; }, [](bool) {});
 
-    QProcess wsjtx;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // WSJT-X shows its window on the Xvfb display
-    env.insert(QStringLiteral("WORK"), dir.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("UDP_PORT"), QString::number(udp.boundPort(1)));
-    env.insert(QStringLiteral("WITH_AUDIO"), QStringLiteral("0"));
-    env.insert(QStringLiteral("OPEN_WAV"), wav);
     const QString shot = qEnvironmentVariable("KELVORAN_REAL_WSJTX_SHOT", dir.filePath(QStringLiteral("shot.png")));
-    env.insert(QStringLiteral("SHOT"), shot);
-    wsjtx.setProcessEnvironment(env);
-    wsjtx.setProcessChannelMode(QProcess::ForwardedChannels);
-    wsjtx.start(QStringLiteral("bash"), {toolsDir + QStringLiteral("run-real-wsjtx.sh"), QStringLiteral("30")});
-    QVERIFY(wsjtx.waitForStarted());
-    // On failure too, the script stops what it started (it does so on SIGTERM).
-    const auto stop = qScopeGuard([&] {
-        if (wsjtx.state() != QProcess::NotRunning) {
-            wsjtx.terminate();
-            wsjtx.waitForFinished(30000);
-        }
-    });
+    RealWsjtx wsjtx;
+    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 30, shot));
 
     // The decodes of the period reach the UDP log.
     QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral(" ~ CQ K1ABC FN42 ")).size() == 1, 45000);
