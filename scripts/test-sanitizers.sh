@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the core library and its tests with AddressSanitizer and UBSan and runs them.
+# Builds the core library and its tests with AddressSanitizer (with LeakSanitizer) and UBSan and
+# runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache hits across clones in other folders (CI clones afresh each time).
