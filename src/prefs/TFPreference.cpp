@@ -45,12 +45,12 @@ QLineEdit *upperCaseEdit(QWidget *parent, const char *name)
     return edit;
 }
 
-struct ColorRowSpec {
+struct ColorRowDesign {
     const char *label, *preview, *back, *text, *design;
     ColorKey backKey, textKey;
 };
 
-const ColorRowSpec kColorRows[11] = {
+const ColorRowDesign kColorRows[11] = {
     {"LCoulBaseDec", "Edit1", "BCoulBaseBack", "BCoulBaseText", "Couleur de base Decodage", ColorKey::ECoulDecode, ColorKey::ECoulDecodeText},
     {"LCoulCQ", "Edit2", "BCoulCQBack", "BCoulCQText", "Couleur CQ", ColorKey::ECoulCQ, ColorKey::ECoulCQText},
     {"LCoulDX", "Edit3", "BCoulConBack", "BCoulConText", "Couleur Connection", ColorKey::ECoulConnect, ColorKey::ECoulConnectText},
@@ -203,7 +203,7 @@ QWidget *TFPreference::buildColorTab()
         g->setHorizontalSpacing(4);
     }
     for (int i = 0; i < 11; ++i) {
-        const ColorRowSpec &spec = kColorRows[i];
+        const ColorRowDesign &design = kColorRows[i];
         const bool inAlert = i < 9;
         QGroupBox *box = inAlert ? alert : contact;
         QGridLayout *g = inAlert ? alertGrid : contactGrid;
@@ -211,16 +211,16 @@ QWidget *TFPreference::buildColorTab()
         const int row = inAlert ? i % 5 : i - 9;
         const int col = inAlert ? (i / 5) * 4 : 0;
         ColorRow &r = colorRows[i];
-        r.backKey = spec.backKey;
-        r.textKey = spec.textKey;
-        r.label = named(new QLabel(QString::fromUtf8(spec.design), box), spec.label);
-        r.preview = named(new QLineEdit(QStringLiteral("XXXXXX"), box), spec.preview);
+        r.backKey = design.backKey;
+        r.textKey = design.textKey;
+        r.label = named(new QLabel(QString::fromUtf8(design.design), box), design.label);
+        r.preview = named(new QLineEdit(QStringLiteral("XXXXXX"), box), design.preview);
         r.preview->setFrame(false);
         r.preview->setReadOnly(true);
         r.preview->setAlignment(Qt::AlignCenter);
         r.preview->setFixedWidth(64);
-        r.back = named(new QPushButton(QStringLiteral("F"), box), spec.back);
-        r.text = named(new QPushButton(QStringLiteral("T"), box), spec.text);
+        r.back = named(new QPushButton(QStringLiteral("F"), box), design.back);
+        r.text = named(new QPushButton(QStringLiteral("T"), box), design.text);
         for (QPushButton *b : {r.back, r.text})
             b->setFixedWidth(24);
         g->addWidget(r.label, row, col);

@@ -133,7 +133,7 @@ QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor)
 {
     const auto jdn = static_cast<qint64>(readBigEndian(in, cursor, 8, "date"));
     const quint32 ms = UnpackUInt32(in, cursor);
-    readBigEndian(in, cursor, 1, "time specification"); // not interpreted: WSJT-X sends UTC
+    readBigEndian(in, cursor, 1, "time zone kind"); // not interpreted: WSJT-X sends UTC
     const QDate date = DateFromJulianDay(jdn);
     if (!date.isValid())
         throw CodecError(QStringLiteral("Invalid date (Julian day %1)").arg(jdn));

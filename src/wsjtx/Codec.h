@@ -42,7 +42,7 @@ quint64 UnpackUInt64(QByteArrayView in, qint32 &cursor);
 bool UnpackBool(QByteArrayView in, qint32 &cursor);
 QString UnpackString(QByteArrayView in, qint32 &cursor);
 double UnpackDouble(QByteArrayView in, qint32 &cursor);
-// Julian day (i64), milliseconds since midnight (u32), time-spec byte (skipped); UTC.
+// Julian day (i64), milliseconds since midnight (u32), Qt::TimeSpec byte (skipped); UTC.
 QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor);
 
 // The Gregorian date of a Julian Day Number, by the integer algorithm; invalid outside the

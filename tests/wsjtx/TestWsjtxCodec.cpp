@@ -148,7 +148,7 @@ void TestWsjtxCodec::dateTime_data()
     // 2451545 is 1 January 2000.
     QTest::newRow("2000-01-01 midnight") << hexBytes("0000000000256859 00000000 01") << "2000-01-01T00:00:00.000Z";
     QTest::newRow("one hour") << hexBytes("0000000000256859 0036ee80 01") << "2000-01-01T01:00:00.000Z";
-    QTest::newRow("time spec ignored") << hexBytes("0000000000256859 0036ee80 00") << "2000-01-01T01:00:00.000Z";
+    QTest::newRow("Qt::TimeSpec byte ignored") << hexBytes("0000000000256859 0036ee80 00") << "2000-01-01T01:00:00.000Z";
     QTest::newRow("leap day") << hexBytes("0000000000256894 00000000 01") << "2000-02-29T00:00:00.000Z";
     QTest::newRow("first valid day") << hexBytes("00000000001a4452 00000000 01") << "0001-01-01T00:00:00.000Z";
     QTest::newRow("milliseconds past a day") << hexBytes("0000000000256859 05265c00 01")
