@@ -2,6 +2,7 @@
 // QSOs, with the counts on the log's prepared statements and, for comparison, with a connect and
 // disconnect around every count. The reference data is held in memory here: its own look-up is
 // timed by the reference-data benchmark.
+#include "../common/ReconnectingCounts.h"
 #include "alert/DecodeText.h"
 #include "alert/LogTileCounts.h"
 #include "alert/TilePlan.h"
@@ -68,37 +69,6 @@ public:
         return {"Pays", "Country", dxccOf(call), "-", "14", "28", "EU", call.at(1) == '1' ? "-" : "RG", "Region"};
     }
     CallsignRow callsignRow(const QString &call) override { return {"CA", call.endsWith('A') ? "Y" : "N", "N"}; }
-};
-
-// The counts as a connection that is opened and closed around every statement.
-class ReconnectingCounts : public TileCounts {
-public:
-    explicit ReconnectingCounts(WorkedBefore &log) : m_log(log), m_inner(log) {}
-    int CountConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountConfirmed(a, b, c, d));
-    }
-    int CountWorked(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e) override
-    {
-        return done(m_inner.CountWorked(a, b, c, d, e));
-    }
-    int CountWorkedSquare(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountWorkedSquare(a, b, c, d));
-    }
-    int CountCallConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountCallConfirmed(a, b, c, d));
-    }
-
-private:
-    int done(int n)
-    {
-        m_log.disconnect();
-        return n;
-    }
-    WorkedBefore &m_log;
-    LogTileCounts m_inner;
 };
 
 struct Figures {

@@ -4,6 +4,7 @@
 // a burst of 100 decodes through the UDP window including drawing (offscreen platform), and
 // the resident memory over 5,000 decodes in 100 periods with the board cleared in between.
 // An optional argument names a PNG file that receives the board of one busy period.
+#include "../common/ReconnectingCounts.h"
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
 #include "alert/CallsignDb.h"
@@ -123,37 +124,6 @@ public:
 
 private:
     CallsignDb m_db{QStringLiteral("bench-literal")};
-};
-
-// The counts with a connect and disconnect around every statement.
-class ReconnectingCounts : public TileCounts {
-public:
-    explicit ReconnectingCounts(WorkedBefore &log) : m_log(log), m_inner(log) {}
-    int CountConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountConfirmed(a, b, c, d));
-    }
-    int CountWorked(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e) override
-    {
-        return done(m_inner.CountWorked(a, b, c, d, e));
-    }
-    int CountWorkedSquare(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountWorkedSquare(a, b, c, d));
-    }
-    int CountCallConfirmed(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        return done(m_inner.CountCallConfirmed(a, b, c, d));
-    }
-
-private:
-    int done(int n)
-    {
-        m_log.disconnect();
-        return n;
-    }
-    WorkedBefore &m_log;
-    LogTileCounts m_inner;
 };
 
 struct Figures {
