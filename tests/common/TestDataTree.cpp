@@ -1,11 +1,16 @@
 #include "common/TestDataTree.h"
 
+#include "log/LogDatabase.h"
+#include "log/LogSchema.h"
 #include "settings/AppPaths.h"
+#include "settings/ColorTexts.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 TestDataTree::TestDataTree() { AppPaths::setBaseDir(path()); }
 
@@ -45,4 +50,29 @@ QByteArray TestDataTree::readFile(const QString &relative) const
 {
     QFile f(file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool TestDataTree::layProgramTree(const QStringList &callsignRows)
+{
+    copyFromData(QStringLiteral("lang"));
+    copyFromData(QStringLiteral("init/Kelvoran.ini"));
+    copyFromData(QStringLiteral("resources"));
+    writeFile(QStringLiteral("init/decodeloc.kvl"), {});
+    QDir().mkpath(file(QStringLiteral("sqlite")));
+    ensureLogDatabase(logDatabasePath());
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-callsigns"));
+        db.setDatabaseName(file(QStringLiteral("sqlite/data.sqlite")));
+        ok = db.open();
+        QSqlQuery q(db);
+        ok = ok && q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)"));
+        for (const QString &row : callsignRows)
+            ok = ok && q.exec(QStringLiteral("INSERT INTO data VALUES (%1)").arg(row));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-callsigns"));
+    for (int i = 0; i < ColorKeyCount; ++i)
+        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+    return ok;
 }

@@ -17,6 +17,11 @@ public:
     void writeFile(const QString &relative, const QByteArray &content);
     QByteArray readFile(const QString &relative) const;
 
+    // The delivered languages, configuration and reference files, an empty log, no heard
+    // locators, and a callsign database holding the given rows ("'K1ABC','MA','Y','N'");
+    // the held colour texts are set to their reset values. False when a file could not be made.
+    bool layProgramTree(const QStringList &callsignRows = {});
+
     static QString sourceDataDir();
 
 private:

@@ -39,24 +39,7 @@ private slots:
 void TestQsoEndToEnd::answeredCallToLoggedRow()
 {
     TestDataTree tree;
-    tree.copyFromData(QStringLiteral("lang"));
-    tree.copyFromData(QStringLiteral("init/Kelvoran.ini"));
-    tree.copyFromData(QStringLiteral("resources"));
-    tree.writeFile(QStringLiteral("init/decodeloc.kvl"), {});
-    QDir().mkpath(tree.file(QStringLiteral("sqlite")));
-    ensureLogDatabase(logDatabasePath());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calls"));
-        db.setDatabaseName(tree.file(QStringLiteral("sqlite/data.sqlite")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO data VALUES ('K1ABC','MA','Y','N')")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("calls"));
-    for (int i = 0; i < ColorKeyCount; ++i)
-        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+    QVERIFY(tree.layProgramTree({QStringLiteral("'K1ABC','MA','Y','N'")}));
 
     // The windows wired as the application wires them.
     QWidget board;

@@ -42,23 +42,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
         QSKIP(qPrintable(reason));
 
     TestDataTree tree;
-    tree.copyFromData(QStringLiteral("lang"));
-    tree.copyFromData(QStringLiteral("init/Kelvoran.ini"));
-    tree.copyFromData(QStringLiteral("resources"));
-    tree.writeFile(QStringLiteral("init/decodeloc.kvl"), {});
-    QDir().mkpath(tree.file(QStringLiteral("sqlite")));
-    ensureLogDatabase(logDatabasePath());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calls"));
-        db.setDatabaseName(tree.file(QStringLiteral("sqlite/data.sqlite")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("calls"));
-    for (int i = 0; i < ColorKeyCount; ++i)
-        ColorTexts::instance().setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
+    QVERIFY(tree.layProgramTree());
 
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("260101_120000.wav"));
