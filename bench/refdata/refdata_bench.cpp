@@ -1,8 +1,8 @@
 // Times LookupEntity over 10,000 mixed calls with the delivered prefix and entity files, and
 // the literal method (read both files, try every pattern) on a sample of the same calls.
 //   refdata_bench [calls=10000] [literal-sample=200]
-#include "alert/EntityTable.h"
-#include "alert/TextFields.h"
+#include "refdata/EntityTable.h"
+#include "refdata/TextFields.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -37,7 +37,7 @@ QStringList mixedCalls(int count)
     // Real-world forms and one call per entity, then made-up calls on every entity's prefix
     // with the suffixes operators add, in a fixed pseudo-random order.
     QStringList seeds;
-    const QString dir = QStringLiteral(KELVORAN_SOURCE_DIR "/tests/alert/");
+    const QString dir = QStringLiteral(KELVORAN_SOURCE_DIR "/tests/refdata/");
     for (const QString &line : ReadTextLines(dir + QStringLiteral("refdata-calls.txt")))
         if (!line.startsWith(QLatin1Char('#')))
             seeds << line.section(QLatin1Char(' '), 0, 0);

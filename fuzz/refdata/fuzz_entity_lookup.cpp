@@ -1,8 +1,8 @@
 // Input: any bytes, used as a decoded call and as a record line. The indexed lookup must give
 // exactly the answer of trying every pattern in order.
-#include "alert/EntityRecord.h"
-#include "alert/EntityTable.h"
-#include "alert/TextFields.h"
+#include "refdata/EntityRecord.h"
+#include "refdata/EntityTable.h"
+#include "refdata/TextFields.h"
 
 #include <QRegularExpression>
 

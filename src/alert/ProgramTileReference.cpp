@@ -1,7 +1,7 @@
 #include "alert/ProgramTileReference.h"
 
-#include "alert/CallsignDb.h"
-#include "alert/EntityTable.h"
+#include "refdata/CallsignDb.h"
+#include "refdata/EntityTable.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alert/TextFields.h"
+#include "refdata/TextFields.h"
 #include "alert/TilePlan.h"
 
 #include <QString>

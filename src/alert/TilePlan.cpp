@@ -4,6 +4,7 @@
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
+#include "refdata/Band.h"
 
 #include <QRegularExpression>
 

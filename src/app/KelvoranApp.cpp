@@ -2,8 +2,8 @@
 
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
-#include "alert/EntityTable.h"
-#include "alert/HeardLocators.h"
+#include "refdata/EntityTable.h"
+#include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
 #include "alert/ProgramTileReference.h"
 #include "alert/TilePlan.h"

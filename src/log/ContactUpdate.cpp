@@ -2,10 +2,10 @@
 
 #include "alert/ProgramTileReference.h"
 #include "alert/DecodeText.h"
-#include "alert/EntityRecord.h"
-#include "alert/EntityTable.h"
-#include "alert/StatesTable.h"
-#include "alert/TextFields.h"
+#include "refdata/EntityRecord.h"
+#include "refdata/EntityTable.h"
+#include "refdata/StatesTable.h"
+#include "refdata/TextFields.h"
 #include "log/CurrentQso.h"
 #include "settings/KelvoranError.h"
 

@@ -1,6 +1,6 @@
 #include "log/TFqso.h"
 
-#include "alert/HeardLocators.h"
+#include "refdata/HeardLocators.h"
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "log/WorkedBefore.h"
@@ -10,6 +10,7 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
+#include "refdata/Band.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -9,10 +9,6 @@
 
 struct sqlite3_stmt;
 
-// The band of a frequency text in megahertz ("14.074" gives "20m"); the empty band when the
-// whole-megahertz part is not one of the twelve band keys.
-QString BandFromFrequency(const QString &frequency);
-
 // The counts the alert board asks of the log for every decode. The statements are prepared
 // once on one read-only connection and reset after each answer, so every answer sees the rows
 // committed at that moment and no other connection's write ever waits for them.

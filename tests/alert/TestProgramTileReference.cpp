@@ -1,5 +1,5 @@
 #include "alert/BoardFakes.h"
-#include "alert/EntityTable.h"
+#include "refdata/EntityTable.h"
 #include "alert/LogTileCounts.h"
 #include "alert/ProgramTileReference.h"
 #include "common/TestDataTree.h"

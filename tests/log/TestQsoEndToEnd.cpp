@@ -3,7 +3,7 @@
 // messages and decodes, "Log QSO" writes one row, and the station's later tiles show it worked.
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
-#include "alert/HeardLocators.h"
+#include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
 #include "alert/ProgramTileReference.h"
 #include "common/TestDataTree.h"

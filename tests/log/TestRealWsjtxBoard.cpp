@@ -4,7 +4,7 @@
 // Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils xdotool sox.
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
-#include "alert/HeardLocators.h"
+#include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
 #include "alert/ProgramTileReference.h"
 #include "common/TestDataTree.h"

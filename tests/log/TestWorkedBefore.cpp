@@ -2,6 +2,7 @@
 #include "log/LogFixture.h"
 #include "log/LogSchema.h"
 #include "log/WorkedBefore.h"
+#include "refdata/Band.h"
 #include "settings/KelvoranError.h"
 
 #include <QFile>

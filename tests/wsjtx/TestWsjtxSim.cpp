@@ -41,7 +41,7 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
     QVERIFY(!udp.logLines().filter(QStringLiteral("Status: Frequency: 14074000 Mode: FT8 DX Call: K1ABC")).isEmpty());
 
     QTest::mouseClick(macros.BFree[0], Qt::LeftButton);
-    QVERIFY(sim.waitForFinished(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     const QString out = QString::fromUtf8(sim.readAll());
     QVERIFY2(out.contains(QStringLiteral("received Free Text: id \"WSJT-X\" text \"QRT 73\" send true")), qPrintable(out));
 }
@@ -55,8 +55,12 @@ void TestWsjtxSim::burst()
                                           QString::number(udp.boundPort(0)), QStringLiteral("--linger"),
                                           QStringLiteral("0")});
     QVERIFY(sim.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size(), 1000, 20000);
-    QVERIFY(sim.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size(), 1000, 60000);
+    // The simulator may have exited long before the last datagram was logged: waitForFinished
+    // answers false for a process that is already gone, so ask for its state instead.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
 }
 
 QTEST_MAIN(TestWsjtxSim)

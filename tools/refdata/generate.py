@@ -17,7 +17,7 @@ Inputs (generator-only packages; the program never needs them):
 Outputs (committed):
   data/resources/prefixes, contrees, StatesUS, dept-FR, DXCC.csv, SOURCES.txt
   tools/refdata/callsigns.txt   text source of sqlite/data.sqlite (built by tools/refdata/CMakeLists.txt)
-  tests/alert/refdata-samples.tsv  one resolving call per entity, checked by the tests
+  tests/refdata/refdata-samples.tsv  one resolving call per entity, checked by the tests
   data/map/world.jpg            with --map
 
 Same inputs give the same outputs byte for byte: every list is sorted and no date of the run is written.
@@ -577,7 +577,7 @@ def main():
     resolver = Resolver(lines)
     write('data/resources/prefixes', [p for p, _ in lines])
     write('data/resources/contrees', [r for _, r in lines])
-    write('tests/alert/refdata-samples.tsv', samples(entities, resolver))
+    write('tests/refdata/refdata-samples.tsv', samples(entities, resolver))
     write('data/resources/StatesUS', states_us())
     write('data/resources/dept-FR', dept_fr())
     write('data/resources/DXCC.csv', dxcc_list(entities))

@@ -1,4 +1,4 @@
-#include "alert/StatesTable.h"
+#include "refdata/StatesTable.h"
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"

@@ -1,6 +1,6 @@
-#include "alert/EntityRecord.h"
+#include "refdata/EntityRecord.h"
 
-#include "alert/TextFields.h"
+#include "refdata/TextFields.h"
 #include "settings/KelvoranError.h"
 
 EntityRecord::EntityRecord(const QString &line) : m_line(line), m_fields(SplitRecord(line)) {}

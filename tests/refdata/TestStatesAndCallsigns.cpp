@@ -1,7 +1,7 @@
 // State and department tables, the callsign database and the heard-locators file.
-#include "alert/CallsignDb.h"
-#include "alert/HeardLocators.h"
-#include "alert/StatesTable.h"
+#include "refdata/CallsignDb.h"
+#include "refdata/HeardLocators.h"
+#include "refdata/StatesTable.h"
 #include "common/TestDataTree.h"
 #include "settings/KelvoranError.h"
 

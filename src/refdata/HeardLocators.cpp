@@ -1,6 +1,6 @@
-#include "alert/HeardLocators.h"
+#include "refdata/HeardLocators.h"
 
-#include "alert/TextFields.h"
+#include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 

@@ -1,4 +1,4 @@
-#include "alert/TextFields.h"
+#include "refdata/TextFields.h"
 
 #include "settings/KelvoranError.h"
 

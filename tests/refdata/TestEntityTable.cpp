@@ -1,9 +1,9 @@
 // Entity resolution on small fixture files: the last matching pattern wins, the files are
 // parsed once and read again when they change, failures stop the search, and the index never
 // changes the answer of trying every pattern in order.
-#include "alert/EntityRecord.h"
-#include "alert/EntityTable.h"
-#include "alert/TextFields.h"
+#include "refdata/EntityRecord.h"
+#include "refdata/EntityTable.h"
+#include "refdata/TextFields.h"
 #include "common/TestDataTree.h"
 #include "settings/KelvoranError.h"
 

@@ -1,10 +1,10 @@
 // Checks on the delivered reference files: they load without a failing pattern, real calls
 // resolve to the right entity and region, every current DXCC entity is reachable, and the
 // state, department and DXCC lists hold what their readers expect.
-#include "alert/EntityRecord.h"
-#include "alert/EntityTable.h"
-#include "alert/StatesTable.h"
-#include "alert/TextFields.h"
+#include "refdata/EntityRecord.h"
+#include "refdata/EntityTable.h"
+#include "refdata/StatesTable.h"
+#include "refdata/TextFields.h"
 #include "common/TestDataTree.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ private:
 QStringList TestEntityRealData::testFile(const char *name)
 {
     QStringList rows;
-    for (const QString &line : ReadTextLines(QStringLiteral(KELVORAN_SOURCE_DIR "/tests/alert/") + QLatin1String(name))) {
+    for (const QString &line : ReadTextLines(QStringLiteral(KELVORAN_SOURCE_DIR "/tests/refdata/") + QLatin1String(name))) {
         if (!line.startsWith(QLatin1Char('#')) && !line.trimmed().isEmpty())
             rows << line;
     }

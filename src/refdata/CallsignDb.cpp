@@ -1,4 +1,4 @@
-#include "alert/CallsignDb.h"
+#include "refdata/CallsignDb.h"
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"

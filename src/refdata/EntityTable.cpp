@@ -1,4 +1,4 @@
-#include "alert/EntityTable.h"
+#include "refdata/EntityTable.h"
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
