@@ -17,6 +17,7 @@
 #include "log/TLog.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
+#include "map/TFLocatorMonde.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
@@ -193,6 +194,7 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
     main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(main->MenuLocCarte, [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);
