@@ -4,21 +4,24 @@
 //   total) and the selection's listing, counts taken from the listings;
 // - the same statements run literally: the total count, the listing and the selection's count,
 //   each on a connection of its own, one painter per square.
+// Medians of wall-clock time and of the thread's processor time; the ratio is literal / map on
+// processor time.
 //   map_bench [LOG.sqlite] [REDRAWS=15]   (without a file, a 100,000-QSO log is generated)
 #include "../log/LogGenerator.h"
 
+#include "log/LogDatabase.h"
 #include "map/LocatorGrid.h"
 #include "map/WorkedSquares.h"
 #include "settings/KelvoranError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -26,20 +29,30 @@
 namespace {
 
 struct Timing {
-    double median, best;
+    double median, cpu; // wall-clock median; median of the thread's processor time (the machine may be shared)
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 Timing measure(int runs, const std::function<int()> &redraw, int *squares)
 {
-    std::vector<double> ms;
+    std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
+        const double c0 = threadCpuMs();
         *squares = redraw();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
+        wall.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 int literalCount(const QString &path, const QString &sql, const MapSelection &s, int serial)
@@ -100,7 +113,7 @@ int literalDraw(const QString &path, const MapSelection &s, QImage &picture, int
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv); // QImage and QPainter
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir scratch;
     QString path = args.size() > 1 ? args[1] : QString();
@@ -112,6 +125,14 @@ int main(int argc, char **argv)
             t.start();
             generateLog(path, 100000, QStringLiteral(KELVORAN_SOURCE_DIR "/data"));
             std::printf("generated 100000 QSOs in %.2f s\n", t.elapsed() / 1000.0);
+        }
+        {
+            // The program's first writing connection adds the log's indexes, as at start-up.
+            QElapsedTimer t;
+            t.start();
+            LogConnection writer(QStringLiteral("indexes"), path);
+            writer.open();
+            std::printf("first opening (indexes added when missing): %.0f ms\n", double(t.elapsed()));
         }
         const QImage blank = QImage(QStringLiteral(KELVORAN_SOURCE_DIR "/data/map/world.jpg"))
                                  .convertToFormat(QImage::Format_RGB32);
@@ -129,8 +150,8 @@ int main(int argc, char **argv)
         const std::vector<MapSelection> selections = {{"All", ""}, {"All", "FT8"}, {"20m", ""}, {"20m", "JT65"}};
         WorkedSquaresQuery query(path);
         int serial = 0;
-        std::printf("%-16s %8s %12s %12s %12s %12s %7s\n", "selection", "squares", "map median", "map best",
-                    "literal med", "literal best", "ratio");
+        std::printf("%-16s %8s %12s %12s %12s %12s %7s\n", "selection", "squares", "map wall", "map cpu",
+                    "literal wall", "literal cpu", "ratio");
         for (const MapSelection &s : selections) {
             int drawn = 0, drawnLiteral = 0;
             const Timing kept = measure(runs, [&] {
@@ -148,7 +169,7 @@ int main(int argc, char **argv)
             }, &drawnLiteral);
             std::printf("%-16s %8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %6.2fx%s\n",
                         qPrintable(s.band + QLatin1Char('/') + (s.mode.isEmpty() ? QStringLiteral("all") : s.mode)),
-                        drawn, kept.median, kept.best, literal.median, literal.best, literal.median / kept.median,
+                        drawn, kept.median, kept.cpu, literal.median, literal.cpu, literal.cpu / kept.cpu,
                         drawn == drawnLiteral ? "" : "  (square counts differ)");
         }
     } catch (const KelvoranError &e) {

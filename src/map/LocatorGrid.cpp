@@ -1,7 +1,9 @@
 #include "map/LocatorGrid.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace LocatorGrid {
 
@@ -106,25 +108,47 @@ void drawSquares(QImage &image, const QStringList &squares)
 {
     if (image.isNull())
         return;
-    QPainter painter(&image);
-    painter.setPen(QPen(squareOutline(), 1));
-    // All fills first, then all outlines: a shared edge stays white whatever the order of the list.
-    QList<QRect> rects;
-    rects.reserve(squares.size());
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        for (const QString &s : squares)
+            drawSquare(image, s);
+        return;
+    }
+    // Up to some 30,000 squares at each redraw: the pixels are written directly. All fills come
+    // first, then all outlines, which gives the same picture as painting square after square.
+    const QRgb fill = squareFill().rgb();
+    const QRgb outline = squareOutline().rgb();
+    const int w = image.width();
+    const int h = image.height();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto row = [&](int y) { return reinterpret_cast<QRgb *>(bits + y * stride); };
+    auto hLine = [&](int x0, int x1, int y, QRgb c) { // x0..x1 inclusive
+        if (y < 0 || y >= h)
+            return;
+        QRgb *line = row(y);
+        for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x)
+            line[x] = c;
+    };
+    std::vector<QRect> rects;
+    rects.reserve(size_t(squares.size()));
     for (const QString &s : squares) {
         const QRect r = squareRect(s);
-        if (!r.isEmpty()) {
-            painter.fillRect(r, squareFill());
-            rects << r;
-        }
+        if (r.isEmpty())
+            continue;
+        rects.push_back(r);
+        for (int y = r.top(); y < r.top() + SquareHeight; ++y)
+            hLine(r.left(), r.left() + SquareWidth - 1, y, fill);
     }
     for (const QRect &r : rects) {
         const int right = r.left() + SquareWidth;
         const int bottom = r.top() + SquareHeight;
-        painter.drawLine(r.left(), r.top(), right, r.top());
-        painter.drawLine(right, r.top(), right, bottom);
-        painter.drawLine(right, bottom, r.left(), bottom);
-        painter.drawLine(r.left(), bottom, r.left(), r.top());
+        hLine(r.left(), right, r.top(), outline);
+        hLine(r.left(), right, bottom, outline);
+        for (int y = r.top(); y <= std::min(bottom, h - 1); ++y) {
+            row(y)[r.left()] = outline;
+            if (right < w)
+                row(y)[right] = outline;
+        }
     }
 }
 

@@ -3,8 +3,7 @@
 #include "map/LocatorGrid.h"
 #include "settings/KelvoranError.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <sqlite3.h>
 #include <vector>
 
 MapSelection &sharedMapSelection()
@@ -37,24 +36,59 @@ struct Collected {
     int skipped = 0;
 };
 
-Collected collect(QSqlQuery &q)
-{
-    Collected out;
-    std::vector<bool> seen(LocatorGrid::SquareCount, false);
-    while (q.next()) {
-        const QString text = q.value(0).toString();
-        const int index = LocatorGrid::squareIndex(text);
-        if (index < 0) {
-            ++out.skipped;
-            continue;
-        }
-        if (seen[index])
-            continue; // "jn18" and "JN18" are one square
-        seen[index] = true;
-        out.squares << text.left(4).toUpper();
+// One listing statement, stepped on the engine's handle (some 30,000 rows at most, read as
+// bytes) and finalized on every way out.
+class Listing {
+public:
+    Listing(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            throw error();
     }
-    return out;
-}
+    ~Listing() { sqlite3_finalize(m_statement); }
+    Listing(const Listing &) = delete;
+    Listing &operator=(const Listing &) = delete;
+
+    void bind(const char *name, const QString &value)
+    {
+        const int index = sqlite3_bind_parameter_index(m_statement, name);
+        if (index == 0)
+            return;
+        const QByteArray utf8 = value.toUtf8();
+        if (sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw error();
+    }
+
+    Collected collect()
+    {
+        Collected out;
+        std::vector<bool> seen(LocatorGrid::SquareCount, false);
+        int rc;
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 0));
+            const int size = sqlite3_column_bytes(m_statement, 0);
+            const QString text = QString::fromUtf8(bytes, size);
+            const int index = LocatorGrid::squareIndex(text);
+            if (index < 0) {
+                ++out.skipped;
+                continue;
+            }
+            if (seen[size_t(index)])
+                continue; // "jn18" and "JN18" are one square
+            seen[size_t(index)] = true;
+            out.squares << text.left(4).toUpper();
+        }
+        if (rc != SQLITE_DONE)
+            throw error();
+        return out;
+    }
+
+private:
+    KelvoranError error() const { return KelvoranError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
 
 } // namespace
 
@@ -87,37 +121,26 @@ WorkedSquares WorkedSquaresQuery::load(const MapSelection &selection)
     } disconnect{m_connection};
 
     m_connection.open();
+    sqlite3 *db = nativeLogHandle(m_connection.database());
+    auto list = [&](const MapSelection &s) {
+        Listing listing(db, WorkedSquaresSql::listStatement(s));
+        listing.bind(":band", s.band);
+        listing.bind(":mod", s.mode);
+        return listing.collect();
+    };
+    // The whole log's squares are counted from the same listing as the selection's, so that a
+    // row that is not a square is counted nowhere.
     WorkedSquares result;
-    {
-        auto list = [&](const MapSelection &s) {
-            QSqlQuery q(m_connection.database());
-            q.setForwardOnly(true);
-            if (!q.prepare(WorkedSquaresSql::listStatement(s)))
-                throw KelvoranError(sqlErrorText(q.lastError()));
-            if (s.band != QLatin1String("All"))
-                q.bindValue(QStringLiteral(":band"), s.band);
-            if (!s.mode.isEmpty())
-                q.bindValue(QStringLiteral(":mod"), s.mode);
-            if (!q.exec())
-                throw KelvoranError(sqlErrorText(q.lastError()));
-            Collected c = collect(q);
-            if (q.lastError().isValid())
-                throw KelvoranError(sqlErrorText(q.lastError()));
-            return c;
-        };
-        // The whole log's squares are counted from the same listing as the selection's, so that
-        // a row that is not a square is counted nowhere.
-        const MapSelection everything;
-        const Collected all = list(everything);
-        result.total = int(all.squares.size());
-        if (selection == everything) {
-            result.squares = all.squares;
-            result.skippedRows = all.skipped;
-        } else {
-            Collected chosen = list(selection);
-            result.squares = std::move(chosen.squares);
-            result.skippedRows = chosen.skipped;
-        }
+    const MapSelection everything;
+    Collected all = list(everything);
+    result.total = int(all.squares.size());
+    if (selection == everything) {
+        result.squares = std::move(all.squares);
+        result.skippedRows = all.skipped;
+    } else {
+        Collected chosen = list(selection);
+        result.squares = std::move(chosen.squares);
+        result.skippedRows = chosen.skipped;
     }
     return result;
 }

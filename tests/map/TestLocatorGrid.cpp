@@ -124,6 +124,13 @@ void TestLocatorGrid::drawingFillsAndOutlines()
             changed += at(x, y) != map;
     QCOMPARE(changed, 17 * 5 + 9 * 4 + 8 * 5);
 
+    // Square after square, through the painter, gives the same picture.
+    QImage oneByOne(MapWidth, MapHeight, QImage::Format_RGB32);
+    oneByOne.fill(map);
+    for (const QString &s : {"JN28", "XX00", "RR99", "JN18", "AA00"})
+        drawSquare(oneByOne, s);
+    QVERIFY(oneByOne == image);
+
     QImage null;
     QVERIFY(!drawSquare(null, u"JN18"));
     QVERIFY(!drawSquare(image, u"JN1"));

@@ -4,6 +4,7 @@
 #include "map/WorkedSquares.h"
 #include "settings/KelvoranError.h"
 
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -14,6 +15,8 @@ private slots:
     void selections_data();
     void selections();
     void statementsOfTheSelection();
+    void listingsReadOnlyAnIndex_data();
+    void listingsReadOnlyAnIndex();
     void emptyMissingAndTablelessLogsLeaveNoConnection();
 
 private:
@@ -83,6 +86,33 @@ void TestWorkedSquares::statementsOfTheSelection()
     QCOMPARE(WorkedSquaresSql::countStatement({"All", ""}),
              QStringLiteral("SELECT COUNT(DISTINCT(SUBSTR(GRIDSQUARE,1,4))) AS number FROM adif WHERE "
                             "length(GRIDSQUARE) > 3 ORDER BY GRIDSQUARE"));
+}
+
+void TestWorkedSquares::listingsReadOnlyAnIndex_data()
+{
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("all") << "All" << "";
+    QTest::newRow("mode") << "All" << "FT8";
+    QTest::newRow("band") << "20m" << "";
+    QTest::newRow("band and mode") << "20m" << "JT65";
+}
+
+// A redraw on a large log stays quick only while no listing reads the table's rows.
+void TestWorkedSquares::listingsReadOnlyAnIndex()
+{
+    QFETCH(QString, band);
+    QFETCH(QString, mode);
+    LogConnection connection(QStringLiteral("plan"), m_path); // a writing connection adds the indexes
+    connection.open();
+    QString statement = WorkedSquaresSql::listStatement({band, mode});
+    statement.replace(QStringLiteral(":band"), QStringLiteral("'20m'")).replace(QStringLiteral(":mod"), QStringLiteral("'FT8'"));
+    QSqlQuery q(connection.database());
+    QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(3).toString();
+    QVERIFY2(plan.join(' ').contains(QLatin1String("COVERING INDEX")), qPrintable(plan.join(" | ")));
 }
 
 void TestWorkedSquares::emptyMissingAndTablelessLogsLeaveNoConnection()
