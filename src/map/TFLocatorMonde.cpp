@@ -266,7 +266,6 @@ void TFLocatorMonde::loadCaptions()
     applyCaptions(this, captions, {QStringLiteral("FenCap"), QStringLiteral("BAll"), QStringLiteral("BAllMode")});
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
-    BQuitter->setToolTip(BQuitter->statusTip());
     m_skippedText = captions.text(QStringLiteral("LSkipped"));
 }
 

@@ -110,6 +110,17 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(first->isVisible());
     delete first;
     delete app.windows().FPreference;
+
+    // So does the locator map.
+    QVERIFY(w->MenuLocCarte->isEnabled());
+    w->MenuLocCarte->trigger();
+    w->MenuLocCarte->trigger();
+    QList<QWidget *> maps;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FLocatorMonde") && top->isVisible())
+            maps << top;
+    QCOMPARE(maps.size(), 2);
+    qDeleteAll(maps);
 }
 
 void TestMainWindow::closingStoresGeometry()
