@@ -25,6 +25,7 @@ private slots:
     void pointerNamesTheSquare();
     void emptyLogAndLanguage();
     void closingStoresGeometryAndReleases();
+    void failuresAreShownAndTheMapStaysUsable();
 
 private:
     TFLocatorMonde *open();
@@ -224,6 +225,28 @@ void TestLocatorMapWindow::closingStoresGeometryAndReleases()
     QCOMPARE(config.readInt(QStringLiteral("MapLoc"), QStringLiteral("AFenLocH"), -1), 600);
     TFLocatorMonde *again = open();
     QCOMPARE(again->size(), QSize(900, 600));
+}
+
+void TestLocatorMapWindow::failuresAreShownAndTheMapStaysUsable()
+{
+    QFile::remove(logDatabasePath());
+    FixtureDb(logDatabasePath()).exec(QStringLiteral("CREATE TABLE other (x TEXT)"));
+    QFile::remove(tree->file("map/world.jpg"));
+    TFLocatorMonde *w = open();
+    QStringList shown;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(top))
+            shown << box->text();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.join('\n').contains(QLatin1String("no such table: adif")), qPrintable(shown.join('\n')));
+    QVERIFY2(shown.join('\n').contains(QLatin1String("map/world.jpg")), qPrintable(shown.join('\n')));
+    // A plain map with its field grid takes the picture's place; the pointer still names squares.
+    QCOMPARE(w->picture().size(), QSize(1440, 720));
+    QWidget *image = child<QWidget>(w, "Image1");
+    QMouseEvent move(QEvent::MouseMove, QPoint(730, 166), image->mapToGlobal(QPoint(730, 166)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(image, &move);
+    QCOMPARE(text(w, "PLocator"), QStringLiteral("JN18"));
 }
 
 QTEST_MAIN(TestLocatorMapWindow)
