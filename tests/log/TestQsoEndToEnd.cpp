@@ -5,7 +5,7 @@
 #include "alert/BoardView.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "common/TestDataTree.h"
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
@@ -17,7 +17,7 @@
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/Settings.h"
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 
 #include <QDir>
 #include <QFrame>
@@ -43,7 +43,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
 
     // The windows wired as the application wires them.
     QWidget board;
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TLog log;
@@ -56,25 +56,25 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); },
                [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
     qsoWindow = &qso;
-    ProgramTileReference reference;
+    ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
     BoardView view(&board, {[&](const QString &call) { log.LogFilter(QStringLiteral("CALL"), call); },
                             [&](const QString &call) { udp.sentWsjtxMT4(call); }});
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [] { return false; };
-    hooks.stationCall = [] { return QStringLiteral("Q9ZZ"); };
-    hooks.frequency = [&] { return contact.frequencyText(); };
     hooks.languageCode = [] { return LanguageCode(); };
     hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
     hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
-    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
-    hooks.clear = [&] {
-        view.ClearBoard();
-        udp.clearLog();
-    };
     AlertBoard alert(planner, hooks);
+    alert.setStationCall(QStringLiteral("Q9ZZ"));
+    QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
+    QObject::connect(&contact, &TContact::contactShown, &alert, [&](quint64 hertz, const QString &mode) {
+        alert.setFrequency(hertz);
+        alert.setMode(mode);
+    });
+    QObject::connect(&alert, &AlertBoard::cleared, &view, &BoardView::ClearBoard);
+    QObject::connect(&alert, &AlertBoard::cleared, &udp, &WsjtxLink::clearLog);
     udp.setStatusReceiver(&contact);
     udp.setDecodeReceiver(&alert);
 
