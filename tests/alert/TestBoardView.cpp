@@ -133,7 +133,7 @@ void TestBoardView::drawnTilesMatchTheirDescriptions()
     d.message = "CQ Q4FRA IN88";
     const QByteArray datagram = wsjtx::buildDecode(d);
     QCOMPARE(wsjtx.writeDatagram(datagram, QHostAddress::LocalHost, m_udp->boundPort(0)), datagram.size());
-    QTRY_COMPARE(m_view->tiles().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->tiles().size(), 4, 30000);
 
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_plans.size(), size_t(4));

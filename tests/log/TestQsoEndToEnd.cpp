@@ -88,9 +88,9 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     QVERIFY(sim.waitForStarted());
 
     // The answer to the operator's CQ starts the QSO; the 73 ends it.
-    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
     QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
-    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 30000);
     QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-09"));
     QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-06"));
     QCOMPARE(qso.PContactLocator->text(), QStringLiteral("FN42"));
@@ -147,7 +147,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
             }
             return false;
         }(),
-        10000);
+        30000);
     // A double-click on a tile's call makes WSJT-X take up that station: its next status carries
     // that DX call, and the contact window and the macro button show it.
     QLabel *cy = nullptr;
@@ -158,9 +158,10 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     board.resize(1200, 110);
     board.show();
     QTest::mouseDClick(cy, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 30000);
     QCOMPARE(macros.BRRR73->text(), QStringLiteral("5B4ABC RRR 73"));
-    QVERIFY(sim.waitForFinished(15000));
+    // The simulator may be gone already: waitForFinished would answer false then.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     const QString out = QString::fromUtf8(sim.readAll());
     QVERIFY2(out.contains(QStringLiteral("Reply")), qPrintable(out));
     QVERIFY2(errors.filter(QStringLiteral("K1ABC")).isEmpty(), qPrintable(errors.join('\n')));

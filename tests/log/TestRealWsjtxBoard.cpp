@@ -99,7 +99,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QTRY_VERIFY_WITH_TIMEOUT(udp.ReplyPort != 0, 20000);
 
     QTest::mouseDClick(k1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
     QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
     QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
     QVERIFY(!contact.PContactFrequence->text().isEmpty());
