@@ -24,10 +24,7 @@
 #include "wsjtx/TFUDP.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <cstdio>
@@ -64,21 +61,7 @@ void KelvoranApp::createWindows()
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
-    m_windows.FContact = new TContact({
-        [this](const QString &caption) {
-            if (m_windows.FMacro)
-                m_windows.FMacro->BRRR73->setText(caption);
-        },
-        [this](const ContactEffects &effects) {
-            if (m_windows.Fqso)
-                m_windows.Fqso->fillFromContact(effects);
-        },
-        [this](const QString &column, const QString &value) {
-            if (m_windows.FLog)
-                m_windows.FLog->LogFilter(column, value);
-        },
-        {}, // the HamQTH window joins with its own issue
-    });
+    createContactWindow();
     createLogWindow();
     createQsoWindow();
     createUdpWindow();
@@ -86,11 +69,30 @@ void KelvoranApp::createWindows()
     m_windows.FRaccClav = new TFRaccClav;
     connectAlertBoard();
     wireMenu();
+    wireWindows();
+}
+
+void KelvoranApp::createContactWindow()
+{
+    m_windows.FContact = new TContact({
+        [this](const QString &column, const QString &value) {
+            if (m_windows.FLog)
+                m_windows.FLog->LogFilter(column, value);
+        },
+    });
+}
+
+void KelvoranApp::wireWindows()
+{
+    TContact *contact = m_windows.FContact;
+    connect(contact, &TContact::rrr73CaptionChanged, m_windows.FMacro, &TFMacro::setRrr73Caption);
+    connect(contact, &TContact::qsoEntryFilled, m_windows.Fqso, &TFqso::fillFromContact);
+    // The HamQTH window joins with its own issue (hamQthRequested).
 
     // The status bar's first panel shows the hint of the main window's active control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (m_windows.FKelvoran && now && now->window() == m_windows.FKelvoran)
-            m_windows.FKelvoran->StatusPanel->setText(now->statusTip());
+            m_windows.FKelvoran->showFocusHint(now->statusTip());
     });
 }
 
@@ -118,8 +120,8 @@ void KelvoranApp::createQsoWindow()
             if (m_windows.FLog)
                 m_windows.FLog->BLogEntierClick();
         },
-        [this] { return m_windows.FContact->PContactWAZ->text(); },
-        [this] { return m_windows.FContact->PContactITU->text(); },
+        [this] { return m_windows.FContact->wazText(); },
+        [this] { return m_windows.FContact->ituText(); },
     });
 }
 
@@ -136,7 +138,7 @@ void KelvoranApp::createMacroWindow()
 {
     m_windows.FMacro = new TFMacro({
         [this](const QString &text) { m_windows.FUDP->sentToWsjtxFreeText(text); },
-        [this] { return m_windows.FContact->PContactIndicatif->text(); },
+        [this] { return m_windows.FContact->callText(); },
         [] { return QString(); }, // the HamQTH window's first name, when it exists
     });
 }
@@ -158,7 +160,7 @@ void KelvoranApp::connectAlertBoard()
         });
 
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [this] { return m_windows.FKelvoran->CBOnlyCQ->isChecked(); };
+    hooks.onlyCQ = [this] { return m_windows.FKelvoran->onlyCQ(); };
     hooks.stationCall = [this] { return m_windows.FKelvoran->ownCallsign(); };
     hooks.frequency = [this] { return m_windows.FContact->frequencyText(); };
     hooks.languageCode = [] { return LanguageCode(); };
@@ -172,7 +174,7 @@ void KelvoranApp::connectAlertBoard()
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     m_windows.FUDP->setDecodeReceiver(m_alert.board.get());
     m_windows.FKelvoran->setTickHandler(
-        [this] { m_alert.board->Timer1Timer(m_windows.FContact->PContactMode->text()); });
+        [this] { m_alert.board->Timer1Timer(m_windows.FContact->modeText()); });
 }
 
 void KelvoranApp::wireMenu()
@@ -182,17 +184,17 @@ void KelvoranApp::wireMenu()
         window->show();
         window->raise();
     };
-    main->setMenuHandler(main->MenuPreference, [this] {
+    main->setMenuHandler(QStringLiteral("MenuPreference"), [this] {
         m_windows.FPreference = new TFPreference;
         m_windows.FPreference->show();
     });
-    main->setMenuHandler(main->MenuContact, [this, showWindow] { showWindow(m_windows.FContact); });
-    main->setMenuHandler(main->MenuQso, [this, showWindow] { showWindow(m_windows.Fqso); });
-    main->setMenuHandler(main->MenuLog, [this, showWindow] { showWindow(m_windows.FLog); });
-    main->setMenuHandler(main->MenuMacro, [this, showWindow] { showWindow(m_windows.FMacro); });
-    main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
-    main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
-    main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(QStringLiteral("MenuContact"), [this, showWindow] { showWindow(m_windows.FContact); });
+    main->setMenuHandler(QStringLiteral("MenuQso"), [this, showWindow] { showWindow(m_windows.Fqso); });
+    main->setMenuHandler(QStringLiteral("MenuLog"), [this, showWindow] { showWindow(m_windows.FLog); });
+    main->setMenuHandler(QStringLiteral("MenuMacro"), [this, showWindow] { showWindow(m_windows.FMacro); });
+    main->setMenuHandler(QStringLiteral("MenuUDP"), [this, showWindow] { showWindow(m_windows.FUDP); });
+    main->setMenuHandler(QStringLiteral("MenuRacc"), [this, showWindow] { showWindow(m_windows.FRaccClav); });
+    main->setMenuHandler(QStringLiteral("MenuApropos"), [] { (new TFAPropos)->show(); });
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);

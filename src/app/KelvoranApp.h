@@ -47,12 +47,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createContactWindow();
     void createLogWindow();
     void createQsoWindow();
     void createUdpWindow();
     void createMacroWindow();
     void connectAlertBoard();
     void wireMenu();
+    void wireWindows();
 
     AppWindows m_windows;
 

@@ -2,6 +2,7 @@
 
 #include "alert/ProgramTileReference.h"
 #include "alert/DecodeText.h"
+#include "log/AnswerToMe.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/EntityTable.h"
 #include "refdata/StatesTable.h"
