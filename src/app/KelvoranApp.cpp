@@ -17,6 +17,7 @@
 #include "log/TLog.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
+#include "map/TFLocatorMonde.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
@@ -195,6 +196,7 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(QStringLiteral("MenuUDP"), [this, showWindow] { showWindow(m_windows.FUDP); });
     main->setMenuHandler(QStringLiteral("MenuRacc"), [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(QStringLiteral("MenuApropos"), [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(QStringLiteral("MenuLocCarte"), [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);

@@ -111,6 +111,17 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(first->isVisible());
     delete first;
     delete app.windows().FPreference;
+
+    // So does the locator map.
+    QVERIFY(control<QAction>(w, "MenuLocCarte")->isEnabled());
+    control<QAction>(w, "MenuLocCarte")->trigger();
+    control<QAction>(w, "MenuLocCarte")->trigger();
+    QList<QWidget *> maps;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FLocatorMonde") && top->isVisible())
+            maps << top;
+    QCOMPARE(maps.size(), 2);
+    qDeleteAll(maps);
 }
 
 void TestMainWindow::closingStoresGeometry()
