@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <optional>
 
-class Clock;
-
 // The words of a decode's message text, followed by one more item: the whole message text.
 // Words are separated by runs of characters up to and including space; a word that begins
 // with a double quote runs to the next double quote (the quotes are not part of the word).
@@ -53,24 +51,4 @@ public:
 private:
     int m_tileLeft = 0;
 };
-
-// What a decode addressed to the operator changes in the QSO entry window.
-class AnswerTarget {
-public:
-    virtual ~AnswerTarget() = default;
-    virtual QString locator() const = 0;
-    virtual void setLocator(const QString &locator) = 0;
-    virtual void setReportReceived(const QString &report) = 0;
-    // Looks the call up in the heard-locators file; fills the locator when the call is found.
-    virtual void lookupHeardLocator(const QString &call) = 0;
-    virtual void setTimeOff(const QString &hhnn) = 0;
-    virtual void enableLogButton() = 0;
-};
-
-// Reads locator, received report and 73 out of the third word of a decode addressed to the
-// operator. The time off is taken from the given clock (UTC).
-void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock);
-
-// A report as sign and two digits: "-5" gives "-05", "7" gives "+07", "15" gives "+15".
-QString FormatReport(const QString &text);
 

@@ -26,10 +26,7 @@
 #include "wsjtx/WsjtxLink.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <cstdio>
@@ -68,21 +65,7 @@ void KelvoranApp::createWindows()
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
-    m_windows.FContact = new TContact({
-        [this](const QString &caption) {
-            if (m_windows.FMacro)
-                m_windows.FMacro->BRRR73->setText(caption);
-        },
-        [this](const ContactEffects &effects) {
-            if (m_windows.Fqso)
-                m_windows.Fqso->fillFromContact(effects);
-        },
-        [this](const QString &column, const QString &value) {
-            if (m_windows.FLog)
-                m_windows.FLog->LogFilter(column, value);
-        },
-        {}, // the HamQTH window joins with its own issue
-    });
+    createContactWindow();
     createLogWindow();
     createQsoWindow();
     createUdpWindow();
@@ -90,11 +73,30 @@ void KelvoranApp::createWindows()
     m_windows.FRaccClav = new TFRaccClav;
     connectAlertBoard();
     wireMenu();
+    wireWindows();
+}
+
+void KelvoranApp::createContactWindow()
+{
+    m_windows.FContact = new TContact({
+        [this](const QString &column, const QString &value) {
+            if (m_windows.FLog)
+                m_windows.FLog->LogFilter(column, value);
+        },
+    });
+}
+
+void KelvoranApp::wireWindows()
+{
+    TContact *contact = m_windows.FContact;
+    connect(contact, &TContact::rrr73CaptionChanged, m_windows.FMacro, &TFMacro::setRrr73Caption);
+    connect(contact, &TContact::qsoEntryFilled, m_windows.Fqso, &TFqso::fillFromContact);
+    // The HamQTH window joins with its own issue (hamQthRequested).
 
     // The status bar's first panel shows the hint of the main window's active control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (m_windows.FKelvoran && now && now->window() == m_windows.FKelvoran)
-            m_windows.FKelvoran->StatusPanel->setText(now->statusTip());
+            m_windows.FKelvoran->showFocusHint(now->statusTip());
     });
 }
 
@@ -122,8 +124,8 @@ void KelvoranApp::createQsoWindow()
             if (m_windows.FLog)
                 m_windows.FLog->BLogEntierClick();
         },
-        [this] { return m_windows.FContact->PContactWAZ->text(); },
-        [this] { return m_windows.FContact->PContactITU->text(); },
+        [this] { return m_windows.FContact->wazText(); },
+        [this] { return m_windows.FContact->ituText(); },
     });
 }
 
@@ -142,7 +144,7 @@ void KelvoranApp::createMacroWindow()
 {
     m_windows.FMacro = new TFMacro({
         [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
-        [this] { return m_windows.FContact->PContactIndicatif->text(); },
+        [this] { return m_windows.FContact->callText(); },
         [] { return QString(); }, // the HamQTH window's first name, when it exists
     });
 }
@@ -183,8 +185,8 @@ void KelvoranApp::tellBoardItsState()
     AlertBoard *board = m_alert.board.get();
     TFKelvoran *main = m_windows.FKelvoran;
     board->setStationCall(main->ownCallsign());
-    board->setOnlyCQ(main->CBOnlyCQ->isChecked());
-    connect(main->CBOnlyCQ, &QCheckBox::toggled, board, &AlertBoard::setOnlyCQ);
+    board->setOnlyCQ(main->onlyCQ());
+    connect(main, &TFKelvoran::onlyCQToggled, board, &AlertBoard::setOnlyCQ);
     connect(m_windows.FContact, &TContact::contactShown, board, [board](quint64 hertz, const QString &mode) {
         board->setFrequency(hertz);
         board->setMode(mode);
@@ -198,18 +200,18 @@ void KelvoranApp::wireMenu()
         window->show();
         window->raise();
     };
-    main->setMenuHandler(main->MenuPreference, [this] {
+    main->setMenuHandler(QStringLiteral("MenuPreference"), [this] {
         m_windows.FPreference = new TFPreference;
         m_windows.FPreference->show();
     });
-    main->setMenuHandler(main->MenuContact, [this, showWindow] { showWindow(m_windows.FContact); });
-    main->setMenuHandler(main->MenuQso, [this, showWindow] { showWindow(m_windows.Fqso); });
-    main->setMenuHandler(main->MenuLog, [this, showWindow] { showWindow(m_windows.FLog); });
-    main->setMenuHandler(main->MenuMacro, [this, showWindow] { showWindow(m_windows.FMacro); });
-    main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
-    main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
-    main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
-    main->setMenuHandler(main->MenuLocCarte, [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
+    main->setMenuHandler(QStringLiteral("MenuContact"), [this, showWindow] { showWindow(m_windows.FContact); });
+    main->setMenuHandler(QStringLiteral("MenuQso"), [this, showWindow] { showWindow(m_windows.Fqso); });
+    main->setMenuHandler(QStringLiteral("MenuLog"), [this, showWindow] { showWindow(m_windows.FLog); });
+    main->setMenuHandler(QStringLiteral("MenuMacro"), [this, showWindow] { showWindow(m_windows.FMacro); });
+    main->setMenuHandler(QStringLiteral("MenuUDP"), [this, showWindow] { showWindow(m_windows.FUDP); });
+    main->setMenuHandler(QStringLiteral("MenuRacc"), [this, showWindow] { showWindow(m_windows.FRaccClav); });
+    main->setMenuHandler(QStringLiteral("MenuApropos"), [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(QStringLiteral("MenuLocCarte"), [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);

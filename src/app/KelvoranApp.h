@@ -48,6 +48,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createContactWindow();
     void createLogWindow();
     void createQsoWindow();
     void createUdpWindow();
@@ -55,6 +56,7 @@ private:
     void connectAlertBoard();
     void tellBoardItsState();
     void wireMenu();
+    void wireWindows();
 
     AppWindows m_windows;
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log

@@ -4,6 +4,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/ColorTexts.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -69,7 +70,7 @@ void TFKelvoran::buildMenu()
     MenuImpression = item(MenuApplication, "MenuImpression");
     MenuApplication->addSeparator();
     MenuIQuitter = item(MenuApplication, "MenuIQuitter");
-    setMenuHandler(MenuIQuitter, [this] { close(); });
+    setMenuHandler(QStringLiteral("MenuIQuitter"), [this] { close(); });
 
     MenuCluster = submenu(nullptr, "MenuCluster");
     MenuHamspots = item(MenuCluster, "MenuHamspots", QKeySequence(QStringLiteral("Ctrl+S")));
@@ -129,6 +130,7 @@ void TFKelvoran::buildStatusArea()
     CBOnlyCQ->setObjectName(QStringLiteral("CBOnlyCQ"));
     CBOnlyCQ->setFixedWidth(168);
     ToolBar1->addWidget(CBOnlyCQ);
+    connect(CBOnlyCQ, &QCheckBox::toggled, this, &TFKelvoran::onlyCQToggled);
 
     SLedEcoute = new StatusLed(Qt::red, ToolBar1);
     SLedEcoute->setObjectName(QStringLiteral("SLedEcoute"));
@@ -152,13 +154,11 @@ void TFKelvoran::FormCreate()
 
     {
         const IniFile config = openConfig();
-        setWindowTitle(config.readText(QStringLiteral("Generale"), QStringLiteral("ProgName"), QString())
-                       + QLatin1Char(' ') + VersionText());
+        setWindowTitle(readConfigText(config, ConfigKey::ProgName) + QLatin1Char(' ') + VersionText());
         ColorTexts::instance().loadAlertColors(config);
-        m_ownCallsign = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString());
-        static const char *flags[StartupFlagCount] = {"ContactOn", "QsoOn", "LogOn", "InfoOn", "RecapOn", "MacroOn"};
+        m_ownCallsign = readConfigText(config, ConfigKey::StationCall);
         for (int i = 0; i < StartupFlagCount; ++i)
-            m_startupFlags[i] = config.readBool(kSection, QLatin1String(flags[i]), false);
+            m_startupFlags[i] = readConfigBool(config, startupFlagKey(i));
     }
     loadCaptions();
 }
@@ -200,8 +200,12 @@ void TFKelvoran::loadCaptions()
     setHint(CBOnlyCQ, captions.text(QStringLiteral("CBOnlyCQH")));
 }
 
-void TFKelvoran::setMenuHandler(QAction *item, std::function<void()> handler)
+void TFKelvoran::setMenuHandler(const QString &itemName, std::function<void()> handler)
 {
+    QAction *item = menuBar()->findChild<QAction *>(itemName);
+    Q_ASSERT(item);
+    if (!item)
+        return;
     m_handlers[item] = std::move(handler);
     item->setEnabled(true);
 }
@@ -256,6 +260,10 @@ void TFKelvoran::showHint(const QString &hint)
     else
         StatusBar1->showMessage(hint);
 }
+
+void TFKelvoran::showFocusHint(const QString &hint) { StatusPanel->setText(hint); }
+
+bool TFKelvoran::onlyCQ() const { return CBOnlyCQ->isChecked(); }
 
 void TFKelvoran::setListening() { SLedEcoute->setColor(Qt::green); }
 

@@ -30,37 +30,29 @@ public:
     QWidget *board() const { return m_board; }
 
     // Menu items do nothing until the window they open exists; an unwired item stays disabled.
-    void setMenuHandler(QAction *item, std::function<void()> handler);
+    // The item is named as in the menu's design ("MenuLog").
+    void setMenuHandler(const QString &itemName, std::function<void()> handler);
     // Windows shown together with the main window at start-up, keyed by their flag.
     void setStartupWindow(StartupFlag flag, QWidget *window);
     // Called at every tick of Timer1 with the current UTC time (the board clearing).
     void setTickHandler(std::function<void()> handler) { m_tickHandler = std::move(handler); }
 
     void showHint(const QString &hint);
+    // The status bar's first panel: the hint of the control that has the focus.
+    void showFocusHint(const QString &hint);
+
+    // "Only CQ and my Call": the board shows only CQs and the calls to the operator.
+    bool onlyCQ() const;
 
     // LEDs, driven by the UDP listener.
     void setListening();              // heartbeat heard: SLedEcoute green for good
     void setTransmitting(bool on);    // SLedTransmit red while transmitting
 
-    // Menu
-    QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,
-        *MenuAide;
-    QAction *MenuPreference, *MenuImpression, *MenuIQuitter, *MenuHamspots, *MenuHamQTHCluster,
-        *MenuHamQTHInfo, *MenuContact, *MenuQso, *MenuLog, *MenuMacro, *MenuLocCarte, *MenuStatsGen,
-        *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsLoc,
-        *MenuStatsWAS, *MenuStatsWAZ, *MenuUDP, *MenuItemAide, *MenuRacc, *MenuApropos;
-
-    QToolBar *ToolBar1;
-    QStatusBar *StatusBar1;
-    QLabel *StatusPanel; // the status bar's first panel
-    QCheckBox *CBOnlyCQ;
-    StatusLed *SLedEcoute;
-    StatusLed *SLedTransmit;
-    QLabel *Label1;
-    QTimer *Timer1;
-
 public slots:
     void Timer1Timer();
+
+signals:
+    void onlyCQToggled(bool on);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,4 +74,21 @@ private:
     std::map<QAction *, std::function<void()>> m_handlers;
     std::function<void()> m_tickHandler;
     bool m_shownOnce = false;
+
+    // Menu
+    QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,
+        *MenuAide;
+    QAction *MenuPreference, *MenuImpression, *MenuIQuitter, *MenuHamspots, *MenuHamQTHCluster,
+        *MenuHamQTHInfo, *MenuContact, *MenuQso, *MenuLog, *MenuMacro, *MenuLocCarte, *MenuStatsGen,
+        *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsLoc,
+        *MenuStatsWAS, *MenuStatsWAZ, *MenuUDP, *MenuItemAide, *MenuRacc, *MenuApropos;
+
+    QToolBar *ToolBar1;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanel; // the status bar's first panel
+    QCheckBox *CBOnlyCQ;
+    StatusLed *SLedEcoute;
+    StatusLed *SLedTransmit;
+    QLabel *Label1;
+    QTimer *Timer1;
 };

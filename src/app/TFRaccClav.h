@@ -9,5 +9,7 @@ class TFRaccClav : public QDialog {
     Q_OBJECT
 public:
     explicit TFRaccClav(QWidget *parent = nullptr);
+
+private:
     QPlainTextEdit *Memo1;
 };

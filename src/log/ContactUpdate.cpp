@@ -3,6 +3,7 @@
 #include "refdata/Band.h"
 #include "refdata/ProgramReference.h"
 #include "alert/DecodeText.h"
+#include "log/AnswerToMe.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/EntityTable.h"
 #include "refdata/StatesTable.h"

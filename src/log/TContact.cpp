@@ -31,22 +31,11 @@ ContactLookups &chooseLookups(TContact::Links &links, std::unique_ptr<ProgramCon
 
 QLabel *makePanel(QWidget *parent, const char *name, bool bold = false)
 {
-    auto *p = new QLabel(parent);
-    p->setObjectName(QLatin1String(name));
-    p->setAlignment(Qt::AlignCenter);
-    p->setAutoFillBackground(true);
+    QLabel *p = makeValuePanel(parent, name);
     QFont f = p->font();
     f.setBold(bold);
     p->setFont(f);
     return p;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const char *text)
-{
-    auto *l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAlignment(Qt::AlignCenter);
-    return l;
 }
 
 } // namespace
@@ -87,13 +76,13 @@ TContact::TContact(Links links, QWidget *parent)
     PContactIndicatif = makePanel(Panel1, "PContactIndicatif", true);
     PContactMode = makePanel(Panel1, "PContactMode");
     PContactFrequence = makePanel(Panel1, "PContactFrequence");
-    LMHz = makeLabel(Panel1, "LMHz", "MHz");
+    LMHz = makeCaptionLabel(Panel1, "LMHz", "MHz");
     PContactDxcc = makePanel(Panel1, "PContactDxcc");
     PContactCountry = makePanel(Panel1, "PContactCountry");
     PContactContinent = makePanel(Panel1, "PContactContinent");
-    LITU = makeLabel(Panel1, "LITU", "ITU");
+    LITU = makeCaptionLabel(Panel1, "LITU", "ITU");
     PContactITU = makePanel(Panel1, "PContactITU");
-    LWAZ = makeLabel(Panel1, "LWAZ", "WAZ");
+    LWAZ = makeCaptionLabel(Panel1, "LWAZ", "WAZ");
     PContactWAZ = makePanel(Panel1, "PContactWAZ");
     PContactCodeReg = makePanel(Panel1, "PContactCodeReg");
     PContactRegion = makePanel(Panel1, "PContactRegion");
@@ -175,6 +164,10 @@ void TContact::BLogVerouClick()
 }
 
 QString TContact::frequencyText() const { return PContactFrequence->text(); }
+QString TContact::callText() const { return PContactIndicatif->text(); }
+QString TContact::modeText() const { return PContactMode->text(); }
+QString TContact::wazText() const { return PContactWAZ->text(); }
+QString TContact::ituText() const { return PContactITU->text(); }
 
 void TContact::ContactAffiche(const QString &call, const QString &frequency, const QString &mode,
                               const QString &report, const QString &dxGrid, const QString &transmitting,
@@ -198,14 +191,12 @@ void TContact::ContactAffiche(const QString &call, const QString &frequency, con
     PContactEQSL->setText(p.eqsl);
     emit contactShown(frequency.toULongLong(), p.mode);
 
-    if (m_links.setRrr73Caption)
-        m_links.setRrr73Caption(effects.rrr73Caption);
-    if (effects.fillQsoEntry && m_links.fillQsoEntry)
-        m_links.fillQsoEntry(effects);
+    emit rrr73CaptionChanged(effects.rrr73Caption);
+    if (effects.fillQsoEntry)
+        emit qsoEntryFilled(effects);
     if (m_locked && m_links.logFilter)
         m_links.logFilter(QStringLiteral("CALL"), PContactIndicatif->text());
-    if (m_links.showHamQth)
-        m_links.showHamQth(PContactIndicatif->text());
+    emit hamQthRequested(PContactIndicatif->text());
 }
 
 void TContact::statusReceived(const wsjtx::StatusMessage &status)

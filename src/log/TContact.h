@@ -17,12 +17,11 @@ class TContact : public QWidget, public wsjtx::StatusReceiver {
     Q_OBJECT
 public:
     struct Links {
-        std::function<void(const QString &)> setRrr73Caption;     // the macro window's BRRR73
-        std::function<void(const ContactEffects &)> fillQsoEntry; // report sent and locator of TFqso
-        std::function<void(const QString &, const QString &)> logFilter; // TLog::LogFilter
-        std::function<void(const QString &)> showHamQth;          // when the HamQTH window is visible
-        ContactLookups *lookups = nullptr;                        // nullptr: the program's files
-        CurrentQso *qso = nullptr;                                // nullptr: CurrentQso::program()
+        // TLog::LogFilter while the log lock is on; it throws when the log cannot be read, and
+        // the status message's handler reports that.
+        std::function<void(const QString &, const QString &)> logFilter;
+        ContactLookups *lookups = nullptr; // nullptr: the program's files
+        CurrentQso *qso = nullptr;         // nullptr: CurrentQso::program()
     };
 
     explicit TContact(Links links, QWidget *parent = nullptr);
@@ -42,13 +41,11 @@ public:
     QString currentDxcc() const { return m_update.currentDxcc(); }
     const ContactUpdate &contactUpdate() const { return m_update; }
 
-    QFrame *Panel1; // holds the value panels
-    QLabel *PContactIndicatif, *PContactMode, *PContactFrequence, *PContactDxcc, *PContactCountry,
-        *PContactContinent, *PContactITU, *PContactWAZ, *PContactCodeReg, *PContactRegion, *PContactLotw,
-        *PContactEQSL;
-    QLabel *LMHz, *LITU, *LWAZ;
-    QToolButton *BLogVerou, *BQuitter;
-    QFrame *Shape1;
+    // What the panels show: the DX call, its mode, CQ and ITU zones.
+    QString callText() const;
+    QString modeText() const;
+    QString wazText() const;
+    QString ituText() const;
 
     static constexpr const char *LockOffColor = "#ff0000"; // colour value 0x0000FF
     static constexpr const char *LockOnColor = "#008000";  // colour value 0x008000
@@ -56,6 +53,12 @@ public:
 signals:
     // The panels show a new status: the board takes its frequency (hertz) and mode from here.
     void contactShown(quint64 frequencyHertz, const QString &mode);
+    // The macro window's BRRR73 caption for the DX call.
+    void rrr73CaptionChanged(const QString &caption);
+    // The report sent and locator for the QSO entry window (while the station transmits).
+    void qsoEntryFilled(const ContactEffects &effects);
+    // The DX call, for the HamQTH window when it is shown.
+    void hamQthRequested(const QString &call);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -70,4 +73,12 @@ private:
     std::unique_ptr<ProgramContactLookups> m_programLookups;
     ContactUpdate m_update;
     bool m_locked = false;
+
+    QFrame *Panel1; // holds the value panels
+    QLabel *PContactIndicatif, *PContactMode, *PContactFrequence, *PContactDxcc, *PContactCountry,
+        *PContactContinent, *PContactITU, *PContactWAZ, *PContactCodeReg, *PContactRegion, *PContactLotw,
+        *PContactEQSL;
+    QLabel *LMHz, *LITU, *LWAZ;
+    QToolButton *BLogVerou, *BQuitter;
+    QFrame *Shape1;
 };

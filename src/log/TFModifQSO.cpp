@@ -1,7 +1,6 @@
 #include "log/TFModifQSO.h"
 
 #include "log/LogResultSet.h"
-#include "log/TLog.h"
 #include "settings/Captions.h"
 #include "settings/LanguageKeys.h"
 #include "settings/WindowSupport.h"
@@ -10,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,15 +19,11 @@
 namespace {
 const QString kSection = QStringLiteral("ModifQSO");
 const QString kPrefix = QStringLiteral("AFenModifQSO");
-
-template <typename T> T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
 } // namespace
 
-TFModifQSO::TFModifQSO(TLog *log) : QWidget(log, Qt::Window), m_log(log)
+TFModifQSO::TFModifQSO(LogResultSet *rows, QItemSelectionModel *current, std::function<void()> refresh,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Window), m_rows(rows), m_current(current), m_refresh(std::move(refresh))
 {
     setObjectName(QStringLiteral("FModifQSO"));
     setAttribute(Qt::WA_DeleteOnClose); // the next menu choice makes a new one
@@ -62,15 +58,9 @@ TFModifQSO::TFModifQSO(TLog *log) : QWidget(log, Qt::Window), m_log(log)
         const int span = column == QLatin1String("COUNTRY") ? 2 : 1;
         grid->addWidget(*f.label, f.row, f.col, 1, span);
         grid->addWidget(edit, f.row + 1, f.col, 1, span);
-        connect(edit, &QLineEdit::textEdited, this, [this, column, edit](const QString &text) {
-            if (column == QLatin1String("CALL")) {
-                // Callsigns are typed in upper case.
-                const int cursor = edit->cursorPosition();
-                edit->setText(text.toUpper());
-                edit->setCursorPosition(cursor);
-            }
-            this->edit(column, edit->text());
-        });
+        if (column == QLatin1String("CALL"))
+            keepUpperCase(edit); // connected first: the edit below sees the upper-case text
+        connect(edit, &QLineEdit::textEdited, this, [this, column, edit] { this->edit(column, edit->text()); });
     }
     DBEditId = named(new QLineEdit(this), QStringLiteral("DBEditId"));
     DBEditId->setReadOnly(true);
@@ -121,35 +111,33 @@ TFModifQSO::TFModifQSO(TLog *log) : QWidget(log, Qt::Window), m_log(log)
     Edit1->hide();
     // The row number put here selects that row of the grid.
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const int row = m_log->SQLQueryLog->rowOfId(text.toLongLong());
-        if (row >= 0 && row != m_log->currentRow())
-            m_log->setCurrentRow(row);
-        showRow();
+        const int row = m_rows->rowOfId(text.toLongLong());
+        if (row >= 0 && row != currentRow())
+            emit currentRowRequested(row);
+        showCurrentRow();
     });
 
-    LogResultSet *rs = m_log->SQLQueryLog;
-    connect(m_log, &TLog::currentRowChanged, this, [this] { showRow(); });
-    connect(rs, &QAbstractItemModel::dataChanged, this, [this] { showRow(); });
-    connect(rs, &QAbstractItemModel::modelReset, this, [this] { showRow(); });
-    connect(rs, &QAbstractItemModel::rowsRemoved, this, [this] { showRow(); });
-    connect(NavFirst, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(0); });
-    connect(NavPrior, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(m_log->currentRow() - 1); });
-    connect(NavNext, &QToolButton::clicked, this, [this] { m_log->setCurrentRow(m_log->currentRow() + 1); });
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this] { showCurrentRow(); });
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { showCurrentRow(); });
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { showCurrentRow(); });
+    connect(NavFirst, &QToolButton::clicked, this, [this] { emit currentRowRequested(0); });
+    connect(NavPrior, &QToolButton::clicked, this, [this] { emit currentRowRequested(currentRow() - 1); });
+    connect(NavNext, &QToolButton::clicked, this, [this] { emit currentRowRequested(currentRow() + 1); });
     connect(NavLast, &QToolButton::clicked, this, [this] {
-        m_log->SQLQueryLog->fetchAll();
-        m_log->setCurrentRow(m_log->SQLQueryLog->rowCount() - 1);
+        m_rows->fetchAll();
+        emit currentRowRequested(m_rows->rowCount() - 1);
     });
     connect(NavInsert, &QToolButton::clicked, this, [this] {
-        runGuarded(this, [this] { m_log->setCurrentRow(m_log->SQLQueryLog->appendNewRow()); });
-        showRow();
+        runGuarded(this, [this] { emit currentRowRequested(m_rows->appendNewRow()); });
+        showCurrentRow();
     });
     connect(NavEdit, &QToolButton::clicked, this, [this] { fields.at(QStringLiteral("CALL"))->setFocus(); });
-    connect(NavPost, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_log->SQLQueryLog->post(); }); });
+    connect(NavPost, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_rows->post(); }); });
     connect(NavCancel, &QToolButton::clicked, this, [this] {
-        m_log->SQLQueryLog->cancel();
-        showRow();
+        m_rows->cancel();
+        showCurrentRow();
     });
-    connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_log->DBNavigator1Refresh(); }); });
+    connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { m_refresh(); }); });
     connect(BQuitter, &QPushButton::clicked, this, [this] { BQuitterClick(); });
 
     // FormCreate
@@ -158,13 +146,21 @@ TFModifQSO::TFModifQSO(TLog *log) : QWidget(log, Qt::Window), m_log(log)
     applyCaptions(this, captions, LanguageKeys::keys(kSection));
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
-    showRow();
+    showCurrentRow();
 }
 
-void TFModifQSO::showRow()
+void TFModifQSO::showQso(qint64 id) { Edit1->setText(QString::number(id)); }
+
+int TFModifQSO::currentRow() const
 {
-    const LogResultSet *rs = m_log->SQLQueryLog;
-    const int row = m_log->currentRow();
+    const QModelIndex i = m_current->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TFModifQSO::showCurrentRow()
+{
+    const LogResultSet *rs = m_rows;
+    const int row = currentRow();
     m_loading = true;
     for (auto &[column, edit] : fields) {
         const QString text = rs->value(row, column);
@@ -182,16 +178,16 @@ void TFModifQSO::edit(const QString &column, const QString &value)
 {
     if (m_loading)
         return;
-    const int row = m_log->currentRow();
+    const int row = currentRow();
     if (row < 0)
         return;
-    runGuarded(this, [&] { m_log->SQLQueryLog->setValue(row, column, value); });
+    runGuarded(this, [&] { m_rows->setValue(row, column, value); });
 }
 
 void TFModifQSO::BQuitterClick()
 {
     // The refresh posts the edit and writes it; when that fails the window stays open with it.
-    if (runGuarded(this, [this] { m_log->DBNavigator1Refresh(); }))
+    if (runGuarded(this, [this] { m_refresh(); }))
         close();
 }
 

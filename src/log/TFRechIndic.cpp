@@ -1,6 +1,5 @@
 #include "log/TFRechIndic.h"
 
-#include "log/TLog.h"
 #include "settings/Captions.h"
 #include "settings/WindowSupport.h"
 
@@ -14,7 +13,7 @@ const QString kSection = QStringLiteral("RechIndic");
 const QString kPrefix = QStringLiteral("AFenRechIndic");
 } // namespace
 
-TFRechIndic::TFRechIndic(TLog *log) : QDialog(log), m_log(log)
+TFRechIndic::TFRechIndic(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRechIndic"));
     setAttribute(Qt::WA_DeleteOnClose); // the next menu choice makes a new one
@@ -27,11 +26,7 @@ TFRechIndic::TFRechIndic(TLog *log) : QDialog(log), m_log(log)
     BRecherche->setDefault(true);
     layout->addWidget(ERechIndic, 1);
     layout->addWidget(BRecherche);
-    connect(ERechIndic, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int cursor = ERechIndic->cursorPosition();
-        ERechIndic->setText(text.toUpper());
-        ERechIndic->setCursorPosition(cursor);
-    });
+    keepUpperCase(ERechIndic);
     connect(BRecherche, &QPushButton::clicked, this, [this] { BRechercheClick(); });
 
     RestoreWindowGeometry(this, kSection, kPrefix);
@@ -41,8 +36,7 @@ TFRechIndic::TFRechIndic(TLog *log) : QDialog(log), m_log(log)
 
 void TFRechIndic::BRechercheClick()
 {
-    if (runGuarded(this, [this] { m_log->LogFilter(QStringLiteral("CALL"), ERechIndic->text()); }))
-        close();
+    emit searchRequested(ERechIndic->text());
 }
 
 void TFRechIndic::changeEvent(QEvent *event)

@@ -1,16 +1,13 @@
 #include "log/TFqso.h"
 
-#include "refdata/HeardLocators.h"
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
-#include "log/WorkedBefore.h"
+#include "log/QsoEntryState.h"
 #include "settings/Captions.h"
-#include "settings/Clock.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
-#include "refdata/Band.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -29,21 +26,10 @@ const QString kSection = QStringLiteral("QSO");
 
 QLabel *makePanel(QWidget *parent, const char *name)
 {
-    auto *p = new QLabel(parent);
-    p->setObjectName(QLatin1String(name));
-    p->setAlignment(Qt::AlignCenter);
-    p->setAutoFillBackground(true);
+    QLabel *p = makeValuePanel(parent, name);
     p->setFrameShape(QFrame::Panel);
     p->setFrameShadow(QFrame::Sunken);
     return p;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const char *text)
-{
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setAlignment(Qt::AlignCenter);
-    return l;
 }
 
 QToolButton *makeButton(QToolBar *bar, const char *name, const char *text)
@@ -60,6 +46,7 @@ QToolButton *makeButton(QToolBar *bar, const char *name, const char *text)
 TFqso::TFqso(Links links, QWidget *parent)
     : QWidget(parent, Qt::Window), m_links(std::move(links)),
       m_qso(m_links.qso ? *m_links.qso : CurrentQso::program()),
+      m_state(std::make_unique<QsoEntryState>(m_qso)),
       m_alertLog(std::make_unique<LogConnection>(QStringLiteral("SQLite3ConnAlertLog")))
 {
     setObjectName(QStringLiteral("Fqso"));
@@ -83,13 +70,13 @@ TFqso::TFqso(Links links, QWidget *parent)
     auto *grid = new QGridLayout(GroupBox1);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(1);
-    LDate = makeLabel(GroupBox1, "LDate", "Date");
-    LTimeOn = makeLabel(GroupBox1, "LTimeOn", "Heure on");
-    LTimeOff = makeLabel(GroupBox1, "LTimeOff", "Heure off");
-    LBande = makeLabel(GroupBox1, "LBande", "Bande");
-    LRstS = makeLabel(GroupBox1, "LRstS", "RSTS");
-    LRstR = makeLabel(GroupBox1, "LRstR", "RSTR");
-    LLocator = makeLabel(GroupBox1, "LLocator", "Locator");
+    LDate = makeCaptionLabel(GroupBox1, "LDate", "Date");
+    LTimeOn = makeCaptionLabel(GroupBox1, "LTimeOn", "Heure on");
+    LTimeOff = makeCaptionLabel(GroupBox1, "LTimeOff", "Heure off");
+    LBande = makeCaptionLabel(GroupBox1, "LBande", "Bande");
+    LRstS = makeCaptionLabel(GroupBox1, "LRstS", "RSTS");
+    LRstR = makeCaptionLabel(GroupBox1, "LRstR", "RSTR");
+    LLocator = makeCaptionLabel(GroupBox1, "LLocator", "Locator");
     PContactDateQso = makePanel(GroupBox1, "PContactDateQso");
     PContactTimeOn = makePanel(GroupBox1, "PContactTimeOn");
     PContactTimeOff = makePanel(GroupBox1, "PContactTimeOff");
@@ -119,8 +106,7 @@ TFqso::TFqso(Links links, QWidget *parent)
     EContactIndicatif->setObjectName(QStringLiteral("EContactIndicatif"));
     EContactIndicatif->setVisible(false);
 
-    // Only a change of the call starts a QSO: the same call written again emits nothing.
-    connect(EContactIndicatif, &QLineEdit::textChanged, this, [this] { startQso(); });
+    connect(m_state.get(), &QsoEntryState::changed, this, [this] { render(); });
     connect(BRAZ, &QToolButton::clicked, this, [this] { BRAZClick(); });
     connect(BHeureMan, &QToolButton::clicked, this, [this] { BHeureManClick(); });
     connect(BLogEnter, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { BLogEnterClick(); }); });
@@ -183,26 +169,26 @@ void TFqso::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFqso::startQso()
+void TFqso::render()
 {
-    // Date and time from one instant, so a QSO started at 23:59 carries that day's date.
-    const QDateTime now = Clock::current().nowUtc().toUTC();
-    PContactDateQso->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    EContactDateQsoExport->setText(now.toString(QStringLiteral("yyyyMMdd")));
-    PContactTimeOn->setText(now.toString(QStringLiteral("HHmm")));
-    PContactBande->setText(BandFromFrequency(m_qso.frequency));
+    const QsoEntry &v = m_state->values();
+    PContactDateQso->setText(m_state->dateShown());
+    EContactDateQsoExport->setText(v.dateExport);
+    EContactIndicatif->setText(v.call);
+    PContactTimeOn->setText(v.timeOn);
+    PContactTimeOff->setText(v.timeOff);
+    PContactBande->setText(v.band);
+    PContactRstS->setText(v.rstSent);
+    PContactRstR->setText(v.rstReceived);
+    PContactLocator->setText(v.locator);
+    BLogEnter->setEnabled(m_state->logEnabled());
 }
 
-void TFqso::BHeureManClick()
-{
-    setTimeOff(Clock::current().nowUtc().toUTC().toString(QStringLiteral("HHmm")));
-    enableLogButton();
-}
+void TFqso::BHeureManClick() { m_state->setTimeOffNow(); }
 
 void TFqso::BLogEnterClick()
 {
-    if (PContactTimeOff->text().isEmpty())
-        PContactTimeOff->setText(Clock::current().nowUtc().toUTC().toString(QStringLiteral("HHmm")));
+    const QsoEntry entry = m_state->valuesToLog();
     // The log window's transaction is committed before the insert goes through this
     // connection, and it reloads only after the insert is committed.
     if (m_links.logClosingStep)
@@ -212,52 +198,14 @@ void TFqso::BLogEnterClick()
         m_qso.cqZone = m_links.contactWaz();
     if (m_links.contactItu)
         m_qso.ituZone = m_links.contactItu();
-    QsoEntry entry;
-    entry.dateExport = EContactDateQsoExport->text();
-    entry.timeOn = PContactTimeOn->text();
-    entry.timeOff = PContactTimeOff->text();
-    entry.call = EContactIndicatif->text();
-    entry.band = PContactBande->text();
-    entry.rstSent = PContactRstS->text();
-    entry.rstReceived = PContactRstR->text();
-    entry.locator = PContactLocator->text();
     InsertQso(*m_alertLog, entry, m_qso);
     if (m_links.logReload)
         m_links.logReload();
-    BLogEnter->setEnabled(false);
-    ResetQsoEntry();
+    m_state->logged();
 }
 
-void TFqso::ResetQsoEntry()
-{
-    for (QLabel *panel : valuePanels())
-        panel->clear();
-    m_qso.resetExceptRegionCode();
-}
+void TFqso::ResetQsoEntry() { m_state->clear(); }
 
-void TFqso::answerToMe(const QString &call, const QString &third)
-{
-    EContactIndicatif->setText(call);
-    ParseAnswerToMe(third, call, *this, Clock::current());
-}
+void TFqso::answerToMe(const QString &call, const QString &third) { m_state->answerToMe(call, third); }
 
-void TFqso::fillFromContact(const ContactEffects &effects)
-{
-    if (!effects.fillQsoEntry)
-        return;
-    PContactRstS->setText(effects.reportSent);
-    if (effects.setLocator)
-        PContactLocator->setText(effects.locator);
-}
-
-QString TFqso::locator() const { return PContactLocator->text(); }
-void TFqso::setLocator(const QString &locator) { PContactLocator->setText(locator); }
-void TFqso::setReportReceived(const QString &report) { PContactRstR->setText(report); }
-void TFqso::lookupHeardLocator(const QString &call)
-{
-    const QString found = LookupHeardLocator(call);
-    if (!found.isEmpty())
-        PContactLocator->setText(found);
-}
-void TFqso::setTimeOff(const QString &hhnn) { PContactTimeOff->setText(hhnn); }
-void TFqso::enableLogButton() { BLogEnter->setEnabled(true); }
+void TFqso::fillFromContact(const ContactEffects &effects) { m_state->fillFromContact(effects); }

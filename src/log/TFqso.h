@@ -1,6 +1,5 @@
 #pragma once
 
-#include "alert/DecodeText.h"
 #include "log/CurrentQso.h"
 
 #include <QWidget>
@@ -17,11 +16,14 @@ struct ContactEffects;
 // The QSO entry window: date, times, band, reports and locator of the QSO in progress, filled
 // from WSJT-X's status messages and the decodes addressed to the operator, written to the log
 // by "Log QSO".
-class TFqso : public QWidget, public AnswerTarget {
+class QsoEntryState;
+
+class TFqso : public QWidget {
     Q_OBJECT
 public:
     struct Links {
-        // The log window's closing step (TLog::FormClose) and its reload (TLog::BLogEntierClick).
+        // The log window's closing step (TLog::FormClose, which throws when the log's pending
+        // changes cannot be written) and its reload (TLog::BLogEntierClick).
         std::function<void()> logClosingStep;
         std::function<void()> logReload;
         // The CQ and ITU zones shown in the contact window (PContactWAZ, PContactITU).
@@ -33,12 +35,8 @@ public:
     explicit TFqso(Links links, QWidget *parent = nullptr);
     ~TFqso() override;
 
-    QGroupBox *GroupBox1;
-    QLabel *PContactDateQso, *PContactTimeOn, *PContactTimeOff, *PContactBande, *PContactRstS, *PContactRstR,
-        *PContactLocator;
-    QLabel *LDate, *LTimeOn, *LTimeOff, *LBande, *LRstS, *LRstR, *LLocator;
-    QLineEdit *EContactDateQsoExport, *EContactIndicatif; // never shown
-    QToolButton *BRAZ, *BHeureMan, *BLogEnter, *BQuitter;
+    // The QSO shown here.
+    const QsoEntryState &entryState() const { return *m_state; }
 
     // The main window's own connection for the insert (SQLite3ConnAlertLog).
     LogConnection &SQLite3ConnAlertLog() { return *m_alertLog; }
@@ -49,19 +47,12 @@ public:
     void BLogEnterClick();
     void ResetQsoEntry();
 
+public slots:
     // A decode addressed to the operator: its caller becomes the call of the QSO (a new call
     // starts it), then the third word is read.
     void answerToMe(const QString &call, const QString &third);
     // The contact window's update while the station transmits.
     void fillFromContact(const ContactEffects &effects);
-
-    // AnswerTarget
-    QString locator() const override;
-    void setLocator(const QString &locator) override;
-    void setReportReceived(const QString &report) override;
-    void lookupHeardLocator(const QString &call) override;
-    void setTimeOff(const QString &hhnn) override;
-    void enableLogButton() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,10 +61,18 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void startQso();
+    void render();
     QList<QLabel *> valuePanels() const;
 
     Links m_links;
     CurrentQso &m_qso;
+    std::unique_ptr<QsoEntryState> m_state;
     std::unique_ptr<LogConnection> m_alertLog;
+
+    QGroupBox *GroupBox1;
+    QLabel *PContactDateQso, *PContactTimeOn, *PContactTimeOff, *PContactBande, *PContactRstS, *PContactRstR,
+        *PContactLocator;
+    QLabel *LDate, *LTimeOn, *LTimeOff, *LBande, *LRstS, *LRstR, *LLocator;
+    QLineEdit *EContactDateQsoExport, *EContactIndicatif; // never shown
+    QToolButton *BRAZ, *BHeureMan, *BLogEnter, *BQuitter;
 };

@@ -78,12 +78,6 @@ void commitOpenEditor(QTableView *grid)
         return;
     QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget *, editor));
 }
-
-template <typename T> T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 } // namespace
 
 TLog::TLog(QWidget *parent) : QMainWindow(parent)
@@ -92,17 +86,17 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Log"));
 
     // Part of the window's creation: the log's own connection and its first opening.
-    SQLQueryLog = new LogResultSet(logDatabasePath(), this);
-    SQLQueryLog->setObjectName(QStringLiteral("SQLQueryLog"));
+    m_SQLQueryLog = new LogResultSet(logDatabasePath(), this);
+    m_SQLQueryLog->setObjectName(QStringLiteral("SQLQueryLog"));
     QString error;
     m_startupFailed = logStartupFailure(logDatabasePath(), &error);
 
     m_fetchTimer = new QTimer(this);
     m_fetchTimer->setInterval(0);
     connect(m_fetchTimer, &QTimer::timeout, this, [this] {
-        if (SQLQueryLog->canFetchMore())
-            SQLQueryLog->fetchMore();
-        if (!SQLQueryLog->canFetchMore())
+        if (m_SQLQueryLog->canFetchMore())
+            m_SQLQueryLog->fetchMore();
+        if (!m_SQLQueryLog->canFetchMore())
             m_fetchTimer->stop();
     });
 
@@ -159,20 +153,20 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(NavPost, &QToolButton::clicked, this, [this] {
         runGuarded(this, [this] {
             commitOpenEditor(DBGridLog);
-            SQLQueryLog->post();
+            m_SQLQueryLog->post();
         });
     });
-    connect(NavCancel, &QToolButton::clicked, this, [this] { SQLQueryLog->cancel(); });
+    connect(NavCancel, &QToolButton::clicked, this, [this] { m_SQLQueryLog->cancel(); });
     connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { DBNavigator1Refresh(); }); });
-    connect(SQLQueryLog, &LogResultSet::afterPost, this, [this] { SQLQueryLogAfterPost(); });
-    connect(SQLQueryLog, &LogResultSet::writeFailed, this, [this](const QString &message) { showError(this, message); });
+    connect(m_SQLQueryLog, &LogResultSet::afterPost, this, [this] { SQLQueryLogAfterPost(); });
+    connect(m_SQLQueryLog, &LogResultSet::writeFailed, this, [this](const QString &message) { showError(this, message); });
 
     // FormCreate
     RestoreWindowGeometry(this, kSection, kPrefix);
     loadCaptions();
     if (!m_startupFailed) {
         try {
-            SQLQueryLog->open(kReload);
+            m_SQLQueryLog->open(kReload);
             startFetching();
         } catch (const KelvoranError &) {
             // A missing table or an unreadable file: the window starts empty and the failure
@@ -186,9 +180,9 @@ TLog::~TLog() = default;
 void TLog::buildGrid()
 {
     DBGridLog = named(new QTableView(this), "DBGridLog");
-    DBGridLog->setModel(SQLQueryLog);
-    SQLQueryLog->setEditableColumns({"BAND", "MODE", "GRIDSQUARE", "RST_SENT", "RST_RCVD"});
-    SQLQueryLog->setCheckColumns({"QSL_SENT", "QSL_RCVD"});
+    DBGridLog->setModel(m_SQLQueryLog);
+    m_SQLQueryLog->setEditableColumns({"BAND", "MODE", "GRIDSQUARE", "RST_SENT", "RST_RCVD"});
+    m_SQLQueryLog->setCheckColumns({"QSL_SENT", "QSL_RCVD"});
     QHeaderView *header = DBGridLog->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
@@ -202,7 +196,7 @@ void TLog::buildGrid()
     DBGridLog->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridLog->setEditTriggers(QAbstractItemView::AllEditTriggers);
     // Only the grid's columns are shown, in the grid's order.
-    for (int c = 0; c < SQLQueryLog->columnCount(); ++c)
+    for (int c = 0; c < m_SQLQueryLog->columnCount(); ++c)
         DBGridLog->setColumnHidden(c, true);
     int visual = 0;
     for (const GridColumn &g : kGrid) {
@@ -210,18 +204,18 @@ void TLog::buildGrid()
         DBGridLog->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
         DBGridLog->setColumnWidth(logical, g.width);
-        SQLQueryLog->setTitle(QLatin1String(g.column), QString::fromUtf8(g.title));
+        m_SQLQueryLog->setTitle(QLatin1String(g.column), QString::fromUtf8(g.title));
     }
     DBGridLog->installEventFilter(new DeleteKeyFilter(this));
 
     // Leaving a row posts its edit, which writes it at once.
     connect(DBGridLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (SQLQueryLog->isEditing() && previous.isValid() && SQLQueryLog->editedRow() == previous.row())
-                    runGuarded(this, [this] { SQLQueryLog->post(); });
+                if (m_SQLQueryLog->isEditing() && previous.isValid() && m_SQLQueryLog->editedRow() == previous.row())
+                    runGuarded(this, [this] { m_SQLQueryLog->post(); });
                 emit currentRowChanged(current.row());
             });
-    connect(SQLQueryLog, &QAbstractItemModel::modelReset, this, [this] { emit currentRowChanged(currentRow()); });
+    connect(m_SQLQueryLog, &QAbstractItemModel::modelReset, this, [this] { emit currentRowChanged(currentRow()); });
 
     PopupMenu1 = named(new QMenu(DBGridLog), "PopupMenu1");
     MenuEditQSO = named(PopupMenu1->addAction(QStringLiteral("Editer...")), "MenuEditQSO");
@@ -290,13 +284,13 @@ void TLog::loadCaptions()
     caption(MenuExportADIF, "MenuExportADIF");
     caption(MenuExportADIFDernier, "MenuExportADIFDernier");
     for (const GridColumn &g : kGrid)
-        SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
+        m_SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
 }
 
 void TLog::startFetching()
 {
     // The first rows are on screen now; the rest follow between events.
-    if (SQLQueryLog->canFetchMore())
+    if (m_SQLQueryLog->canFetchMore())
         m_fetchTimer->start();
 }
 
@@ -305,9 +299,9 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
     m_fetchTimer->stop();
     try {
         if (column.isEmpty())
-            SQLQueryLog->open(statement);
+            m_SQLQueryLog->open(statement);
         else
-            SQLQueryLog->open(statement, {{QStringLiteral("donnee"), value}});
+            m_SQLQueryLog->open(statement, {{QStringLiteral("donnee"), value}});
         startFetching();
     } catch (const KelvoranError &e) {
         if (!reportFailure)
@@ -354,22 +348,22 @@ void TLog::FormClose()
     m_fetchTimer->stop();
     commitOpenEditor(DBGridLog);
     // A failure leaves the result set open with its changes pending: closing it would drop them.
-    SQLQueryLog->applyUpdates();
-    SQLQueryLog->close();
+    m_SQLQueryLog->applyUpdates();
+    m_SQLQueryLog->close();
     BQuitterLog->setEnabled(false);
 }
 
 void TLog::DBNavigator1Refresh()
 {
     commitOpenEditor(DBGridLog);
-    const qint64 id = SQLQueryLog->idAt(currentRow());
+    const qint64 id = m_SQLQueryLog->idAt(currentRow());
     const int column = DBGridLog->currentIndex().column();
     m_fetchTimer->stop();
-    SQLQueryLog->refresh();
+    m_SQLQueryLog->refresh();
     startFetching();
-    const int row = SQLQueryLog->rowOfId(id);
+    const int row = m_SQLQueryLog->rowOfId(id);
     if (row >= 0)
-        DBGridLog->setCurrentIndex(SQLQueryLog->index(row, column < 0 ? 1 : column));
+        DBGridLog->setCurrentIndex(m_SQLQueryLog->index(row, column < 0 ? 1 : column));
 }
 
 void TLog::DBNavigator1Delete()
@@ -377,7 +371,7 @@ void TLog::DBNavigator1Delete()
     const int row = currentRow();
     if (row < 0)
         return;
-    const qint64 id = SQLQueryLog->idAt(row);
+    const qint64 id = m_SQLQueryLog->idAt(row);
     auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
                                 QStringLiteral("Supprimer l'enregistrement ?"), QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("ConfirmDelete"));
@@ -387,7 +381,7 @@ void TLog::DBNavigator1Delete()
         if (box->clickedButton() != box->button(QMessageBox::Yes))
             return;
         // Found again by its id: the rows may have moved while the question was open.
-        runGuarded(this, [this, id] { SQLQueryLog->deleteRow(SQLQueryLog->rowOfId(id)); });
+        runGuarded(this, [this, id] { m_SQLQueryLog->deleteRow(m_SQLQueryLog->rowOfId(id)); });
     });
     box->open();
 }
@@ -400,20 +394,30 @@ int TLog::currentRow() const
 
 void TLog::setCurrentRow(int row)
 {
-    if (row < 0 || row >= SQLQueryLog->rowCount())
+    if (row < 0 || row >= m_SQLQueryLog->rowCount())
         return;
     const int column = DBGridLog->currentIndex().isValid() ? DBGridLog->currentIndex().column() : 1;
-    DBGridLog->setCurrentIndex(SQLQueryLog->index(row, column));
+    DBGridLog->setCurrentIndex(m_SQLQueryLog->index(row, column));
 }
 
 void TLog::MenuEditQSOClick()
 {
-    auto *window = new TFModifQSO(this);
-    window->Edit1->setText(QString::number(SQLQueryLog->idAt(currentRow())));
+    auto *window = new TFModifQSO(m_SQLQueryLog, DBGridLog->selectionModel(), [this] { DBNavigator1Refresh(); }, this);
+    connect(this, &TLog::currentRowChanged, window, &TFModifQSO::showCurrentRow);
+    connect(window, &TFModifQSO::currentRowRequested, this, &TLog::setCurrentRow);
+    window->showQso(m_SQLQueryLog->idAt(currentRow()));
     window->show();
 }
 
-void TLog::MenuRechIndicClick() { (new TFRechIndic(this))->show(); }
+void TLog::MenuRechIndicClick()
+{
+    auto *search = new TFRechIndic(this);
+    connect(search, &TFRechIndic::searchRequested, this, [this, search](const QString &call) {
+        if (runGuarded(search, [&] { LogFilter(QStringLiteral("CALL"), call); }))
+            search->close();
+    });
+    search->show();
+}
 
 void TLog::showEvent(QShowEvent *event)
 {

@@ -50,14 +50,8 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
 
-    LogResultSet *SQLQueryLog;
-    QTableView *DBGridLog;
-    QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
-    QWidget *DBNavigator1;
-    QToolButton *NavDelete, *NavEdit, *NavPost, *NavCancel, *NavRefresh; // the buttons of DBNavigator1
-    QMenu *MenuF, *MenuRecherche, *MenuTri, *MenuADIF, *PopupMenu1;
-    QAction *MenuQuitter, *MenuRechIndic, *MenuQSLnonE, *MenuQSLnonR, *MenuQSONonExport, *MenuImportADIF,
-        *MenuExportADIF, *MenuExportADIFDernier, *MenuEditQSO;
+    // The log's rows as the grid shows them.
+    LogResultSet *SQLQueryLog() const { return m_SQLQueryLog; }
 
 signals:
     void currentRowChanged(int row);
@@ -78,4 +72,13 @@ private:
     bool m_startupFailed = false;
     std::function<void()> m_statsRefresh;
     QTimer *m_fetchTimer;
+
+    LogResultSet *m_SQLQueryLog;
+    QTableView *DBGridLog;
+    QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
+    QWidget *DBNavigator1;
+    QToolButton *NavDelete, *NavEdit, *NavPost, *NavCancel, *NavRefresh; // the buttons of DBNavigator1
+    QMenu *MenuF, *MenuRecherche, *MenuTri, *MenuADIF, *PopupMenu1;
+    QAction *MenuQuitter, *MenuRechIndic, *MenuQSLnonE, *MenuQSLnonR, *MenuQSONonExport, *MenuImportADIF,
+        *MenuExportADIF, *MenuExportADIFDernier, *MenuEditQSO;
 };

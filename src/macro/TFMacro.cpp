@@ -153,6 +153,8 @@ void TFMacro::arrangePanels()
     }
 }
 
+void TFMacro::setRrr73Caption(const QString &caption) { BRRR73->setText(caption); }
+
 void TFMacro::BoutonCaption()
 {
     for (int i = 0; i < macro::MacroCount; ++i)

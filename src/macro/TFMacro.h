@@ -23,14 +23,6 @@ public:
 
     explicit TFMacro(Links links, QWidget *parent = nullptr);
 
-    QFrame *Panel2; // the button pad
-    QFrame *Panel3; // the editors
-    QPushButton *BRRR73, *BTUname73, *BFreeText, *BRIG1, *BRIG2;
-    std::array<QPushButton *, 12> BFree; // BFree1 .. BFree12
-    QLineEdit *Edit2, *Edit3;
-    std::array<QLineEdit *, macro::MacroCount> Editors; // Edit4 .. Edit17
-    QPushButton *BValider;
-
     const macro::MacroSet &macroTexts() const { return m_texts; }
     void BoutonCaption();
 
@@ -39,6 +31,10 @@ public:
     void MacroButtonClick(int index); // 0 = BRIG1, 1 = BRIG2, 2.. = BFree1..
     void BFreeTextClick();
     void BValiderClick();
+
+public slots:
+    // The caption of BRRR73 follows the contact window's DX call.
+    void setRrr73Caption(const QString &caption);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -52,4 +48,12 @@ private:
 
     Links m_links;
     macro::MacroSet m_texts;
+
+    QFrame *Panel2; // the button pad
+    QFrame *Panel3; // the editors
+    QPushButton *BRRR73, *BTUname73, *BFreeText, *BRIG1, *BRIG2;
+    std::array<QPushButton *, 12> BFree; // BFree1 .. BFree12
+    QLineEdit *Edit2, *Edit3;
+    std::array<QLineEdit *, macro::MacroCount> Editors; // Edit4 .. Edit17
+    QPushButton *BValider;
 };

@@ -1,17 +1,15 @@
 #include "prefs/PreferenceSettings.h"
 
 #include "settings/ColorTexts.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 
 namespace PreferenceSettings {
 
 namespace {
-const QString kGenerale = QStringLiteral("Generale");
-const QString kStation = QStringLiteral("Station");
 const QString kApplication = QStringLiteral("Application");
 const QString kLogAdif = QStringLiteral("LogADIF");
 const QString kFrequences = QStringLiteral("Frequences");
-const QString kNetwork = QStringLiteral("Network");
 const QString kApparence = QStringLiteral("Apparence");
 
 QString key(const char *k) { return QString::fromLatin1(k); }
@@ -19,9 +17,6 @@ QString key(const char *k) { return QString::fromLatin1(k); }
 // Save writes the start-up flags in this order.
 const std::array<int, StartupFlagCount> kSaveOrder = {0, 2, 1, 3, 4, 5};
 } // namespace
-
-const std::array<const char *, StartupFlagCount> StartupFlagKeys = {
-    "ContactOn", "QsoOn", "LogOn", "InfoOn", "RecapOn", "MacroOn"};
 
 const std::array<KeyDefault, ExportFlagCount> ExportFlags = {{
     {"QSO_DATE", true, true},   {"TIME_ON", true, true},   {"TIME_OFF", false, false},
@@ -53,12 +48,12 @@ int languageIndex(const QString &code)
 General loadGeneral(const IniFile &config)
 {
     General g;
-    g.callsign = config.readText(kStation, QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
-    g.locator = config.readText(kStation, QStringLiteral("SLocator"), QStringLiteral("XX##"));
-    g.passwordInFile = config.readText(kStation, QStringLiteral("SHamQTHPass"), QString());
+    g.callsign = readConfigText(config, ConfigKey::StationCall);
+    g.locator = readConfigText(config, ConfigKey::StationLocator);
+    g.passwordInFile = readConfigText(config, ConfigKey::HamQthPassword);
     for (int i = 0; i < StartupFlagCount; ++i)
-        g.startup[i] = config.readBool(kApplication, key(StartupFlagKeys[i]), false);
-    g.languageIndex = languageIndex(config.readText(kGenerale, QStringLiteral("Lang"), QStringLiteral("FR")));
+        g.startup[i] = readConfigBool(config, startupFlagKey(i));
+    g.languageIndex = languageIndex(readConfigText(config, ConfigKey::Language));
     return g;
 }
 
@@ -81,9 +76,9 @@ Frequencies loadFrequencies(const IniFile &config)
 Network loadNetwork(const IniFile &config)
 {
     Network n;
-    n.udp = config.readBool(kNetwork, QStringLiteral("CBUDP"), true);
-    n.address = config.readText(kNetwork, QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
-    n.port = config.readText(kNetwork, QStringLiteral("Port"), QStringLiteral("2237"));
+    n.udp = readConfigBool(config, ConfigKey::UdpEnabled);
+    n.address = readConfigText(config, ConfigKey::UdpAddress);
+    n.port = readConfigText(config, ConfigKey::UdpPort);
     return n;
 }
 
@@ -115,41 +110,41 @@ void save(IniFile &config, const Values &v)
     // One rewrite of the file for the whole Save: all of it is written, or nothing.
     IniUpdate update(config);
     if (v.general.languageIndex >= 0 && v.general.languageIndex < 4)
-        config.writeText(kGenerale, QStringLiteral("Lang"), key(LanguageCodes[v.general.languageIndex]));
+        writeConfigText(config, ConfigKey::Language, key(LanguageCodes[v.general.languageIndex]));
     writeColors(config, [](ColorKey k) { return ColorTexts::instance().text(k); });
     static const std::pair<const char *, int> fixedSizes[] = {
         {"AFenAlertW", 1024}, {"AFenAlertH", 160}, {"AFenContactW", 260}, {"AFenContactH", 164},
         {"AFenLogW", 370},    {"AFenLogH", 276},   {"AFenPreferenceW", 370}, {"AFenPreferenceH", 276}};
     for (const auto &[k, value] : fixedSizes)
         config.writeInt(kApplication, key(k), value);
-    config.writeText(kStation, QStringLiteral("SIndicatif"), v.general.callsign);
-    config.writeText(kStation, QStringLiteral("SLocator"), v.general.locator);
+    writeConfigText(config, ConfigKey::StationCall, v.general.callsign);
+    writeConfigText(config, ConfigKey::StationLocator, v.general.locator);
     for (int i = 0; i < ExportFlagCount; ++i)
         config.writeBool(kLogAdif, key(ExportFlags[i].key), v.exportFlags.flags[i]);
     for (int i = 0; i < BandCount; ++i)
         config.writeBool(kFrequences, key(Bands[i].key), v.frequencies.bands[i]);
     for (int i : kSaveOrder)
-        config.writeBool(kApplication, key(StartupFlagKeys[i]), v.general.startup[i]);
-    config.writeBool(kNetwork, QStringLiteral("CBUDP"), v.network.udp);
-    config.writeText(kNetwork, QStringLiteral("Adresse"), v.network.address);
-    config.writeText(kNetwork, QStringLiteral("Port"), v.network.port);
+        writeConfigBool(config, startupFlagKey(i), v.general.startup[i]);
+    writeConfigBool(config, ConfigKey::UdpEnabled, v.network.udp);
+    writeConfigText(config, ConfigKey::UdpAddress, v.network.address);
+    writeConfigText(config, ConfigKey::UdpPort, v.network.port);
     update.commit();
 }
 
 void writeResetValues(IniFile &config)
 {
     IniUpdate update(config);
-    config.writeText(kGenerale, QStringLiteral("Lang"), QStringLiteral("FR"));
+    writeConfigDefault(config, ConfigKey::Language);
     writeColors(config, [](ColorKey k) { return ColorTexts::resetValue(k); });
     for (const KeyDefault &band : Bands)
         config.writeBool(kFrequences, key(band.key), band.reset);
-    for (const char *flag : StartupFlagKeys)
-        config.writeBool(kApplication, key(flag), false);
+    for (int i = 0; i < StartupFlagCount; ++i)
+        writeConfigDefault(config, startupFlagKey(i));
     for (const KeyDefault &flag : ExportFlags)
         config.writeBool(kLogAdif, key(flag.key), flag.reset);
-    config.writeBool(kNetwork, QStringLiteral("CBUDP"), true);
-    config.writeText(kNetwork, QStringLiteral("Adresse"), QStringLiteral("127.0.0.1"));
-    config.writeText(kNetwork, QStringLiteral("Port"), QStringLiteral("2237"));
+    writeConfigDefault(config, ConfigKey::UdpEnabled);
+    writeConfigDefault(config, ConfigKey::UdpAddress);
+    writeConfigDefault(config, ConfigKey::UdpPort);
     update.commit();
 }
 

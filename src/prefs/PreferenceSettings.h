@@ -19,8 +19,7 @@ inline constexpr int StartupFlagCount = 6;
 inline constexpr int ExportFlagCount = 19;
 inline constexpr int BandCount = 16;
 
-// [Application] start-up flags in the order of the General tab.
-extern const std::array<const char *, StartupFlagCount> StartupFlagKeys;
+// [Application] start-up flags: ConfigKey::ContactOn onwards, in the order of the General tab.
 // [LogADIF] in the order of the Log tab (the last one is ExportQSL).
 extern const std::array<KeyDefault, ExportFlagCount> ExportFlags;
 // [Frequences] in the order they are saved: 2190 m ... 70 cm.

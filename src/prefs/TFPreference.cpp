@@ -27,21 +27,10 @@ namespace {
 const QString kSection = QStringLiteral("Preferences");
 const QString kPrefix = QStringLiteral("AFenPref");
 
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
 QLineEdit *upperCaseEdit(QWidget *parent, const char *name)
 {
-    auto *edit = named(new QLineEdit(parent), name);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int pos = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(pos);
-    });
+    auto *edit = named(new QLineEdit(parent), QLatin1String(name));
+    keepUpperCase(edit);
     return edit;
 }
 
@@ -155,6 +144,7 @@ QWidget *TFPreference::buildGeneralTab()
     auto *station = named(new QGroupBox(QStringLiteral("Station"), tab), "GBStation");
     auto *stationLayout = new QGridLayout(station);
     Edit6 = upperCaseEdit(station, "Edit6");
+    Edit6->setPlaceholderText(QStringLiteral("XXXXX")); // no callsign stored yet
     Edit7 = upperCaseEdit(station, "Edit7");
     stationLayout->addWidget(named(new QLabel(QStringLiteral("Indicatif :"), station), "LYourCall"), 0, 0);
     stationLayout->addWidget(Edit6, 0, 1);

@@ -24,31 +24,6 @@ class TFPreference : public QWidget {
 public:
     explicit TFPreference(QWidget *parent = nullptr);
 
-    // A row of the colour tab: label, preview and the "F"/"T" buttons.
-    struct ColorRow {
-        QLabel *label = nullptr;
-        QLineEdit *preview = nullptr;
-        QPushButton *back = nullptr;
-        QPushButton *text = nullptr;
-        ColorKey backKey;
-        ColorKey textKey;
-    };
-
-    QTabWidget *PageControl1;
-    QWidget *TabSheetGeneral, *TabSheetApparence, *TabSheetLog, *TabSheetFrequence, *TabSheetReseau;
-    QToolBar *ToolBar3;
-    QPushButton *BQuitter, *BRAZConfig, *BSauveConfig;
-    QColorDialog *ColorDialog1;
-
-    QLineEdit *Edit6, *Edit7, *Edit14;
-    std::array<QCheckBox *, PreferenceSettings::StartupFlagCount> startupBoxes{};
-    QComboBox *CBLang;
-    std::array<ColorRow, 11> colorRows;
-    std::array<QCheckBox *, PreferenceSettings::ExportFlagCount> exportBoxes{};
-    std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
-    QCheckBox *CBUDP;
-    QLineEdit *EAdresse, *EPort;
-
     void TabSheetGeneralShow();
     void TabSheetApparenceShow();
     void TabSheetLogShow();
@@ -77,4 +52,29 @@ private:
     void onTabShown(int index);
 
     std::optional<std::pair<int, bool>> m_pendingPick;
+
+    // A row of the colour tab: label, preview and the "F"/"T" buttons.
+    struct ColorRow {
+        QLabel *label = nullptr;
+        QLineEdit *preview = nullptr;
+        QPushButton *back = nullptr;
+        QPushButton *text = nullptr;
+        ColorKey backKey;
+        ColorKey textKey;
+    };
+
+    QTabWidget *PageControl1;
+    QWidget *TabSheetGeneral, *TabSheetApparence, *TabSheetLog, *TabSheetFrequence, *TabSheetReseau;
+    QToolBar *ToolBar3;
+    QPushButton *BQuitter, *BRAZConfig, *BSauveConfig;
+    QColorDialog *ColorDialog1;
+
+    QLineEdit *Edit6, *Edit7, *Edit14;
+    std::array<QCheckBox *, PreferenceSettings::StartupFlagCount> startupBoxes{};
+    QComboBox *CBLang;
+    std::array<ColorRow, 11> colorRows;
+    std::array<QCheckBox *, PreferenceSettings::ExportFlagCount> exportBoxes{};
+    std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
+    QCheckBox *CBUDP;
+    QLineEdit *EAdresse, *EPort;
 };

@@ -1,11 +1,12 @@
 #include "settings/Settings.h"
 
 #include "settings/AppPaths.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 
 QString LanguageCode()
 {
-    return openConfig().readText(QStringLiteral("Generale"), QStringLiteral("Lang"), QStringLiteral("FR"));
+    return readConfigText(openConfig(), ConfigKey::Language);
 }
 
 IniFile openConfig() { return IniFile(AppPaths::configFile()); }

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -93,4 +94,28 @@ void applyCaptions(QWidget *window, const Captions &captions, const QStringList 
                 setHint(target, text);
         }
     }
+}
+
+QLabel *makeValuePanel(QWidget *parent, const char *name)
+{
+    auto *panel = named(new QLabel(parent), QLatin1String(name));
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+QLabel *makeCaptionLabel(QWidget *parent, const char *name, const char *text)
+{
+    auto *label = named(new QLabel(QString::fromUtf8(text), parent), QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void keepUpperCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int cursor = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(cursor);
+    });
 }

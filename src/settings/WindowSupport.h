@@ -30,3 +30,20 @@ class Captions;
 // final "H" its hint. Tabs get their tab text, group boxes their title, buttons, check boxes
 // and labels their text; the key FenCap gives the window title.
 void applyCaptions(QWidget *window, const Captions &captions, const QStringList &keys);
+
+class QLabel;
+class QLineEdit;
+
+// A control with its design name as object name (tests and captions find it by that name).
+template <typename T> T *named(T *object, const QString &name)
+{
+    object->setObjectName(name);
+    return object;
+}
+
+// A centred value panel filled with its own background (the contact and QSO windows' fields).
+QLabel *makeValuePanel(QWidget *parent, const char *name);
+// A centred caption above or beside a value panel.
+QLabel *makeCaptionLabel(QWidget *parent, const char *name, const char *text);
+// Callsigns and locators are typed in upper case; the cursor stays where it was.
+void keepUpperCase(QLineEdit *edit);

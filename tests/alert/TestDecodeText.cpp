@@ -19,10 +19,6 @@ private slots:
     void filter();
     void tilesOfOnePeriodGoSideBySide();
     void failingTileDoesNotAdvance();
-    void answerToMe_data();
-    void answerToMe();
-    void formatReport_data();
-    void formatReport();
 };
 
 void TestDecodeText::words_data()
@@ -188,89 +184,6 @@ void TestDecodeText::failingTileDoesNotAdvance()
     // The tile of Q0BAD failed: the board never calls tileBuilt, the next goes to the same place.
     QCOMPARE(filter.FilterDecode("CQ", "Q0BAD", false, {}), std::optional<int>(124));
     QCOMPARE(filter.FilterDecode("CQ", "Q2XYZ", false, {}), std::optional<int>(124));
-}
-
-namespace {
-
-// The QSO entry window as ParseAnswerToMe sees it, with a heard-locators file of two calls.
-class FakeAnswerTarget : public AnswerTarget {
-public:
-    QString loc, report, timeOff;
-    bool logEnabled = false;
-    QStringList lookups;
-    QString locator() const override { return loc; }
-    void setLocator(const QString &l) override { loc = l; }
-    void setReportReceived(const QString &r) override { report = r; }
-    void lookupHeardLocator(const QString &call) override
-    {
-        lookups << call;
-        if (call.compare("Q1ABC", Qt::CaseInsensitive) == 0)
-            loc = "JN05";
-    }
-    void setTimeOff(const QString &t) override { timeOff = t; }
-    void enableLogButton() override { logEnabled = true; }
-};
-
-} // namespace
-
-void TestDecodeText::answerToMe_data()
-{
-    QTest::addColumn<QString>("third");
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<QString>("locatorBefore");
-    QTest::addColumn<QString>("locator");
-    QTest::addColumn<QString>("report");
-    QTest::addColumn<bool>("lookedUp");
-    QTest::addColumn<QString>("timeOff");
-    QTest::newRow("locator") << "JN05" << "Q1ABC" << "" << "JN05" << "" << false << "";
-    QTest::newRow("longer locator keeps four") << "JN05AB" << "Q1ABC" << "" << "JN05" << "" << false << "";
-    QTest::newRow("locator replaces") << "IO91" << "Q1ABC" << "JN05" << "IO91" << "" << false << "";
-    QTest::newRow("locator past R is none") << "SS12" << "Q1ABC" << "" << "" << "" << false << "";
-    QTest::newRow("R-07 with empty locator") << "R-07" << "Q1ABC" << "" << "JN05" << "-07" << true << "";
-    QTest::newRow("report with locator known") << "-12" << "Q1ABC" << "KN73" << "KN73" << "-12" << false << "";
-    QTest::newRow("report of an unheard call") << "R+05" << "Q7NEW" << "" << "" << "+05" << true << "";
-    QTest::newRow("report out of range") << "-45" << "Q1ABC" << "" << "" << "" << false << "";
-    QTest::newRow("RR73") << "RR73" << "Q1ABC" << "" << "" << "" << false << "2207";
-    QTest::newRow("73") << "73" << "Q1ABC" << "IO91" << "IO91" << "" << false << "2207";
-    QTest::newRow("KN73 is locator and 73") << "KN73" << "Q1ABC" << "" << "KN73" << "" << false << "2207";
-    QTest::newRow("RRR") << "RRR" << "Q1ABC" << "" << "" << "" << false << "";
-}
-
-void TestDecodeText::answerToMe()
-{
-    QFETCH(QString, third);
-    QFETCH(QString, call);
-    QFETCH(QString, locatorBefore);
-    QFETCH(QString, timeOff);
-    FakeAnswerTarget target;
-    target.loc = locatorBefore;
-    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(22, 7, 59), Qt::UTC));
-    ParseAnswerToMe(third, call, target, clock);
-    QTEST(target.loc, "locator");
-    QTEST(target.report, "report");
-    QTEST(!target.lookups.isEmpty(), "lookedUp");
-    QCOMPARE(target.timeOff, timeOff);
-    QCOMPARE(target.logEnabled, !timeOff.isEmpty());
-}
-
-void TestDecodeText::formatReport_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("report");
-    QTest::newRow("-5") << "-5" << "-05";
-    QTest::newRow("7") << "7" << "+07";
-    QTest::newRow("15") << "15" << "+15";
-    QTest::newRow("-12") << "-12" << "-12";
-    QTest::newRow("+07") << "+07" << "+07";
-    QTest::newRow("+5 keeps one sign") << "+5" << "+05";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("too long") << "-123" << "";
-}
-
-void TestDecodeText::formatReport()
-{
-    QFETCH(QString, text);
-    QTEST(FormatReport(text), "report");
 }
 
 QTEST_GUILESS_MAIN(TestDecodeText)

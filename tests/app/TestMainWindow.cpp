@@ -2,6 +2,7 @@
 #include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
 #include "prefs/TFPreference.h"
+#include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "settings/AppPaths.h"
 #include "settings/Clock.h"
@@ -38,7 +39,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
     QCOMPARE(w.size(), QSize(1024, 300));
     QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
     QCOMPARE(w.ownCallsign(), QString());
-    QCOMPARE(w.MenuLog->text(), QString()); // no language file: empty captions
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), QString()); // no language file: empty captions
 }
 
 void TestMainWindow::captionsFollowTheLanguage_data()
@@ -56,12 +57,12 @@ void TestMainWindow::captionsFollowTheLanguage()
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
     const IniFile lang(tree.file(QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl")));
     TFKelvoran w;
-    QCOMPARE(w.MenuLog->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
-    QCOMPARE(w.MenuQso->statusTip(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuQSOH"), {}));
-    QCOMPARE(w.MenuTrafic->menuAction()->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
-    QCOMPARE(w.CBOnlyCQ->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
-    QVERIFY(!w.MenuHamspots->text().isEmpty());
-    QCOMPARE(w.MenuStatsDXCCFT8->statusTip(), QString()); // no hint key for this one
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
+    QCOMPARE(control<QAction>(&w, "MenuQso")->statusTip(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuQSOH"), {}));
+    QCOMPARE(control<QMenu>(&w, "MenuTrafic")->menuAction()->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
+    QCOMPARE(control<QCheckBox>(&w, "CBOnlyCQ")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
+    QVERIFY(!control<QAction>(&w, "MenuHamspots")->text().isEmpty());
+    QCOMPARE(control<QAction>(&w, "MenuStatsDXCCFT8")->statusTip(), QString()); // no hint key for this one
 }
 
 void TestMainWindow::readsStationColoursAndFlags()
@@ -94,27 +95,27 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     KelvoranApp app;
     app.createWindows();
     TFKelvoran *w = app.windows().FKelvoran;
-    QVERIFY(w->MenuPreference->isEnabled());
-    QVERIFY(w->MenuRacc->isEnabled());
-    QVERIFY(w->MenuIQuitter->isEnabled());
-    QVERIFY(!w->MenuStatsWAS->isEnabled());
-    QVERIFY(!w->MenuHamQTHInfo->isEnabled());
-    QCOMPARE(w->MenuMacro->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
-    QCOMPARE(w->MenuLocCarte->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    QVERIFY(control<QAction>(w, "MenuPreference")->isEnabled());
+    QVERIFY(control<QAction>(w, "MenuRacc")->isEnabled());
+    QVERIFY(control<QAction>(w, "MenuIQuitter")->isEnabled());
+    QVERIFY(!control<QAction>(w, "MenuStatsWAS")->isEnabled());
+    QVERIFY(!control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
+    QCOMPARE(control<QAction>(w, "MenuMacro")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    QCOMPARE(control<QAction>(w, "MenuLocCarte")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
 
     // A "creates a new window" item opens a new one at each choice.
-    w->MenuPreference->trigger();
+    control<QAction>(w, "MenuPreference")->trigger();
     QPointer<QWidget> first = app.windows().FPreference.data();
-    w->MenuPreference->trigger();
+    control<QAction>(w, "MenuPreference")->trigger();
     QVERIFY(first && app.windows().FPreference && first != app.windows().FPreference.data());
     QVERIFY(first->isVisible());
     delete first;
     delete app.windows().FPreference;
 
     // So does the locator map.
-    QVERIFY(w->MenuLocCarte->isEnabled());
-    w->MenuLocCarte->trigger();
-    w->MenuLocCarte->trigger();
+    QVERIFY(control<QAction>(w, "MenuLocCarte")->isEnabled());
+    control<QAction>(w, "MenuLocCarte")->trigger();
+    control<QAction>(w, "MenuLocCarte")->trigger();
     QList<QWidget *> maps;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->objectName() == QLatin1String("FLocatorMonde") && top->isVisible())
@@ -148,10 +149,10 @@ void TestMainWindow::hintsGoToTheStatusBar()
     other.setStatusTip(QStringLiteral("a hint from another window"));
     QStatusTipEvent tip(QStringLiteral("a hint from another window"));
     QCoreApplication::sendEvent(&other, &tip);
-    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("a hint from another window"));
+    QCOMPARE(control<QStatusBar>(w, "StatusBar1")->currentMessage(), QStringLiteral("a hint from another window"));
     QStatusTipEvent none{QString()};
     QCoreApplication::sendEvent(&other, &none);
-    QCOMPARE(w->StatusBar1->currentMessage(), QString());
+    QCOMPARE(control<QStatusBar>(w, "StatusBar1")->currentMessage(), QString());
 }
 
 void TestMainWindow::ledsAndTimer()
@@ -160,16 +161,16 @@ void TestMainWindow::ledsAndTimer()
     ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 43), Qt::UTC));
     Clock::install(&clock);
     TFKelvoran w;
-    QCOMPARE(w.SLedEcoute->color(), QColor(Qt::red));
-    QCOMPARE(w.SLedTransmit->color(), QColor(Qt::green));
+    QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::red));
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::green));
     w.setListening();
     w.setTransmitting(true);
-    QCOMPARE(w.SLedEcoute->color(), QColor(Qt::green));
-    QCOMPARE(w.SLedTransmit->color(), QColor(Qt::red));
+    QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::green));
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::red));
     int ticks = 0;
     w.setTickHandler([&] { ++ticks; });
     w.Timer1Timer();
-    QCOMPARE(w.Label1->text(), QStringLiteral("43"));
+    QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("43"));
     QCOMPARE(ticks, 1);
     Clock::install(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "common/TestDataTree.h"
 #include "log/LogFixture.h"
 #include "log/LogResultSet.h"
+#include "common/FindControl.h"
 #include "log/TFModifQSO.h"
 #include "log/TFRechIndic.h"
 #include "log/TLog.h"
@@ -31,8 +32,8 @@ namespace {
 QStringList shownCalls(TLog &log)
 {
     QStringList calls;
-    for (int r = 0; r < log.SQLQueryLog->rowCount(); ++r)
-        calls << log.SQLQueryLog->value(r, "CALL");
+    for (int r = 0; r < log.SQLQueryLog()->rowCount(); ++r)
+        calls << log.SQLQueryLog()->value(r, "CALL");
     return calls;
 }
 
@@ -110,43 +111,43 @@ void TestLogWindow::gridMenusAndCaptions()
     QVERIFY(!log.startupFailed());
     QCOMPARE(log.windowTitle(), QString("Log"));
     QCOMPARE(shownCalls(log), (QStringList{"Q3DEF", "Q2XYZ", "Q1ABC", "Q1ABC", "Q1ABC/P"}));
-    QHeaderView *header = log.DBGridLog->horizontalHeader();
+    QHeaderView *header = control<QTableView>(&log, "DBGridLog")->horizontalHeader();
     QStringList titles;
     QList<int> widths;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical))
             continue;
-        titles << log.SQLQueryLog->headerData(logical, Qt::Horizontal).toString();
+        titles << log.SQLQueryLog()->headerData(logical, Qt::Horizontal).toString();
         widths << header->sectionSize(logical);
     }
     QCOMPARE(titles, (QStringList{"N°", "Indicatif", "Date", "Heure", "Bande", "Mode", "Loc", "RSTs", "RSTr", "QSLs", "QSLr"}));
     QCOMPARE(widths, (QList<int>{50, 70, 75, 52, 52, 52, 70, 45, 45, 45, 45}));
-    QCOMPARE(log.DBGridLog->verticalHeader()->defaultSectionSize(), 20);
+    QCOMPARE(control<QTableView>(&log, "DBGridLog")->verticalHeader()->defaultSectionSize(), 20);
 
     auto flags = [&](const char *column) {
-        return log.SQLQueryLog->flags(log.SQLQueryLog->index(0, LogColumns::indexOf(column)));
+        return log.SQLQueryLog()->flags(log.SQLQueryLog()->index(0, LogColumns::indexOf(column)));
     };
     QVERIFY(!(flags("CALL") & Qt::ItemIsEditable));
     QVERIFY(!(flags("id") & Qt::ItemIsEditable));
     QVERIFY(flags("GRIDSQUARE") & Qt::ItemIsEditable);
     QVERIFY(flags("QSL_RCVD") & Qt::ItemIsUserCheckable);
-    const QModelIndex q3Qsls = log.SQLQueryLog->index(0, LogColumns::indexOf("QSL_SENT"));
-    QCOMPARE(log.SQLQueryLog->data(q3Qsls, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    const QModelIndex q3Qsls = log.SQLQueryLog()->index(0, LogColumns::indexOf("QSL_SENT"));
+    QCOMPARE(log.SQLQueryLog()->data(q3Qsls, Qt::CheckStateRole).toInt(), int(Qt::Checked));
     // An eight-character locator is shown as its first six.
-    QCOMPARE(log.SQLQueryLog->value(4, "GRIDSQUARE"), QString("JN05AB"));
+    QCOMPARE(log.SQLQueryLog()->value(4, "GRIDSQUARE"), QString("JN05AB"));
 
-    QCOMPARE(log.MenuF->title(), QString("Log"));
-    QCOMPARE(log.MenuQSLnonE->text(), QString("QSL non envoyées"));
-    QCOMPARE(log.MenuExportADIFDernier->text(), QString("Exporter les derniers QSO"));
-    QCOMPARE(log.MenuQSLnonR->statusTip(), QString("QSO dont la QSL n'est pas encore reçue."));
-    QCOMPARE(log.BLogEntier->text(), QString("Log entier"));
-    QCOMPARE(log.BQuitterLog->text(), QString("Fermer"));
-    QVERIFY(!log.MenuImportADIF->isEnabled());
-    QVERIFY(!log.MenuExportADIF->isEnabled());
-    QVERIFY(log.MenuQSONonExport->isEnabled());
-    QCOMPARE(log.PopupMenu1->actions(), QList<QAction *>{log.MenuEditQSO});
-    QCOMPARE(log.MenuEditQSO->text(), QString("Editer..."));
+    QCOMPARE(control<QMenu>(&log, "MenuF")->title(), QString("Log"));
+    QCOMPARE(control<QAction>(&log, "MenuQSLnonE")->text(), QString("QSL non envoyées"));
+    QCOMPARE(control<QAction>(&log, "MenuExportADIFDernier")->text(), QString("Exporter les derniers QSO"));
+    QCOMPARE(control<QAction>(&log, "MenuQSLnonR")->statusTip(), QString("QSO dont la QSL n'est pas encore reçue."));
+    QCOMPARE(control<QPushButton>(&log, "BLogEntier")->text(), QString("Log entier"));
+    QCOMPARE(control<QPushButton>(&log, "BQuitterLog")->text(), QString("Fermer"));
+    QVERIFY(!control<QAction>(&log, "MenuImportADIF")->isEnabled());
+    QVERIFY(!control<QAction>(&log, "MenuExportADIF")->isEnabled());
+    QVERIFY(control<QAction>(&log, "MenuQSONonExport")->isEnabled());
+    QCOMPARE(control<QMenu>(&log, "PopupMenu1")->actions(), QList<QAction *>{control<QAction>(&log, "MenuEditQSO")});
+    QCOMPARE(control<QAction>(&log, "MenuEditQSO")->text(), QString("Editer..."));
 
     // Outside input never becomes part of the statement text.
     QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("CALL=CALL OR 1", "x"));
@@ -174,13 +175,13 @@ void TestLogWindow::filters()
     QFETCH(QStringList, calls);
     TLog log;
     if (how.startsWith("search ")) {
-        log.MenuRechIndic->trigger();
+        control<QAction>(&log, "MenuRechIndic")->trigger();
         auto *search = log.findChild<TFRechIndic *>();
         QVERIFY(search);
         QCOMPARE(search->windowTitle(), QString("Recherche indicatif"));
-        QTest::keyClicks(search->ERechIndic, how.mid(7));
-        QCOMPARE(search->ERechIndic->text(), how.mid(7).toUpper());
-        search->BRecherche->click();
+        QTest::keyClicks(control<QLineEdit>(search, "ERechIndic"), how.mid(7));
+        QCOMPARE(control<QLineEdit>(search, "ERechIndic")->text(), how.mid(7).toUpper());
+        control<QPushButton>(search, "BRecherche")->click();
         QVERIFY(search->isHidden());
     } else if (how == "LogOrderNat") {
         log.LogOrderNat();
@@ -192,8 +193,8 @@ void TestLogWindow::filters()
         log.findChild<QAction *>(how)->trigger();
     }
     QCOMPARE(shownCalls(log), calls);
-    log.BLogEntier->click();
-    QCOMPARE(log.SQLQueryLog->rowCount(), 5);
+    control<QPushButton>(&log, "BLogEntier")->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
 }
 
 void TestLogWindow::tickingQslAndLeavingTheRowWrites()
@@ -204,12 +205,12 @@ void TestLogWindow::tickingQslAndLeavingTheRowWrites()
     int statsRefreshed = 0;
     log.setStatsRefresh([&] { ++statsRefreshed; });
     const int row = 2; // Q1ABC FT8 20m
-    QCOMPARE(log.SQLQueryLog->value(row, "CALL"), QString("Q1ABC"));
+    QCOMPARE(log.SQLQueryLog()->value(row, "CALL"), QString("Q1ABC"));
     WorkedBefore alert(m_path);
     QCOMPARE(alert.CountCallConfirmed("Q1ABC", "FT8", "20m", "Y"), 0);
     log.setCurrentRow(row);
-    const QModelIndex cell = log.SQLQueryLog->index(row, LogColumns::indexOf("QSL_RCVD"));
-    QVERIFY(log.SQLQueryLog->setData(cell, Qt::Checked, Qt::CheckStateRole));
+    const QModelIndex cell = log.SQLQueryLog()->index(row, LogColumns::indexOf("QSL_RCVD"));
+    QVERIFY(log.SQLQueryLog()->setData(cell, Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("N"));
     log.setCurrentRow(row + 1);
     QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("Y"));
@@ -221,20 +222,20 @@ void TestLogWindow::deletionPendingUntilRefresh()
 {
     TLog log;
     log.setCurrentRow(0); // Q3DEF, JT9
-    log.NavDelete->click();
+    control<QToolButton>(&log, "NavDelete")->click();
     confirmDelete(log);
     QCOMPARE(shownCalls(log), (QStringList{"Q2XYZ", "Q1ABC", "Q1ABC", "Q1ABC/P"}));
     QCOMPARE(m_db->count(), 5);
-    log.BJT9->click(); // re-opening drops the pending deletion
+    control<QPushButton>(&log, "BJT9")->click(); // re-opening drops the pending deletion
     QCOMPARE(shownCalls(log), QStringList{"Q3DEF"});
     log.setCurrentRow(0);
-    log.NavDelete->click();
+    control<QToolButton>(&log, "NavDelete")->click();
     log.findChild<QMessageBox *>("ConfirmDelete")->button(QMessageBox::No)->click();
-    QCOMPARE(log.SQLQueryLog->rowCount(), 1);
-    log.NavDelete->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 1);
+    control<QToolButton>(&log, "NavDelete")->click();
     confirmDelete(log);
-    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
-    log.NavRefresh->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+    control<QToolButton>(&log, "NavRefresh")->click();
     QCOMPARE(m_db->count("CALL='Q3DEF'"), 0);
     QCOMPARE(m_db->count(), 4);
 }
@@ -245,43 +246,43 @@ void TestLogWindow::closingStepAndReload()
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.setCurrentRow(4);
-    log.NavDelete->click();
+    control<QToolButton>(&log, "NavDelete")->click();
     confirmDelete(log);
-    log.BQuitterLog->click();
-    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
-    QVERIFY(!log.BQuitterLog->isEnabled());
+    control<QPushButton>(&log, "BQuitterLog")->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+    QVERIFY(!control<QPushButton>(&log, "BQuitterLog")->isEnabled());
     QVERIFY(log.isVisible()); // "Fermer" empties the window, it does not hide it
     QCOMPARE(m_db->count(), 4); // the pending deletion was applied
     const IniFile config(m_tree->file("init/Kelvoran.ini"));
     QVERIFY(!config.readText("Log", "AFenLogW", "").isEmpty());
-    log.BLogEntier->click();
-    QCOMPARE(log.SQLQueryLog->rowCount(), 4);
-    QVERIFY(log.BQuitterLog->isEnabled());
-    log.MenuQuitter->trigger();
-    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
-    QVERIFY(!log.BQuitterLog->isEnabled());
+    control<QPushButton>(&log, "BLogEntier")->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 4);
+    QVERIFY(control<QPushButton>(&log, "BQuitterLog")->isEnabled());
+    control<QAction>(&log, "MenuQuitter")->trigger();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+    QVERIFY(!control<QPushButton>(&log, "BQuitterLog")->isEnabled());
     // Closing the window runs the step and hides it.
-    log.BLogEntier->click();
+    control<QPushButton>(&log, "BLogEntier")->click();
     log.close();
     QVERIFY(!log.isVisible());
-    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
 }
 
 void TestLogWindow::closingStepKeepsChangesWhenTheFileIsLocked()
 {
     TLog log;
-    log.SQLQueryLog->connection().close();
+    log.SQLQueryLog()->connection().close();
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.setCurrentRow(1);
-    log.NavDelete->click();
+    control<QToolButton>(&log, "NavDelete")->click();
     confirmDelete(log);
     QVERIFY(m_db->exec("BEGIN IMMEDIATE"));
     QVERIFY(m_db->exec("UPDATE adif SET CONT='EU'"));
     QVERIFY(!log.close()); // the busy wait ends, the error is shown, the window stays
     QVERIFY(log.isVisible());
-    QCOMPARE(log.SQLQueryLog->rowCount(), 4);
-    QVERIFY(log.SQLQueryLog->hasPendingChanges());
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 4);
+    QVERIFY(log.SQLQueryLog()->hasPendingChanges());
     QMessageBox *box = nullptr;
     for (QMessageBox *b : log.findChildren<QMessageBox *>())
         if (b->objectName() != "ConfirmDelete")
@@ -300,32 +301,32 @@ void TestLogWindow::editWindowWritesTheCurrentRow()
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.setCurrentRow(1); // Q2XYZ, id 2
-    log.MenuEditQSO->trigger();
+    control<QAction>(&log, "MenuEditQSO")->trigger();
     auto *edit = log.findChild<TFModifQSO *>();
     QVERIFY(edit);
     QVERIFY(QTest::qWaitForWindowExposed(edit));
     QCOMPARE(edit->size(), QSize(625, 190));
     QCOMPARE(edit->windowTitle(), QString("Modification du QSO"));
-    QCOMPARE(edit->LabConutry->text(), QString("Entité DXCC"));
-    QCOMPARE(edit->Edit1->text(), QString("2"));
-    QCOMPARE(edit->DBEditId->text(), QString("2"));
-    QCOMPARE(edit->fields.at("CALL")->text(), QString("Q2XYZ"));
-    QVERIFY(edit->DBCQslR->isChecked());
-    QVERIFY(edit->DBCQsoExport->isChecked());
+    QCOMPARE(control<QLabel>(edit, "LabConutry")->text(), QString("Entité DXCC"));
+    QCOMPARE(control<QLineEdit>(edit, "Edit1")->text(), QString("2"));
+    QCOMPARE(control<QLineEdit>(edit, "DBEditId")->text(), QString("2"));
+    QCOMPARE(control<QLineEdit>(edit, "DBEditCALL")->text(), QString("Q2XYZ"));
+    QVERIFY(control<QCheckBox>(edit, "DBCQslR")->isChecked());
+    QVERIFY(control<QCheckBox>(edit, "DBCQsoExport")->isChecked());
 
-    QLineEdit *call = edit->fields.at("CALL");
+    QLineEdit *call = control<QLineEdit>(edit, "DBEditCALL");
     call->selectAll();
     QTest::keyClicks(call, "q2xyz/m");
     QCOMPARE(call->text(), QString("Q2XYZ/M"));
-    QLineEdit *country = edit->fields.at("COUNTRY");
+    QLineEdit *country = control<QLineEdit>(edit, "DBEditCOUNTRY");
     country->selectAll();
     QTest::keyClicks(country, "C");
     QKeyEvent nonAscii(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("ô"));
     QApplication::sendEvent(country, &nonAscii);
     QTest::keyClicks(country, "te d'Ivoire; \"x\"");
-    edit->DBCQslE->click();
+    control<QCheckBox>(edit, "DBCQslE")->click();
     QCOMPARE(m_db->value(2, "CALL"), QString("Q2XYZ"));
-    edit->BQuitter->click();
+    control<QPushButton>(edit, "BQuitter")->click();
     QCOMPARE(m_db->value(2, "CALL"), QString("Q2XYZ/M"));
     QCOMPARE(m_db->value(2, "COUNTRY"), QString::fromUtf8("Côte d'Ivoire; \"x\""));
     QCOMPARE(m_db->value(2, "QSL_SENT"), QString("Y"));
@@ -333,7 +334,7 @@ void TestLogWindow::editWindowWritesTheCurrentRow()
     const IniFile config(m_tree->file("init/Kelvoran.ini"));
     QVERIFY(!config.readText("ModifQSO", "AFenModifQSOW", "").isEmpty());
     // The grid shows the written row after the refresh.
-    QCOMPARE(log.SQLQueryLog->value(log.SQLQueryLog->rowOfId(2), "CALL"), QString("Q2XYZ/M"));
+    QCOMPARE(log.SQLQueryLog()->value(log.SQLQueryLog()->rowOfId(2), "CALL"), QString("Q2XYZ/M"));
 }
 
 void TestLogWindow::editWindowInsertsANewQso()
@@ -342,35 +343,35 @@ void TestLogWindow::editWindowInsertsANewQso()
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.setCurrentRow(2);
-    log.MenuEditQSO->trigger();
+    control<QAction>(&log, "MenuEditQSO")->trigger();
     auto *edit = log.findChild<TFModifQSO *>();
     QVERIFY(edit);
-    edit->NavInsert->click();
+    control<QToolButton>(edit, "NavInsert")->click();
     QCOMPARE(log.currentRow(), 0);
-    QCOMPARE(edit->fields.at("CALL")->text(), QString());
-    QTest::keyClicks(edit->fields.at("CALL"), "q8new");
-    QTest::keyClicks(edit->fields.at("MODE"), "FT8");
-    edit->DBCQsoExport->click();
+    QCOMPARE(control<QLineEdit>(edit, "DBEditCALL")->text(), QString());
+    QTest::keyClicks(control<QLineEdit>(edit, "DBEditCALL"), "q8new");
+    QTest::keyClicks(control<QLineEdit>(edit, "DBEditMODE"), "FT8");
+    control<QCheckBox>(edit, "DBCQsoExport")->click();
     QCOMPARE(m_db->count(), 5);
-    edit->NavPost->click();
+    control<QToolButton>(edit, "NavPost")->click();
     QCOMPARE(m_db->count(), 6);
     QCOMPARE(m_db->count("CALL='Q8NEW' AND MODE='FT8' AND export='Y'"), 1);
     // Moving on with the navigator shows the next row of the grid.
-    edit->NavNext->click();
-    QCOMPARE(edit->fields.at("CALL")->text(), log.SQLQueryLog->value(1, "CALL"));
-    edit->NavLast->click();
-    QCOMPARE(edit->fields.at("CALL")->text(), QString("Q1ABC/P"));
+    control<QToolButton>(edit, "NavNext")->click();
+    QCOMPARE(control<QLineEdit>(edit, "DBEditCALL")->text(), log.SQLQueryLog()->value(1, "CALL"));
+    control<QToolButton>(edit, "NavLast")->click();
+    QCOMPARE(control<QLineEdit>(edit, "DBEditCALL")->text(), QString("Q1ABC/P"));
 }
 
 void TestLogWindow::reloadFailureGoesToStandardOutput()
 {
     TLog log;
     QVERIFY(m_db->exec("DROP TABLE adif"));
-    const QByteArray out = captureStdout([&] { log.BLogEntier->click(); });
+    const QByteArray out = captureStdout([&] { control<QPushButton>(&log, "BLogEntier")->click(); });
     QVERIFY2(out.startsWith("Message d'erreur = "), out.constData());
     QVERIFY(out.contains("no such table"));
-    QCOMPARE(log.SQLQueryLog->rowCount(), 0);
-    QVERIFY(log.BQuitterLog->isEnabled());
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+    QVERIFY(control<QPushButton>(&log, "BQuitterLog")->isEnabled());
     // A filter passes its failure to the caller.
     QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("MODE", "FT8"));
 }
@@ -382,10 +383,10 @@ void TestLogWindow::largeLogShowsFirstRowsAtOnce()
         m_db->insert(qso(QString("Q%1X").arg(i), "20200101", QString("%1").arg(i % 2400, 4, 10, QChar('0')), "20m", "FT8"));
     m_db->exec("COMMIT");
     TLog log;
-    QVERIFY(log.SQLQueryLog->rowCount() > 0);
-    QVERIFY(log.SQLQueryLog->rowCount() < 3005);
-    QCOMPARE(log.SQLQueryLog->value(0, "CALL"), QString("Q3DEF"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.SQLQueryLog->rowCount(), 3005, 30000);
+    QVERIFY(log.SQLQueryLog()->rowCount() > 0);
+    QVERIFY(log.SQLQueryLog()->rowCount() < 3005);
+    QCOMPARE(log.SQLQueryLog()->value(0, "CALL"), QString("Q3DEF"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.SQLQueryLog()->rowCount(), 3005, 30000);
 }
 
 QTEST_MAIN(TestLogWindow)

@@ -11,6 +11,7 @@
 #include "log/LogSchema.h"
 #include "log/TContact.h"
 #include "log/TFqso.h"
+#include "common/FindControl.h"
 #include "log/TLog.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
@@ -48,14 +49,11 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TLog log;
     TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
-    TFqso *qsoWindow = nullptr;
-    TContact contact({[&](const QString &caption) { macros.BRRR73->setText(caption); },
-                      [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); },
-                      [&](const QString &column, const QString &value) { log.LogFilter(column, value); },
-                      {}});
-    TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); },
-               [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
-    qsoWindow = &qso;
+    TContact contact({[&](const QString &column, const QString &value) { log.LogFilter(column, value); }});
+    TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); }, [&] { return contact.wazText(); },
+               [&] { return contact.ituText(); }});
+    QObject::connect(&contact, &TContact::rrr73CaptionChanged, &macros, &TFMacro::setRrr73Caption);
+    QObject::connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
     ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
@@ -88,19 +86,19 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     QVERIFY(sim.waitForStarted());
 
     // The answer to the operator's CQ starts the QSO; the 73 ends it.
-    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
-    QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
-    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 30000);
-    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-09"));
-    QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-06"));
-    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("FN42"));
-    QCOMPARE(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"));
-    QCOMPARE(contact.PContactFrequence->text(), QStringLiteral("14.074"));
-    QCOMPARE(contact.PContactLotw->text(), QStringLiteral("Lotw"));
-    QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
-    const QString dateExport = qso.EContactDateQsoExport->text();
-    const QString timeOn = qso.PContactTimeOn->text();
-    const QString timeOff = qso.PContactTimeOff->text();
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1ABC"), 30000);
+    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
+    QTRY_VERIFY_WITH_TIMEOUT(control<QToolButton>(&qso, "BLogEnter")->isEnabled(), 30000);
+    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-09"));
+    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->text(), QStringLiteral("-06"));
+    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("FN42"));
+    QCOMPARE(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("K1ABC"));
+    QCOMPARE(control<QLabel>(&contact, "PContactFrequence")->text(), QStringLiteral("14.074"));
+    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("Lotw"));
+    QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
+    const QString dateExport = control<QLineEdit>(&qso, "EContactDateQsoExport")->text();
+    const QString timeOn = control<QLabel>(&qso, "PContactTimeOn")->text();
+    const QString timeOff = control<QLabel>(&qso, "PContactTimeOff")->text();
 
     // KELVORAN_SHOTS names a folder for pictures of the windows, to look at them.
     const QString shots = qEnvironmentVariable("KELVORAN_SHOTS");
@@ -114,8 +112,8 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
         qso.grab().save(shots + "/qso.png");
         board.grab().save(shots + "/board.png");
     }
-    qso.BLogEnter->click();
-    QVERIFY(!qso.BLogEnter->isEnabled());
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(logDatabasePath());
@@ -158,8 +156,8 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     board.resize(1200, 110);
     board.show();
     QTest::mouseDClick(cy, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 30000);
-    QCOMPARE(macros.BRRR73->text(), QStringLiteral("5B4ABC RRR 73"));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("5B4ABC"), 30000);
+    QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("5B4ABC RRR 73"));
     // The simulator may be gone already: waitForFinished would answer false then.
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     const QString out = QString::fromUtf8(sim.readAll());

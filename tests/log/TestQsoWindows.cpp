@@ -8,6 +8,7 @@
 #include "settings/KelvoranError.h"
 
 #include "LogFixture.h"
+#include "common/FindControl.h"
 #include "common/TestDataTree.h"
 
 #include <QFrame>
@@ -117,82 +118,82 @@ void TestQsoWindows::contactShowsStatusAndLock()
 {
     ColorTexts::instance().setText(ColorKey::ECoulContactFond, QStringLiteral("clNavy"));
     ColorTexts::instance().setText(ColorKey::ECoulContactText, QStringLiteral("clYellow"));
-    TContact contact({[this](const QString &c) { m_rrr73 = c; }, {},
-                      [this](const QString &column, const QString &value) { m_calls << column + "=" + value; }, {},
+    TContact contact({[this](const QString &column, const QString &value) { m_calls << column + "=" + value; },
                       &m_lookups, &m_qso});
+    connect(&contact, &TContact::rrr73CaptionChanged, this, [this](const QString &c) { m_rrr73 = c; });
     QCOMPARE(contact.size(), QSize(260, 148));
-    QCOMPARE(contact.Shape1->accessibleName(), QStringLiteral("off"));
+    QCOMPARE(control<QFrame>(&contact, "Shape1")->accessibleName(), QStringLiteral("off"));
 
     contact.statusReceived(status("Q1ABC", 14074000, "FT8"));
-    QCOMPARE(contact.PContactIndicatif->text(), QStringLiteral("Q1ABC"));
-    QVERIFY(contact.PContactIndicatif->font().bold());
-    QCOMPARE(contact.PContactFrequence->text(), QStringLiteral("14.074"));
+    QCOMPARE(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("Q1ABC"));
+    QVERIFY(control<QLabel>(&contact, "PContactIndicatif")->font().bold());
+    QCOMPARE(control<QLabel>(&contact, "PContactFrequence")->text(), QStringLiteral("14.074"));
     QCOMPARE(contact.frequencyText(), QStringLiteral("14.074"));
-    QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
-    QCOMPARE(contact.PContactCountry->text(), QStringLiteral("Quelquepart"));
-    QCOMPARE(contact.PContactWAZ->text(), QStringLiteral("14"));
+    QCOMPARE(control<QLabel>(&contact, "PContactMode")->text(), QStringLiteral("FT8"));
+    QCOMPARE(control<QLabel>(&contact, "PContactCountry")->text(), QStringLiteral("Quelquepart"));
+    QCOMPARE(control<QLabel>(&contact, "PContactWAZ")->text(), QStringLiteral("14"));
     QCOMPARE(m_rrr73, QStringLiteral("Q1ABC RRR 73"));
-    for (QLabel *panel : {contact.PContactIndicatif, contact.PContactEQSL, contact.PContactRegion}) {
+    for (const char *name : {"PContactIndicatif", "PContactEQSL", "PContactRegion"}) {
+        const QLabel *panel = control<QLabel>(&contact, name);
         QCOMPARE(panel->palette().color(QPalette::Window), TextToColor(QStringLiteral("clNavy")));
         QCOMPARE(panel->palette().color(QPalette::WindowText), TextToColor(QStringLiteral("clYellow")));
     }
-    QCOMPARE(contact.Panel1->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(control<QFrame>(&contact, "Panel1")->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(m_calls.isEmpty()); // the lock is off at start
 
     // The lock on: every status message filters the log on the DX call; off again: no more.
-    contact.BLogVerou->click();
-    QCOMPARE(contact.Shape1->accessibleName(), QStringLiteral("on"));
-    QVERIFY(contact.Shape1->styleSheet().contains(QLatin1String(TContact::LockOnColor)));
+    control<QToolButton>(&contact, "BLogVerou")->click();
+    QCOMPARE(control<QFrame>(&contact, "Shape1")->accessibleName(), QStringLiteral("on"));
+    QVERIFY(control<QFrame>(&contact, "Shape1")->styleSheet().contains(QLatin1String(TContact::LockOnColor)));
     contact.statusReceived(status("K1AL", 7074000, "FT8"));
     contact.statusReceived(status("K1AL", 7074000, "FT8"));
     QCOMPARE(m_calls, (QStringList{"CALL=K1AL", "CALL=K1AL"}));
-    QCOMPARE(contact.PContactRegion->text(), QStringLiteral("Alabama"));
-    QCOMPARE(contact.PContactITU->text(), QStringLiteral("8"));
-    QCOMPARE(contact.PContactLotw->text(), QStringLiteral("Lotw"));
-    contact.BLogVerou->click();
-    QVERIFY(contact.Shape1->styleSheet().contains(QLatin1String(TContact::LockOffColor)));
+    QCOMPARE(control<QLabel>(&contact, "PContactRegion")->text(), QStringLiteral("Alabama"));
+    QCOMPARE(control<QLabel>(&contact, "PContactITU")->text(), QStringLiteral("8"));
+    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("Lotw"));
+    control<QToolButton>(&contact, "BLogVerou")->click();
+    QVERIFY(control<QFrame>(&contact, "Shape1")->styleSheet().contains(QLatin1String(TContact::LockOffColor)));
     contact.statusReceived(status("Q1ABC", 7074000, "FT8"));
     QCOMPARE(m_calls.size(), 2);
 }
 
 void TestQsoWindows::qsoAcrossMidnightToOneRow()
 {
-    TFqso *qsoWindow = nullptr;
-    TContact contact({{}, [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); }, {}, {}, &m_lookups, &m_qso});
+    TContact contact({{}, &m_lookups, &m_qso});
     TFqso qso({[this] { m_calls << QStringLiteral("close:%1").arg(rowCount()); },
-               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); },
-               [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }, &m_qso});
-    qsoWindow = &qso;
+               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); }, [&] { return contact.wazText(); },
+               [&] { return contact.ituText(); }, &m_qso});
+    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
     QCOMPARE(qso.size(), QSize(260, 127));
-    QVERIFY(!qso.BLogEnter->isEnabled());
+    QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
     contact.statusReceived(status("K1AL", 14074000, "FT8"));
     // 23:59:30: a station answers the operator with its locator; the QSO starts.
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
-    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("31/12/2026"));
-    QCOMPARE(qso.EContactDateQsoExport->text(), QStringLiteral("20261231"));
-    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
-    QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
-    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("EM63"));
+    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(control<QLineEdit>(&qso, "EContactDateQsoExport")->text(), QStringLiteral("20261231"));
+    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
+    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
 
     // After midnight the same call does not start the QSO again.
     m_clock.now = utc("2027-01-01T00:00:15Z");
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
-    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("31/12/2026"));
-    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
-    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-12"));
+    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
 
     // The operator transmits RR73: the report sent arrives, the locator stays.
     contact.statusReceived(status("K1AL", 14074000, "FT8", "-7", "RR73", true));
-    QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-07"));
-    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("EM63"));
+    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->text(), QStringLiteral("-07"));
+    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
 
     m_clock.now = utc("2027-01-01T00:00:45Z");
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("73"));
-    QCOMPARE(qso.PContactTimeOff->text(), QStringLiteral("0000"));
-    QVERIFY(qso.BLogEnter->isEnabled());
+    QCOMPARE(control<QLabel>(&qso, "PContactTimeOff")->text(), QStringLiteral("0000"));
+    QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
-    qso.BLogEnter->click();
+    control<QToolButton>(&qso, "BLogEnter")->click();
     // The log window committed before the insert, and reloaded after it.
     QCOMPARE(m_calls, (QStringList{"close:0", "reload:1"}));
     QSqlQuery q(m_db->db());
@@ -206,27 +207,27 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
     QCOMPARE(values, (QStringList{"20261231", "2359", "0000", "K1AL", "20m", "14.074", "-07", "-12", "FT8", "EM63",
                                   "4", "8", "291", "Etats-Unis", "AL", "NA", "N", "N", "N"}));
 
-    QVERIFY(!qso.BLogEnter->isEnabled());
-    for (QLabel *panel : {qso.PContactDateQso, qso.PContactTimeOn, qso.PContactTimeOff, qso.PContactBande,
-                          qso.PContactRstS, qso.PContactRstR, qso.PContactLocator})
-        QVERIFY2(panel->text().isEmpty(), qPrintable(panel->objectName()));
-    QCOMPARE(qso.EContactIndicatif->text(), QStringLiteral("K1AL"));
+    QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
+    for (const char *name : {"PContactDateQso", "PContactTimeOn", "PContactTimeOff", "PContactBande", "PContactRstS",
+                             "PContactRstR", "PContactLocator"})
+        QVERIFY2(control<QLabel>(&qso, name)->text().isEmpty(), name);
+    QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1AL"));
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
     QVERIFY(m_qso.frequency.isEmpty());
 
     // The same station again starts nothing; a different one does, and its locator comes from
     // the heard-locators file with the report.
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
-    QVERIFY(qso.PContactDateQso->text().isEmpty());
+    QVERIFY(control<QLabel>(&qso, "PContactDateQso")->text().isEmpty());
     contact.statusReceived(status("Q1XYZ", 7074000, "FT8"));
     qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
-    QCOMPARE(qso.PContactDateQso->text(), QStringLiteral("01/01/2027"));
-    QCOMPARE(qso.PContactBande->text(), QStringLiteral("40m"));
-    QCOMPARE(qso.PContactLocator->text(), QStringLiteral("KP20"));
+    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
+    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("40m"));
+    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("KP20"));
 
     // RAZ clears without writing.
-    qso.BRAZ->click();
-    QVERIFY(qso.PContactRstR->text().isEmpty());
+    control<QToolButton>(&qso, "BRAZ")->click();
+    QVERIFY(control<QLabel>(&qso, "PContactRstR")->text().isEmpty());
     QCOMPARE(rowCount(), 1);
 }
 
@@ -247,9 +248,9 @@ void TestQsoWindows::logWithoutEndTime()
 
     // H man takes the time now and enables the button.
     m_clock.now = utc("2027-01-01T13:45:59Z");
-    qso.BHeureMan->click();
-    QCOMPARE(qso.PContactTimeOff->text(), QStringLiteral("1345"));
-    QVERIFY(qso.BLogEnter->isEnabled());
+    control<QToolButton>(&qso, "BHeureMan")->click();
+    QCOMPARE(control<QLabel>(&qso, "PContactTimeOff")->text(), QStringLiteral("1345"));
+    QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 }
 
 void TestQsoWindows::failedLogKeepsValues()
@@ -260,14 +261,14 @@ void TestQsoWindows::failedLogKeepsValues()
     m_qso.mode = QStringLiteral("FT8");
     qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
     qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
-    QVERIFY(qso.BLogEnter->isEnabled());
+    QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
     m_db->exec(QStringLiteral("DROP TABLE adif"));
 
     QVERIFY_THROWS_EXCEPTION(KelvoranError, qso.BLogEnterClick());
     QCOMPARE(reloads, 0);
-    QVERIFY(qso.BLogEnter->isEnabled());
-    QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-12"));
-    QCOMPARE(qso.PContactTimeOn->text(), QStringLiteral("2359"));
+    QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
+    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
+    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
     QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
 
     // The operator can try again once the log is back.
@@ -282,15 +283,15 @@ void TestQsoWindows::coloursReadAtEveryShow()
     m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=clRed\nECoulQSOText=clYellow\n");
     TFqso qso({{}, {}, {}, {}, &m_qso});
     qso.show();
-    QCOMPARE(qso.PContactLocator->palette().color(QPalette::Window), QColor(Qt::red));
-    QCOMPARE(qso.PContactDateQso->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     qso.hide();
     m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=$00FF0000\n");
     qso.show();
-    QCOMPARE(qso.PContactRstS->palette().color(QPalette::Window), QColor(Qt::blue));
+    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->palette().color(QPalette::Window), QColor(Qt::blue));
     // No text colour configured: the toolkit's own.
-    QCOMPARE(qso.PContactRstS->palette().color(QPalette::WindowText),
-             qso.GroupBox1->palette().color(QPalette::WindowText));
+    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->palette().color(QPalette::WindowText),
+             control<QGroupBox>(&qso, "GroupBox1")->palette().color(QPalette::WindowText));
 }
 
 QTEST_MAIN(TestQsoWindows)

@@ -12,12 +12,17 @@
 #include "log/LogSchema.h"
 #include "log/TContact.h"
 #include "log/TFqso.h"
+#include "common/FindControl.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
 #include "settings/ColorTexts.h"
 #include "settings/Settings.h"
 #include "wsjtx/WsjtxLink.h"
 
+#include <QToolButton>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLabel>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -56,11 +61,10 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
-    TFqso *qsoWindow = nullptr;
-    TContact contact({[&](const QString &caption) { macros.BRRR73->setText(caption); },
-                      [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); }, {}, {}});
-    TFqso qso({{}, {}, [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
-    qsoWindow = &qso;
+    TContact contact({});
+    TFqso qso({{}, {}, [&] { return contact.wazText(); }, [&] { return contact.ituText(); }});
+    QObject::connect(&contact, &TContact::rrr73CaptionChanged, &macros, &TFMacro::setRrr73Caption);
+    QObject::connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
     ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
@@ -99,10 +103,10 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QTRY_VERIFY_WITH_TIMEOUT(udp.ReplyPort != 0, 20000);
 
     QTest::mouseDClick(k1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
-    QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
-    QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
-    QVERIFY(!contact.PContactFrequence->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("K1ABC"), 30000);
+    QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
+    QCOMPARE(control<QLabel>(&contact, "PContactMode")->text(), QStringLiteral("FT8"));
+    QVERIFY(!control<QLabel>(&contact, "PContactFrequence")->text().isEmpty());
 }
 
 QTEST_MAIN(TestRealWsjtxBoard)

@@ -60,8 +60,12 @@ void TestLocatorMapWindow::init()
 
 void TestLocatorMapWindow::cleanup()
 {
+    // A message box shown by a window is a top-level widget too, and goes with its window.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        delete w;
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     delete tree;
 }
 

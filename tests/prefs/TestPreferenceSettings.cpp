@@ -22,7 +22,7 @@ void TestPreferenceSettings::loadingDefaults()
 {
     IniFile empty;
     const Values v = loadAll(empty);
-    QCOMPARE(v.general.callsign, QStringLiteral("XXXXX"));
+    QCOMPARE(v.general.callsign, QString()); // the main window's own call: none until one is stored
     QCOMPARE(v.general.locator, QStringLiteral("XX##"));
     QCOMPARE(v.general.languageIndex, 0); // Lang missing: "Français"
     QVERIFY(v.exportFlags.flags[0] && !v.exportFlags.flags[2]);

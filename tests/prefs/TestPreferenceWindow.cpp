@@ -1,3 +1,4 @@
+#include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "prefs/TFPreference.h"
 #include "settings/ColorTexts.h"
@@ -49,11 +50,11 @@ void TestPreferenceWindow::everyTabIsLoadedWhenTheWindowOpens()
                    "[Network]\nAdresse=192.0.2.1\nPort=2240\n[Station]\nSIndicatif=F4ABC\n[Generale]\nLang=IT\n");
     auto *w = new TFPreference;
     // The network tab was never shown; its fields hold the file's values all the same.
-    QCOMPARE(w->EAdresse->text(), QStringLiteral("192.0.2.1"));
-    QCOMPARE(w->EPort->text(), QStringLiteral("2240"));
-    QCOMPARE(w->Edit6->text(), QStringLiteral("F4ABC"));
-    QCOMPARE(w->CBLang->currentIndex(), -1);
-    w->BSauveConfig->click();
+    QCOMPARE(control<QLineEdit>(w, "EAdresse")->text(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(control<QLineEdit>(w, "EPort")->text(), QStringLiteral("2240"));
+    QCOMPARE(control<QLineEdit>(w, "Edit6")->text(), QStringLiteral("F4ABC"));
+    QCOMPARE(control<QComboBox>(w, "CBLang")->currentIndex(), -1);
+    control<QPushButton>(w, "BSauveConfig")->click();
     const IniFile saved = config(tree);
     QCOMPARE(saved.readText(QStringLiteral("Network"), QStringLiteral("Adresse"), {}), QStringLiteral("192.0.2.1"));
     QCOMPARE(saved.readText(QStringLiteral("Generale"), QStringLiteral("Lang"), {}), QStringLiteral("IT"));
@@ -64,12 +65,12 @@ void TestPreferenceWindow::pickingAColour()
     TestDataTree tree;
     TFPreference w;
     w.show();
-    w.PageControl1->setCurrentWidget(w.TabSheetApparence);
+    control<QTabWidget>(&w, "PageControl1")->setCurrentWidget(control<QWidget>(&w, "TabSheetApparence"));
     QPushButton *text = w.findChild<QPushButton *>(QStringLiteral("BCoulCQText"));
     text->click();
-    QVERIFY(w.ColorDialog1->isVisible());
-    w.ColorDialog1->setCurrentColor(QColor(0x39, 0xA4, 0xFF));
-    w.ColorDialog1->accept();
+    QVERIFY(control<QColorDialog>(&w, "ColorDialog1")->isVisible());
+    control<QColorDialog>(&w, "ColorDialog1")->setCurrentColor(QColor(0x39, 0xA4, 0xFF));
+    control<QColorDialog>(&w, "ColorDialog1")->accept();
     QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQText), QStringLiteral("$00FFA439"));
     QLineEdit *preview = w.findChild<QLineEdit *>(QStringLiteral("Edit2"));
     QCOMPARE(preview->text(), QStringLiteral("XXXXXX"));
@@ -85,12 +86,12 @@ void TestPreferenceWindow::resetThenShowingTheLogTab()
     ColorTexts::instance().setText(ColorKey::ECoulCQ, QStringLiteral("clLime"));
     TFPreference w;
     w.show();
-    QVERIFY(!w.exportBoxes[0]->isChecked());
-    w.BRAZConfig->click();
-    QVERIFY(!w.exportBoxes[0]->isChecked()); // controls unchanged until the tab shows again
-    w.PageControl1->setCurrentWidget(w.TabSheetLog);
-    QVERIFY(w.exportBoxes[0]->isChecked());
-    QVERIFY(!w.exportBoxes[5]->isChecked());
+    QVERIFY(!control<QCheckBox>(&w, "CBDate")->isChecked());
+    control<QPushButton>(&w, "BRAZConfig")->click();
+    QVERIFY(!control<QCheckBox>(&w, "CBDate")->isChecked()); // controls unchanged until the tab shows again
+    control<QTabWidget>(&w, "PageControl1")->setCurrentWidget(control<QWidget>(&w, "TabSheetLog"));
+    QVERIFY(control<QCheckBox>(&w, "CBDate")->isChecked());
+    QVERIFY(!control<QCheckBox>(&w, "CBFreq")->isChecked());
     QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQ), QStringLiteral("clLime"));
     QVERIFY(w.isVisible());
 }
@@ -100,17 +101,17 @@ void TestPreferenceWindow::savePutsThePasswordInTheStore()
     TestDataTree tree;
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[station]\nSIndicatif=F4ABC\nSHamQTHPass=legacy\n");
     auto *w = new TFPreference;
-    QCOMPARE(w->Edit14->text(), QStringLiteral("legacy")); // a password left in the file is still used
-    QCOMPARE(w->Edit14->echoMode(), QLineEdit::Password);
-    w->Edit14->setText(QStringLiteral("s3cr3t;'\""));
-    w->BSauveConfig->click();
+    QCOMPARE(control<QLineEdit>(w, "Edit14")->text(), QStringLiteral("legacy")); // a password left in the file is still used
+    QCOMPARE(control<QLineEdit>(w, "Edit14")->echoMode(), QLineEdit::Password);
+    control<QLineEdit>(w, "Edit14")->setText(QStringLiteral("s3cr3t;'\""));
+    control<QPushButton>(w, "BSauveConfig")->click();
     QCOMPARE(m_store->secrets[QStringLiteral("F4ABC")], QStringLiteral("s3cr3t;'\""));
     QVERIFY(!config(tree).hasKey(QStringLiteral("Station"), QStringLiteral("SHamQTHPass")));
     QVERIFY(!QString::fromUtf8(tree.readFile(QStringLiteral("init/Kelvoran.ini"))).contains(QStringLiteral("s3cr3t")));
 
     // The next window reads it back from the store.
     TFPreference again;
-    QCOMPARE(again.Edit14->text(), QStringLiteral("s3cr3t;'\""));
+    QCOMPARE(control<QLineEdit>(&again, "Edit14")->text(), QStringLiteral("s3cr3t;'\""));
 }
 
 void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile()
@@ -119,8 +120,8 @@ void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile(
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\n");
     m_store->available = false;
     auto *w = new TFPreference;
-    w->Edit14->setText(QStringLiteral("hunter2"));
-    w->BSauveConfig->click();
+    control<QLineEdit>(w, "Edit14")->setText(QStringLiteral("hunter2"));
+    control<QPushButton>(w, "BSauveConfig")->click();
     QVERIFY(!QString::fromUtf8(tree.readFile(QStringLiteral("init/Kelvoran.ini"))).contains(QStringLiteral("hunter2")));
     QMessageBox *box = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -141,12 +142,12 @@ void TestPreferenceWindow::captions()
     TFPreference w;
     auto en = [&](const char *key) { return lang.readText(QStringLiteral("Preference"), QLatin1String(key), {}); };
     QCOMPARE(w.windowTitle(), en("FenCap"));
-    QCOMPARE(w.BSauveConfig->text(), en("BSauveConfig"));
-    QCOMPARE(w.PageControl1->tabText(2), en("TabSheetLog"));
-    QCOMPARE(w.exportBoxes[0]->text(), en("CBDate"));
+    QCOMPARE(control<QPushButton>(&w, "BSauveConfig")->text(), en("BSauveConfig"));
+    QCOMPARE(control<QTabWidget>(&w, "PageControl1")->tabText(2), en("TabSheetLog"));
+    QCOMPARE(control<QCheckBox>(&w, "CBDate")->text(), en("CBDate"));
     QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("BCoulCQBack"))->statusTip(), en("BCoulCQBackH"));
-    QCOMPARE(w.EPort->statusTip(), en("EPortH"));
-    QCOMPARE(w.BQuitter->text(), lang.readText(QStringLiteral("Generale"), QStringLiteral("BQuitter"), {}));
+    QCOMPARE(control<QLineEdit>(&w, "EPort")->statusTip(), en("EPortH"));
+    QCOMPARE(control<QPushButton>(&w, "BQuitter")->text(), lang.readText(QStringLiteral("Generale"), QStringLiteral("BQuitter"), {}));
 }
 
 QTEST_MAIN(TestPreferenceWindow)

@@ -1,5 +1,6 @@
 // The simulator against the listening program: the UDP log fills with the scenario's decodes,
 // and a macro button press comes back to the simulator as a Free Text message.
+#include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "macro/TFMacro.h"
 #include "wsjtx/WsjtxLink.h"
@@ -40,7 +41,7 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
     QVERIFY(decodes.filter(QStringLiteral(" ~ EA8/G4XYZ EA8ZZ R-11 ")).size() == 1);
     QVERIFY(!udp.logLines().filter(QStringLiteral("Status: Frequency: 14074000 Mode: FT8 DX Call: K1ABC")).isEmpty());
 
-    QTest::mouseClick(macros.BFree[0], Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&macros, "BFree1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     const QString out = QString::fromUtf8(sim.readAll());
     QVERIFY2(out.contains(QStringLiteral("received Free Text: id \"WSJT-X\" text \"QRT 73\" send true")), qPrintable(out));

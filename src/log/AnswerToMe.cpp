@@ -1,0 +1,57 @@
+#include "log/AnswerToMe.h"
+
+#include "settings/Clock.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Compiled once: these run for every decode addressed to the operator.
+const QRegularExpression &leadingLocator()
+{
+    static const QRegularExpression re(QStringLiteral("(^[A-R][A-R][0-9][0-9])"));
+    return re;
+}
+
+const QRegularExpression &reportPattern()
+{
+    static const QRegularExpression re(QStringLiteral("(\\-[0-3][0-9]|\\+[0-3][0-9])"));
+    return re;
+}
+
+} // namespace
+
+void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock)
+{
+    const auto locator = leadingLocator().match(third);
+    if (locator.hasMatch() && locator.captured(1) != QLatin1String("RR73"))
+        target.setLocator(locator.captured(1));
+
+    const auto report = reportPattern().match(third);
+    if (report.hasMatch()) {
+        target.setReportReceived(report.captured(1));
+        if (target.locator().isEmpty())
+            target.lookupHeardLocator(call);
+    }
+
+    if (third.contains(QLatin1String("73"))) {
+        target.setTimeOff(clock.nowUtc().toUTC().toString(QStringLiteral("HHmm")));
+        target.enableLogButton();
+    }
+}
+
+QString FormatReport(const QString &text)
+{
+    switch (text.size()) {
+    case 1:
+        return QStringLiteral("+0") + text;
+    case 2:
+        if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))
+            return text.left(1) + QLatin1Char('0') + text.mid(1);
+        return QLatin1Char('+') + text;
+    case 3:
+        return text;
+    default:
+        return {};
+    }
+}

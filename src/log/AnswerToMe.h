@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Clock;
+
+// What a decode addressed to the operator changes in the QSO entry window.
+class AnswerTarget {
+public:
+    virtual ~AnswerTarget() = default;
+    virtual QString locator() const = 0;
+    virtual void setLocator(const QString &locator) = 0;
+    virtual void setReportReceived(const QString &report) = 0;
+    // Looks the call up in the heard-locators file; fills the locator when the call is found.
+    virtual void lookupHeardLocator(const QString &call) = 0;
+    virtual void setTimeOff(const QString &hhnn) = 0;
+    virtual void enableLogButton() = 0;
+};
+
+// Reads locator, received report and 73 out of the third word of a decode addressed to the
+// operator. The time off is taken from the given clock (UTC).
+void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock);
+
+// A report as sign and two digits: "-5" gives "-05", "7" gives "+07", "15" gives "+15".
+QString FormatReport(const QString &text);

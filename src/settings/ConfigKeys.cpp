@@ -1,0 +1,59 @@
+#include "settings/ConfigKeys.h"
+
+#include "settings/IniFile.h"
+
+#include <array>
+
+namespace {
+
+// The one table. An empty own callsign means "not configured yet": it matches no decode, and
+// the preferences show a hint in the empty field instead of a made-up call that "Sauvegarder"
+// would store as the operator's.
+constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
+    {"Generale", "ProgName", ""},
+    {"Generale", "Lang", "FR"},
+    {"Station", "SIndicatif", ""},
+    {"Station", "SLocator", "XX##"},
+    {"Station", "SHamQTHPass", ""},
+    {"Application", "ContactOn", "0"},
+    {"Application", "QsoOn", "0"},
+    {"Application", "LogOn", "0"},
+    {"Application", "InfoOn", "0"},
+    {"Application", "RecapOn", "0"},
+    {"Application", "MacroOn", "0"},
+    {"Network", "CBUDP", "1"},
+    {"Network", "Adresse", "127.0.0.1"},
+    {"Network", "Port", "2237"},
+}};
+
+} // namespace
+
+const ConfigEntry &configEntry(ConfigKey key) { return kEntries.at(size_t(key)); }
+QString configSection(ConfigKey key) { return QString::fromLatin1(configEntry(key).section); }
+QString configKeyName(ConfigKey key) { return QString::fromLatin1(configEntry(key).key); }
+
+QString readConfigText(const IniFile &config, ConfigKey key)
+{
+    return config.readText(configSection(key), configKeyName(key), QString::fromLatin1(configEntry(key).defaultValue));
+}
+
+bool readConfigBool(const IniFile &config, ConfigKey key)
+{
+    return config.readBool(configSection(key), configKeyName(key), configEntry(key).defaultValue[0] == '1');
+}
+
+void writeConfigText(IniFile &config, ConfigKey key, const QString &value)
+{
+    config.writeText(configSection(key), configKeyName(key), value);
+}
+
+void writeConfigBool(IniFile &config, ConfigKey key, bool value)
+{
+    config.writeBool(configSection(key), configKeyName(key), value);
+}
+
+void writeConfigDefault(IniFile &config, ConfigKey key)
+{
+    const ConfigEntry &entry = configEntry(key);
+    config.writeText(configSection(key), configKeyName(key), QString::fromLatin1(entry.defaultValue));
+}

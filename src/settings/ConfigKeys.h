@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The keys of "init/Kelvoran.ini" that are read or written by name, each with its section and
+// the value used when the file lacks it. Keys that come in families keep their own tables: the
+// colours (ColorTexts), the window positions (WindowGeometry), the export flags and the bands
+// (PreferenceSettings).
+enum class ConfigKey {
+    ProgName,       // [Generale] ProgName: the start of the main window's title
+    Language,       // [Generale] Lang: FR, EN, DE or FI
+    StationCall,    // [Station] SIndicatif: the operator's own callsign
+    StationLocator, // [Station] SLocator
+    HamQthPassword, // [Station] SHamQTHPass: only read, to move an old password to the secret store
+    ContactOn,      // [Application] start-up windows, in the order of TFKelvoran::StartupFlag
+    QsoOn,
+    LogOn,
+    InfoOn,
+    RecapOn,
+    MacroOn,
+    UdpEnabled, // [Network] CBUDP
+    UdpAddress, // [Network] Adresse
+    UdpPort,    // [Network] Port
+    Count
+};
+
+struct ConfigEntry {
+    const char *section;
+    const char *key;
+    const char *defaultValue; // booleans as "0" or "1"
+};
+
+const ConfigEntry &configEntry(ConfigKey key);
+QString configSection(ConfigKey key);
+QString configKeyName(ConfigKey key);
+
+// The value in the file, or the entry's default when the key is missing.
+QString readConfigText(const IniFile &config, ConfigKey key);
+bool readConfigBool(const IniFile &config, ConfigKey key);
+// Throw KelvoranError like the file's own writes.
+void writeConfigText(IniFile &config, ConfigKey key, const QString &value);
+void writeConfigBool(IniFile &config, ConfigKey key, bool value);
+// Writes the entry's default.
+void writeConfigDefault(IniFile &config, ConfigKey key);
+
+// The six start-up window flags, from ConfigKey::ContactOn.
+inline ConfigKey startupFlagKey(int index) { return ConfigKey(int(ConfigKey::ContactOn) + index); }

@@ -1,0 +1,235 @@
+#include "log/AnswerToMe.h"
+#include "log/ContactUpdate.h"
+#include "log/CurrentQso.h"
+#include "log/LogDatabase.h"
+#include "log/QsoEntryState.h"
+#include "settings/Clock.h"
+#include "settings/KelvoranError.h"
+
+#include "LogFixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The QSO being entered, without a window: what the operator sees and what "Log QSO" writes.
+class TestQsoEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void qsoAcrossMidnight();
+    void endTime_data();
+    void endTime();
+    void logValuesOnlyClearedOnceWritten();
+    void answerToMe_data();
+    void answerToMe();
+    void formatReport_data();
+    void formatReport();
+
+private:
+    static QDateTime utc(const char *text) { return QDateTime::fromString(QLatin1String(text), Qt::ISODate).toUTC(); }
+    static QString heardLocator(const QString &call) { return call == QLatin1String("Q1XYZ") ? QStringLiteral("KP20") : QString(); }
+
+    ManualClock m_clock;
+    CurrentQso m_qso;
+};
+
+void TestQsoEntry::init()
+{
+    m_clock.now = utc("2026-12-31T23:59:30Z");
+    Clock::install(&m_clock);
+    m_qso = CurrentQso();
+    m_qso.frequency = QStringLiteral("14.074");
+    m_qso.regionCode = QStringLiteral("AL");
+}
+
+void TestQsoEntry::cleanup() { Clock::install(nullptr); }
+
+void TestQsoEntry::qsoAcrossMidnight()
+{
+    QsoEntryState entry(m_qso, heardLocator);
+    QSignalSpy changed(&entry, &QsoEntryState::changed);
+
+    // 23:59:30: the answer to the operator's CQ starts the QSO.
+    entry.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
+    QCOMPARE(entry.dateShown(), QStringLiteral("31/12/2026"));
+    QCOMPARE(entry.values().dateExport, QStringLiteral("20261231"));
+    QCOMPARE(entry.values().timeOn, QStringLiteral("2359"));
+    QCOMPARE(entry.values().band, QStringLiteral("20m"));
+    QCOMPARE(entry.values().locator, QStringLiteral("EM63"));
+    QVERIFY(!entry.logEnabled());
+    QVERIFY(!changed.isEmpty());
+
+    // After midnight the same call continues the QSO of the day before.
+    m_clock.now = utc("2027-01-01T00:00:15Z");
+    entry.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
+    ContactEffects sent;
+    sent.fillQsoEntry = true;
+    sent.reportSent = QStringLiteral("-07");
+    entry.fillFromContact(sent);
+    m_clock.now = utc("2027-01-01T00:00:45Z");
+    entry.answerToMe(QStringLiteral("K1AL"), QStringLiteral("RR73"));
+    QVERIFY(entry.logEnabled());
+
+    const QsoEntry logged = entry.valuesToLog();
+    QCOMPARE((QStringList{logged.dateExport, logged.timeOn, logged.timeOff, logged.call, logged.band, logged.rstSent,
+                          logged.rstReceived, logged.locator}),
+             (QStringList{"20261231", "2359", "0000", "K1AL", "20m", "-07", "-12", "EM63"}));
+
+    entry.logged();
+    QVERIFY(!entry.logEnabled());
+    QVERIFY(entry.dateShown().isEmpty() && entry.values().timeOn.isEmpty() && entry.values().locator.isEmpty());
+    QCOMPARE(entry.values().call, QStringLiteral("K1AL"));
+    QVERIFY(m_qso.frequency.isEmpty());
+    QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
+
+    // Another station starts a new QSO, on the new day; its locator comes from the heard ones.
+    m_qso.frequency = QStringLiteral("7.074");
+    entry.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
+    QCOMPARE(entry.dateShown(), QStringLiteral("01/01/2027"));
+    QCOMPARE(entry.values().timeOn, QStringLiteral("0000"));
+    QCOMPARE(entry.values().band, QStringLiteral("40m"));
+    QCOMPARE(entry.values().locator, QStringLiteral("KP20"));
+}
+
+void TestQsoEntry::endTime_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("timeOff");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("73 of the station") << "73" << "0003" << true;
+    QTest::newRow("H man") << "H man" << "0003" << true;
+    QTest::newRow("none: taken when logged") << "" << "0010" << false;
+}
+
+void TestQsoEntry::endTime()
+{
+    QFETCH(QString, how);
+    QsoEntryState entry(m_qso, heardLocator);
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
+    m_clock.now = utc("2027-01-01T00:03:59Z");
+    if (how == QLatin1String("H man"))
+        entry.setTimeOffNow();
+    else if (!how.isEmpty())
+        entry.answerToMe(QStringLiteral("Q1ABC"), how);
+    QTEST(entry.logEnabled(), "enabled");
+    m_clock.now = utc("2027-01-01T00:10:00Z");
+    QTEST(entry.valuesToLog().timeOff, "timeOff");
+    QCOMPARE(entry.values().timeOn, QStringLiteral("2359"));
+}
+
+void TestQsoEntry::logValuesOnlyClearedOnceWritten()
+{
+    QTemporaryDir dir;
+    FixtureDb db(dir.filePath(QStringLiteral("log.sqlite")));
+    LogConnection connection(QStringLiteral("TestQsoEntry"), dir.filePath(QStringLiteral("log.sqlite")));
+    QsoEntryState entry(m_qso, heardLocator);
+    m_qso.mode = QStringLiteral("FT8");
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
+
+    // No table yet: the insert fails, and the QSO stays as it was, ready to be logged again.
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, InsertQso(connection, entry.valuesToLog(), m_qso));
+    QVERIFY(entry.logEnabled());
+    QCOMPARE(entry.values().rstReceived, QStringLiteral("-12"));
+    QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
+
+    db.createTable();
+    InsertQso(connection, entry.valuesToLog(), m_qso);
+    entry.logged();
+    QSqlQuery q(db.db());
+    QVERIFY(q.exec(QStringLiteral("SELECT CALL, TIME_ON, TIME_OFF, BAND, FREQ, RST_RCVD, MODE FROM adif")));
+    QVERIFY(q.next());
+    QStringList row;
+    for (int i = 0; i < 7; ++i)
+        row << q.value(i).toString();
+    QCOMPARE(row, (QStringList{"Q1ABC", "2359", "2359", "20m", "14.074", "-12", "FT8"}));
+    QVERIFY(!q.next());
+}
+
+namespace {
+
+// The QSO entry window as ParseAnswerToMe sees it, with a heard-locators file of two calls.
+class FakeAnswerTarget : public AnswerTarget {
+public:
+    QString loc, report, timeOff;
+    bool logEnabled = false;
+    QStringList lookups;
+    QString locator() const override { return loc; }
+    void setLocator(const QString &l) override { loc = l; }
+    void setReportReceived(const QString &r) override { report = r; }
+    void lookupHeardLocator(const QString &call) override
+    {
+        lookups << call;
+        if (call.compare("Q1ABC", Qt::CaseInsensitive) == 0)
+            loc = "JN05";
+    }
+    void setTimeOff(const QString &t) override { timeOff = t; }
+    void enableLogButton() override { logEnabled = true; }
+};
+
+} // namespace
+
+void TestQsoEntry::answerToMe_data()
+{
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("locatorBefore");
+    QTest::addColumn<QString>("locator");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("lookedUp");
+    QTest::addColumn<QString>("timeOff");
+    QTest::newRow("locator") << "JN05" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    QTest::newRow("longer locator keeps four") << "JN05AB" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    QTest::newRow("locator replaces") << "IO91" << "Q1ABC" << "JN05" << "IO91" << "" << false << "";
+    QTest::newRow("locator past R is none") << "SS12" << "Q1ABC" << "" << "" << "" << false << "";
+    QTest::newRow("R-07 with empty locator") << "R-07" << "Q1ABC" << "" << "JN05" << "-07" << true << "";
+    QTest::newRow("report with locator known") << "-12" << "Q1ABC" << "KN73" << "KN73" << "-12" << false << "";
+    QTest::newRow("report of an unheard call") << "R+05" << "Q7NEW" << "" << "" << "+05" << true << "";
+    QTest::newRow("report out of range") << "-45" << "Q1ABC" << "" << "" << "" << false << "";
+    QTest::newRow("RR73") << "RR73" << "Q1ABC" << "" << "" << "" << false << "2207";
+    QTest::newRow("73") << "73" << "Q1ABC" << "IO91" << "IO91" << "" << false << "2207";
+    QTest::newRow("KN73 is locator and 73") << "KN73" << "Q1ABC" << "" << "KN73" << "" << false << "2207";
+    QTest::newRow("RRR") << "RRR" << "Q1ABC" << "" << "" << "" << false << "";
+}
+
+void TestQsoEntry::answerToMe()
+{
+    QFETCH(QString, third);
+    QFETCH(QString, call);
+    QFETCH(QString, locatorBefore);
+    QFETCH(QString, timeOff);
+    FakeAnswerTarget target;
+    target.loc = locatorBefore;
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(22, 7, 59), Qt::UTC));
+    ParseAnswerToMe(third, call, target, clock);
+    QTEST(target.loc, "locator");
+    QTEST(target.report, "report");
+    QTEST(!target.lookups.isEmpty(), "lookedUp");
+    QCOMPARE(target.timeOff, timeOff);
+    QCOMPARE(target.logEnabled, !timeOff.isEmpty());
+}
+
+void TestQsoEntry::formatReport_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("-5") << "-5" << "-05";
+    QTest::newRow("7") << "7" << "+07";
+    QTest::newRow("15") << "15" << "+15";
+    QTest::newRow("-12") << "-12" << "-12";
+    QTest::newRow("+07") << "+07" << "+07";
+    QTest::newRow("+5 keeps one sign") << "+5" << "+05";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("too long") << "-123" << "";
+}
+
+void TestQsoEntry::formatReport()
+{
+    QFETCH(QString, text);
+    QTEST(FormatReport(text), "report");
+}
+
+QTEST_GUILESS_MAIN(TestQsoEntry)
+#include "TestQsoEntry.moc"
