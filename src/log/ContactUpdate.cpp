@@ -2,7 +2,6 @@
 
 #include "refdata/Band.h"
 #include "refdata/ProgramReference.h"
-#include "alert/DecodeText.h"
 #include "log/AnswerToMe.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/EntityTable.h"
