@@ -17,6 +17,10 @@
 #include "log/TLog.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
+#include "online/TFAide.h"
+#include "online/TFCluster.h"
+#include "online/TFHamQthInfo.h"
+#include "online/TFweb.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
@@ -43,10 +47,14 @@ KelvoranApp::~KelvoranApp()
         m_windows.FUDP->setStatusReceiver(nullptr);
     }
     m_alert = {};
+    delete m_windows.FWeb;
+    delete m_windows.FCluster;
+    delete m_windows.FAide;
     delete m_windows.FRaccClav;
     delete m_windows.FMacro;
     delete m_windows.FUDP; // its LED handlers point at the main window
     delete m_windows.Fqso;
+    delete m_windows.FHamQthInfo;
     delete m_windows.FLog;
     delete m_windows.FContact;
     delete m_windows.FKelvoran;
@@ -77,9 +85,13 @@ void KelvoranApp::createWindows()
             if (m_windows.FLog)
                 m_windows.FLog->LogFilter(column, value);
         },
-        {}, // the HamQTH window joins with its own issue
+        [this](const QString &call) {
+            if (m_windows.FHamQthInfo)
+                m_windows.FHamQthInfo->contactShown(call);
+        },
     });
     createLogWindow();
+    createHamQthWindow();
     createQsoWindow();
     createUdpWindow();
     createMacroWindow();
@@ -105,6 +117,15 @@ void KelvoranApp::createLogWindow()
         connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
         box->show();
     }
+}
+
+void KelvoranApp::createHamQthWindow()
+{
+    m_windows.FHamQthInfo = new TFHamQthInfo;
+    connect(m_windows.FHamQthInfo, &TFHamQthInfo::tuCaptionChanged, this, [this](const QString &caption) {
+        if (m_windows.FMacro)
+            m_windows.FMacro->setBTUname73Caption(caption);
+    });
 }
 
 void KelvoranApp::createQsoWindow()
@@ -137,7 +158,7 @@ void KelvoranApp::createMacroWindow()
     m_windows.FMacro = new TFMacro({
         [this](const QString &text) { m_windows.FUDP->sentToWsjtxFreeText(text); },
         [this] { return m_windows.FContact->PContactIndicatif->text(); },
-        [] { return QString(); }, // the HamQTH window's first name, when it exists
+        [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
     });
 }
 
@@ -193,11 +214,18 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
     main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(main->MenuHamQTHInfo, [this, showWindow] { showWindow(m_windows.FHamQthInfo); });
+    // The web windows are made anew at each choice and go when they close.
+    main->setMenuHandler(main->MenuHamspots, [this, showWindow] { showWindow(m_windows.FWeb = new TFweb); });
+    main->setMenuHandler(main->MenuHamQTHCluster,
+                         [this, showWindow] { showWindow(m_windows.FCluster = new TFCluster); });
+    main->setMenuHandler(main->MenuItemAide, [this, showWindow] { showWindow(m_windows.FAide = new TFAide); });
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);
     main->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
     main->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
+    main->setStartupWindow(TFKelvoran::InfoOn, m_windows.FHamQthInfo);
 }
 
 void KelvoranApp::showMainWindow()
