@@ -150,8 +150,10 @@ void TestHamQthClient::ft8PeriodSendsEachLookupOnce()
     int expectedShown = 0;
     for (const QString &call : period) {
         client->display(call);
-        if (call != previous) // the reply comes before the next status message
-            QTRY_COMPARE_WITH_TIMEOUT(shown.size(), ++expectedShown, 30000);
+        if (call != previous) { // the reply comes before the next status message
+            ++expectedShown;
+            QTRY_COMPARE_WITH_TIMEOUT(shown.size(), expectedShown, 30000);
+        }
         previous = call;
     }
     QCOMPARE(shown.size(), 5); // "", K1ABC, JA1XYZ, K1ABC again, N0CALL

@@ -189,7 +189,7 @@ void TestOnlineWindows::clusterGrid()
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
     w->findChild<QPushButton *>(QStringLiteral("B20m"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("spots")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("UTC")), 30000); // the refresh is over
     QCOMPARE(grid->rowCount(), rows);
     QCOMPARE(FakeHttpServer::query(server->requests.at(0), "band"), QStringLiteral("20M"));
     QCOMPARE(FakeHttpServer::query(server->requests.at(0), "limit"), QStringLiteral("20"));
