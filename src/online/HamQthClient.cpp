@@ -75,7 +75,7 @@ void HamQthClient::sessionReplied(const DownloadResult &result)
     if (!reply.parsed || reply.sessionId.isEmpty()) {
         QString message = QString::fromUtf8(kSessionParseFailed);
         if (!reply.error.isEmpty())
-            message += QLatin1Char('\n') + reply.error;
+            message += QLatin1Char('\n') + hamqth::scrubbed(reply.error, {}, {m_password});
         emit failed(message);
         return;
     }
@@ -92,10 +92,10 @@ void HamQthClient::lookup(const QString &call)
     ++m_requests;
     const QUrl url = hamqth::lookupUrl(m_account.base, m_sessionId, call, m_account.program);
     DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_sessionId, m_password}}, this,
-                   [this, call](const DownloadResult &r) { lookupReplied(call, r); });
+                   [this, call, id = m_sessionId](const DownloadResult &r) { lookupReplied(call, id, r); });
 }
 
-void HamQthClient::lookupReplied(const QString &call, const DownloadResult &result)
+void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result)
 {
     m_inFlight.remove(call);
     if (!result.ok)
@@ -109,8 +109,12 @@ void HamQthClient::lookupReplied(const QString &call, const DownloadResult &resu
         return;
     case hamqth::LookupReply::Error:
         if (reply.error == QLatin1String(hamqth::kSessionExpired)) {
-            m_sessionId.clear();
-            requestSession(); // then the current call is looked up
+            if (sessionId == m_sessionId) {
+                m_sessionId.clear();
+                requestSession(); // then the current call is looked up
+            } else if (current && !m_sessionId.isEmpty()) {
+                lookup(call); // sent with the session that has been replaced since
+            }
             return;
         }
         if (reply.error != QLatin1String(hamqth::kCallsignNotFound))

@@ -59,7 +59,7 @@ private:
     void requestSession();
     void lookup(const QString &call);
     void sessionReplied(const DownloadResult &result);
-    void lookupReplied(const QString &call, const DownloadResult &result);
+    void lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result);
     void Timer1Timer();
 
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -98,7 +98,8 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(w->MenuRacc->isEnabled());
     QVERIFY(w->MenuIQuitter->isEnabled());
     QVERIFY(!w->MenuStatsWAS->isEnabled());
-    QVERIFY(!w->MenuHamQTHInfo->isEnabled());
+    QVERIFY(w->MenuHamQTHInfo->isEnabled());
+    QVERIFY(w->MenuHamspots->isEnabled() && w->MenuHamQTHCluster->isEnabled() && w->MenuItemAide->isEnabled());
     QCOMPARE(w->MenuMacro->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
     QCOMPARE(w->MenuLocCarte->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
 
@@ -108,6 +109,10 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     w->MenuPreference->trigger();
     QVERIFY(first && app.windows().FPreference && first != app.windows().FPreference.data());
     QVERIFY(first->isVisible());
+    w->MenuHamQTHCluster->trigger();
+    QPointer<QWidget> cluster = app.windows().FCluster.data();
+    w->MenuHamQTHCluster->trigger();
+    QVERIFY(cluster && app.windows().FCluster && cluster != app.windows().FCluster.data());
     delete first;
     delete app.windows().FPreference;
 }

@@ -79,6 +79,7 @@ private slots:
     void firstContactIsShownAfterTheSession();
     void ft8PeriodSendsEachLookupOnce();
     void expiredSessionIsRenewedAndTheCallLookedUp();
+    void lateExpiredReplyKeepsTheNewSession();
     void failures_data();
     void failures();
     void hungRequestTimesOutWhileTheLoopTurns();
@@ -181,6 +182,23 @@ void TestHamQthClient::expiredSessionIsRenewedAndTheCallLookedUp()
     QCOMPARE(service->sessionsGiven, 2);
     QCOMPARE(client->sessionIdForTests(), QStringLiteral("fresh"));
     QCOMPARE(service->server.requests.size(), 5); // session, look-up, expired look-up, session, look-up
+}
+
+void TestHamQthClient::lateExpiredReplyKeepsTheNewSession()
+{
+    service->holdCalls << QStringLiteral("K1ABC");
+    makeClient();
+    QSignalSpy shown(client, &HamQthClient::replyReady);
+    client->display(QStringLiteral("K1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(service->server.heldCount(), 1, 30000);
+    service->liveSession = QStringLiteral("fresh");
+    client->display(QStringLiteral("DL1AAA"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
+    // The look-up sent with the old session now hears that it expired.
+    service->server.answerHeld(0, {200, errorReply(hamqth::kSessionExpired)});
+    QTest::qWait(300);
+    QCOMPARE(client->sessionIdForTests(), QStringLiteral("fresh"));
+    QCOMPARE(service->sessionsGiven, 2);
 }
 
 void TestHamQthClient::failures_data()

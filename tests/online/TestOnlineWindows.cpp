@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -29,6 +30,19 @@ const QByteArray kFullSearch =
     "<utc_offset>5</utc_offset></search></HamQTH>";
 const QByteArray kSpots = "K1ABC^14074.0^F4XYZ^FT8 -12^1200 15 Dec^Y^N^NA^20M^United States\n"
                           "JA1XYZ^7074.0^DL1AAA^FT8^1201 15 Dec^N^Y^AS^40M^Japan\n";
+
+// KELVORAN_SHOTS names a folder for pictures of the windows, to look at them (under a real X
+// server: the web views draw only there).
+void shot(QWidget *window, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("KELVORAN_SHOTS");
+    if (shots.isEmpty())
+        return;
+    window->raise();
+    QTest::qWait(1500); // the web view paints in its own process
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(window->frameGeometry()).save(shots + QLatin1Char('/') + name +
+                                                                                      QStringLiteral(".png"));
+}
 } // namespace
 
 class TestOnlineWindows : public QObject {
@@ -133,6 +147,7 @@ void TestOnlineWindows::hamQthWindowShowsTheContact()
     QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
     QCOMPARE(caption.size(), 1);
     QCOMPARE(caption.at(0).at(0).toString(), QStringLiteral("TU ABCD-EF 73"));
+    shot(&w, QStringLiteral("hamqth"));
     QCOMPARE(panel(&w, "PCodeP")->text(), QStringLiteral(" 02101"));
     QCOMPARE(panel(&w, "PFusHor")->text(), QStringLiteral(" 5"));
     QCOMPARE(panel(&w, "PQsl")->text(), QStringLiteral("Non"));
@@ -199,6 +214,7 @@ void TestOnlineWindows::clusterGrid()
         grid->sortByColumn(0, Qt::AscendingOrder); // a click on the title sorts
         QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("JA1XYZ"));
         QCOMPARE(grid->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
+        shot(w, QStringLiteral("cluster"));
     }
 }
 
@@ -269,6 +285,7 @@ void TestOnlineWindows::bandPagesAndZoom()
     QCOMPARE(w->view()->zoomFactor(), 1.25);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
     QCOMPARE(w->view()->zoomFactor(), 1.1);
+    shot(w, QStringLiteral("bandpages"));
 }
 
 void TestOnlineWindows::helpInEachLanguage_data()
@@ -297,6 +314,7 @@ void TestOnlineWindows::helpInEachLanguage()
     QCOMPARE(w->view()->url().toLocalFile(), tree->file(QStringLiteral("help/") + folder + QStringLiteral("/index.html")));
     QTRY_VERIFY_WITH_TIMEOUT(w->view()->title().startsWith(QStringLiteral("Kelvoran")), 60000);
     QCOMPARE(server->requests.size(), 0); // offline
+    shot(w, QStringLiteral("help-") + language);
 }
 
 QTEST_MAIN(TestOnlineWindows)
