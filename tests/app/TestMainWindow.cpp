@@ -1,4 +1,5 @@
 #include "app/KelvoranApp.h"
+#include "online/TFCluster.h"
 #include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
 #include "prefs/TFPreference.h"
