@@ -22,7 +22,7 @@ constexpr int kValueWidth = 210;
 constexpr int kRowHeight = 20;
 constexpr int kRowStep = 21;
 
-const QString kPanelStyle = QStringLiteral("background-color: #333333; color: %1; padding: 0 2px;");
+const QString kPanelStyle = QStringLiteral("background-color: #333333; color: %1; padding: 0 1px;");
 
 struct Row {
     const char *title;      // object name of the title panel (and its language key)
@@ -73,6 +73,8 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);
             if (width && row.values.size() > 2)
                 value->setAlignment(Qt::AlignCenter);
+            if (width == 45) // a postcode fills the narrow panel
+                value->setStyleSheet(kPanelStyle.arg(QStringLiteral("white")) + QStringLiteral(" padding: 0;"));
             m_labels[QLatin1String(name)] = value;
             x += w + 1;
         }
