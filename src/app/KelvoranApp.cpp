@@ -17,6 +17,7 @@
 #include "log/TLog.h"
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
+#include "map/TFLocatorMonde.h"
 #include "online/TFAide.h"
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
@@ -214,6 +215,7 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(main->MenuUDP, [this, showWindow] { showWindow(m_windows.FUDP); });
     main->setMenuHandler(main->MenuRacc, [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(main->MenuApropos, [] { (new TFAPropos)->show(); });
+    main->setMenuHandler(main->MenuLocCarte, [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
     main->setMenuHandler(main->MenuHamQTHInfo, [this, showWindow] { showWindow(m_windows.FHamQthInfo); });
     // The web windows are made anew at each choice and go when they close.
     main->setMenuHandler(main->MenuHamspots, [this, showWindow] { showWindow(m_windows.FWeb = new TFweb); });

@@ -40,11 +40,20 @@ constexpr IndexSpec kIndexes[] = {
      "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band_qsl ON adif (DXCC, MODE, BAND, QSL_RCVD)"},
     {"adif_state_mode_band_dxcc",
      "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)"},
-    {"adif_square_mode_band",
-     "CREATE INDEX IF NOT EXISTS adif_square_mode_band ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND)"},
+    // The square's count reads its whole locator from the index too: without that, the map's
+    // covering indexes below would look cheaper to the planner than this three-column search.
+    // (Files made before keep their older adif_square_mode_band beside it, unused.)
+    {"adif_square_mode_band_grid",
+     "CREATE INDEX IF NOT EXISTS adif_square_mode_band_grid ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND, GRIDSQUARE)"},
     {"adif_mode_band", "CREATE INDEX IF NOT EXISTS adif_mode_band ON adif (MODE, BAND)"},
     {"adif_gridsquare", "CREATE INDEX IF NOT EXISTS adif_gridsquare ON adif (GRIDSQUARE)"},
     {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)"},
+    // The locator map's listings read only these columns: a band or no choice walks the first
+    // in locator order, a mode (with or without a band) searches the second, also in locator order.
+    {"adif_gridsquare_mode_band",
+     "CREATE INDEX IF NOT EXISTS adif_gridsquare_mode_band ON adif (GRIDSQUARE, MODE, BAND)"},
+    {"adif_mode_gridsquare_band",
+     "CREATE INDEX IF NOT EXISTS adif_mode_gridsquare_band ON adif (MODE, GRIDSQUARE, BAND)"},
 };
 
 const QString kDriver = QStringLiteral("QSQLITE");

@@ -108,7 +108,7 @@ std::vector<LanguageSection> build()
      }},
     {"MapLoc",
      {
-        "FenCap", "BAll", "BAllMode"
+        "FenCap", "BAll", "BAllMode", "LSkipped"
      }},
     {"macro",
      {

@@ -116,6 +116,17 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(cluster && app.windows().FCluster && cluster != app.windows().FCluster.data());
     delete first;
     delete app.windows().FPreference;
+
+    // So does the locator map.
+    QVERIFY(w->MenuLocCarte->isEnabled());
+    w->MenuLocCarte->trigger();
+    w->MenuLocCarte->trigger();
+    QList<QWidget *> maps;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FLocatorMonde") && top->isVisible())
+            maps << top;
+    QCOMPARE(maps.size(), 2);
+    qDeleteAll(maps);
 }
 
 void TestMainWindow::closingStoresGeometry()

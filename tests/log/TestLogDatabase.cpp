@@ -71,7 +71,8 @@ void TestLogDatabase::openingAddsIndexesAndWal()
     while (q.next())
         indexes << q.value(0).toString();
     QCOMPARE(indexes, (QStringList{"adif_call_mode_band_dxcc", "adif_date_time", "adif_dxcc_mode_band_qsl",
-                                   "adif_gridsquare", "adif_mode_band", "adif_square_mode_band",
+                                   "adif_gridsquare", "adif_gridsquare_mode_band", "adif_mode_band",
+                                   "adif_mode_gridsquare_band", "adif_square_mode_band_grid",
                                    "adif_state_mode_band_dxcc"}));
     QVERIFY(q.exec("PRAGMA journal_mode"));
     QVERIFY(q.next());
@@ -89,7 +90,7 @@ void TestLogDatabase::openingAddsIndexesAndWal()
          "adif_call_mode_band_dxcc"},
         {"SELECT COUNT(SUBSTR(GRIDSQUARE,1,4)) FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=:donnee AND MODE=:mode "
          "AND BAND=:Bande",
-         "adif_square_mode_band"},
+         "adif_square_mode_band_grid"},
     };
     for (const auto &[statement, index] : plans) {
         QString literal = QString(statement);
