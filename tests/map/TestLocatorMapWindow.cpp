@@ -60,8 +60,12 @@ void TestLocatorMapWindow::init()
 
 void TestLocatorMapWindow::cleanup()
 {
+    // A window may delete another top-level one (its message box) as it goes.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        delete w;
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     delete tree;
 }
 

@@ -8,6 +8,7 @@
 #include "settings/SecretStore.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -104,8 +105,12 @@ void TestOnlineWindows::init()
 
 void TestOnlineWindows::cleanup()
 {
+    // A window may delete another top-level one (its message box) as it goes.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        delete w;
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     delete server;
     delete tree;
 }
