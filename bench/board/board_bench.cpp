@@ -62,7 +62,7 @@ void fillLog(const QString &path, int rows, int calls)
     setup.close();
 }
 
-class MemoryReference : public TileReference {
+class MemoryReference : public ReferenceLookup {
 public:
     QStringList entityFields(const QString &call) override
     {
@@ -82,14 +82,9 @@ Figures run(TileCounts &counts, int decodes, int calls)
     ColorTexts colors;
     for (int i = 0; i < ColorKeyCount; ++i)
         colors.setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
-    const TilePlanner::Context context{"14.074", "EN", "Q9ME"};
+    const TilePlanner::Context context{14074000, "EN", "Q9ME"};
     int built = 0;
-    DecodeFilter filter([] { return false; }, [] { return QStringLiteral("Q9ME"); },
-                        [&](const QString &first, const QString &call, const QString &mode, const QString &third,
-                            int left, int) {
-                            const TilePlan plan = planner.plan(first, call, mode, third, left, context, colors);
-                            built += int(plan.cells.size());
-                        });
+    DecodeFilter filter;
     std::vector<double> us;
     us.reserve(decodes);
     auto *rng = QRandomGenerator::global();
@@ -100,7 +95,11 @@ Figures run(TileCounts &counts, int decodes, int calls)
         const QString message = QStringLiteral("CQ %1 %2").arg(callOf(c), gridOf(c));
         timer.start();
         const auto roles = RolesFromWords(DecodeWords(message));
-        filter.FilterDecode(roles->first, roles->call, "FT8", roles->third, -10);
+        if (const auto left = filter.FilterDecode(roles->first, roles->call, false, context.stationCall)) {
+            const TilePlan plan = planner.plan(roles->first, roles->call, "FT8", roles->third, *left, context, colors);
+            built += int(plan.cells.size());
+            filter.tileBuilt();
+        }
         us.push_back(double(timer.nsecsElapsed()) / 1000.0);
         if (i % 50 == 49)
             filter.resetTileLeft();

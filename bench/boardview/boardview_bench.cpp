@@ -10,7 +10,7 @@
 #include "refdata/CallsignDb.h"
 #include "refdata/EntityTable.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "refdata/TextFields.h"
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
@@ -19,6 +19,7 @@
 #include "settings/Clock.h"
 #include "settings/ColorTexts.h"
 #include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 #include "wsjtx/WsjtxMessages.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ void fillLog(const QString &path, const QStringList &calls, int rows)
 
 // The look-ups as the text has them: both files read and every pattern tried, the database
 // connected and disconnected for the call.
-class LiteralReference : public TileReference {
+class LiteralReference : public ReferenceLookup {
 public:
     QStringList entityFields(const QString &call) override
     {
@@ -130,13 +131,11 @@ struct Figures {
     double medianUs, p99Us;
 };
 
-Figures describe(TileReference &reference, TileCounts &counts, const QStringList &calls, int decodes)
+Figures describe(ReferenceLookup &reference, TileCounts &counts, const QStringList &calls, int decodes)
 {
     TilePlanner planner(reference, counts);
-    const TilePlanner::Context context{"14.074", "EN", "Q9ME"};
-    DecodeFilter filter([] { return false; }, [] { return QStringLiteral("Q9ME"); },
-                        [&](const QString &first, const QString &call, const QString &mode, const QString &third,
-                            int left, int) { planner.plan(first, call, mode, third, left, context, ColorTexts::instance()); });
+    const TilePlanner::Context context{14074000, "EN", "Q9ME"};
+    DecodeFilter filter;
     std::vector<double> us;
     auto *rng = QRandomGenerator::global();
     QElapsedTimer timer;
@@ -145,7 +144,10 @@ Figures describe(TileReference &reference, TileCounts &counts, const QStringList
         const QString message = QStringLiteral("CQ %1 %2").arg(calls[c], gridOf(c));
         timer.start();
         const auto roles = RolesFromWords(DecodeWords(message));
-        filter.FilterDecode(roles->first, roles->call, "FT8", roles->third, -10);
+        if (const auto left = filter.FilterDecode(roles->first, roles->call, false, context.stationCall)) {
+            planner.plan(roles->first, roles->call, "FT8", roles->third, *left, context, ColorTexts::instance());
+            filter.tileBuilt();
+        }
         us.push_back(double(timer.nsecsElapsed()) / 1000.0);
         if (i % 50 == 49)
             filter.resetTileLeft();
@@ -193,7 +195,7 @@ int main(int argc, char **argv)
 
     WorkedBefore log;
     LogTileCounts prepared(log);
-    ProgramTileReference kept;
+    ProgramReference kept;
     describe(kept, prepared, calls, 200); // warm the caches and statements
     const Figures fast = describe(kept, prepared, calls, 3000);
     std::printf("decode to tile description, kept look-ups and prepared counts: median %.1f us, p99 %.1f us\n",
@@ -209,27 +211,26 @@ int main(int argc, char **argv)
     QWidget board;
     board.resize(1600, 110);
     board.show();
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
+    TFUDP udpWindow(udp); // the log shown as the program shows it
     BoardView view(&board, {});
     TilePlanner planner(kept, prepared);
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [] { return false; };
-    hooks.stationCall = [] { return QStringLiteral("Q9ME"); };
-    hooks.frequency = [] { return QStringLiteral("14.074"); };
     hooks.languageCode = [] { return QStringLiteral("EN"); };
     hooks.appendHeardLocator = [](const QString &, const QString &) {};
-    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
-    hooks.clear = [&] {
-        view.ClearBoard();
-        udp.clearLog();
-    };
     // The one-second timer on a clock of its own: each step crosses one FT8 clearing second.
     ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0, 10, 500), Qt::UTC));
     AlertBoard alert(planner, hooks, &clock);
-    alert.Timer1Timer(QStringLiteral("FT8"));
+    alert.setStationCall(QStringLiteral("Q9ME"));
+    alert.setFrequency(14074000);
+    alert.setMode(QStringLiteral("FT8"));
+    QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
+    QObject::connect(&alert, &AlertBoard::cleared, &view, &BoardView::ClearBoard);
+    QObject::connect(&alert, &AlertBoard::cleared, &udp, &WsjtxLink::clearLog);
+    alert.Timer1Timer();
     const auto nextPeriod = [&] {
         clock.now = clock.now.addSecs(15);
-        alert.Timer1Timer(QStringLiteral("FT8"));
+        alert.Timer1Timer();
     };
     udp.setDecodeReceiver(&alert);
     int errors = 0;

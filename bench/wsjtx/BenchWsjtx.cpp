@@ -4,6 +4,7 @@
 #include "wsjtx/WsjtxMessages.h"
 #ifdef KELVORAN_BENCH_WINDOW
 #include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 #include <QApplication>
 #include <QUdpSocket>
 #endif
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
 
 #ifdef KELVORAN_BENCH_WINDOW
     {
-        TFUDP udp(TFUDP::Ports{0, 0});
+        WsjtxLink udp(WsjtxLink::Ports{0, 0});
+        TFUDP window(udp); // the log shown as the program shows it
         QElapsedTimer t;
         t.start();
         for (int r = 0; r < 5; ++r) {

@@ -5,42 +5,56 @@
 #include "alert/TilePlan.h"
 #include "wsjtx/WsjtxReceiver.h"
 
+#include <QObject>
 #include <functional>
 
 // The alert board without its widgets: every decode the listener hands over goes through the
 // filter to a tile description, and the one-second timer decides when the board is wiped. The
-// main window supplies what it shows and owns (the hooks) and draws the descriptions.
+// board is told what it needs (own call, CQ-only, frequency, mode) when that changes and reads
+// no window; the drawing listens to tileReady and cleared.
 //
 // A decode either completes or leaves nothing: the description is worked out, the heard-locator
-// line appended and the QSO entry window updated before the tile is drawn, so a failure at any
-// of these steps draws nothing and leaves the tile cursor where it was.
-class AlertBoard : public wsjtx::DecodeReceiver {
+// line appended and the QSO entry window updated before tileReady, so a failure at any of these
+// steps draws nothing and leaves the tile cursor where it was. Those steps are direct calls
+// because their failures go back to the listener (the UDP window's "ERROR : " line).
+class AlertBoard : public QObject, public wsjtx::DecodeReceiver {
+    Q_OBJECT
 public:
     struct Hooks {
-        std::function<bool()> onlyCQ;            // the main window's CBOnlyCQ is ticked
-        std::function<QString()> stationCall;    // the operator's own call
-        std::function<QString()> frequency;      // the contact window's frequency text ("14.074")
-        std::function<QString()> languageCode;   // LanguageCode()
+        std::function<QString()> languageCode; // LanguageCode()
         std::function<void(const QString &call, const QString &text)> appendHeardLocator;
         // A decode addressed to the operator: the QSO entry window takes the call and reads the
         // third word (ParseAnswerToMe).
         std::function<void(const QString &call, const QString &third)> answerToMe;
-        std::function<void(const TilePlan &)> draw;
-        // ClearBoard and the UDP log's clearing.
-        std::function<void()> clear;
     };
 
-    AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock = nullptr);
+    AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock = nullptr, QObject *parent = nullptr);
 
     // The decode hand-over of the UDP listener; failures are thrown to it.
     void decodeReceived(const wsjtx::DecodeMessage &decode) override;
     // The same for a mode character and message text.
     void handleDecode(const QString &modeCode, const QString &message, int snr);
 
-    // Timer1Timer with the mode shown in the contact window; returns the second for Label1.
-    QString Timer1Timer(const QString &contactMode);
+    // Timer1Timer with the mode of the current contact; returns the second for Label1.
+    QString Timer1Timer();
 
     int TileLeft() const { return m_filter.TileLeft(); }
+
+    // The board's state, told by the windows and the listener.
+    void setStationCall(const QString &call) { m_stationCall = call; } // the operator's own call
+    void setOnlyCQ(bool on) { m_onlyCQ = on; }                         // the main window's CBOnlyCQ
+    void setFrequency(quint64 hertz) { m_frequency = hertz; }          // the current dial frequency
+    void setMode(const QString &mode) { m_mode = mode; }               // the current contact's mode
+    QString stationCall() const { return m_stationCall; }
+    bool onlyCQ() const { return m_onlyCQ; }
+    quint64 frequency() const { return m_frequency; }
+    QString mode() const { return m_mode; }
+
+signals:
+    // A tile is complete with its side effects done: draw it.
+    void tileReady(const TilePlan &plan);
+    // The period ended: wipe the tiles and the UDP log.
+    void cleared();
 
 private:
     void Decodage(const QString &first, const QString &call, const QString &mode, const QString &third, int left);
@@ -49,4 +63,8 @@ private:
     Hooks m_hooks;
     DecodeFilter m_filter;
     BoardClearing m_clearing;
+    QString m_stationCall;
+    bool m_onlyCQ = false;
+    quint64 m_frequency = 0;
+    QString m_mode;
 };

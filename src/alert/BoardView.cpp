@@ -3,7 +3,29 @@
 #include "settings/WindowSupport.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QMouseEvent>
+
+namespace {
+
+// One borderless cell of a tile. Its caption is also its accessible name, so screen readers
+// and UI automation read the board.
+class TileCellLabel : public QLabel {
+public:
+    TileCellLabel(const TileCell &cell, QWidget *tile);
+
+    std::function<void()> onClick;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+    bool m_afterDouble = false;
+};
 
 TileCellLabel::TileCellLabel(const TileCell &cell, QWidget *tile) : QLabel(cell.caption, tile)
 {
@@ -55,6 +77,8 @@ void TileCellLabel::mouseDoubleClickEvent(QMouseEvent *event)
     onDoubleClick();
 }
 
+} // namespace
+
 BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
     : QObject(parent), m_board(board), m_actions(std::move(actions))
 {
@@ -62,10 +86,10 @@ BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
 
 BoardView::~BoardView() { ClearBoard(); }
 
-QFrame *BoardView::draw(const TilePlan &plan)
+void BoardView::draw(const TilePlan &plan)
 {
     if (!m_board)
-        return nullptr;
+        return;
     auto *tile = new QFrame(m_board);
     tile->setObjectName(QStringLiteral("tile"));
     tile->setAccessibleName(plan.call);
@@ -89,7 +113,6 @@ QFrame *BoardView::draw(const TilePlan &plan)
     }
     tile->show();
     m_tiles.append(tile);
-    return tile;
 }
 
 void BoardView::ClearBoard()

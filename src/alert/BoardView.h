@@ -2,33 +2,12 @@
 
 #include "alert/TilePlan.h"
 
-#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
 class QFrame;
-
-// One borderless cell of a tile. Its caption is also its accessible name, so screen readers
-// and UI automation read the board.
-class TileCellLabel : public QLabel {
-    Q_OBJECT
-public:
-    TileCellLabel(const TileCell &cell, QWidget *tile);
-
-    std::function<void()> onClick;
-    std::function<void()> onDoubleClick;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-
-private:
-    bool m_pressed = false;
-    bool m_afterDouble = false;
-};
 
 // Draws the tile descriptions of the alert board on the main window's board and wipes them.
 class BoardView : public QObject {
@@ -45,13 +24,16 @@ public:
     // The tiles go with the view: their actions refer to it.
     ~BoardView() override;
 
-    // One tile with its cells at the places, sizes, fonts and colours of the description.
-    QFrame *draw(const TilePlan &plan);
-    // Destroys every tile and its cells, the most recent first.
-    void ClearBoard();
-
+    // The tiles on the board, oldest first; their cells are found by object name.
     QList<QFrame *> tiles() const;
     QWidget *board() const { return m_board; }
+
+public slots:
+    // One tile with its cells at the places, sizes, fonts and colours of the description.
+    // Nothing in it throws: the decode is complete when it arrives here.
+    void draw(const TilePlan &plan);
+    // Destroys every tile and its cells, the most recent first.
+    void ClearBoard();
 
 private:
     QPointer<QWidget> m_board;

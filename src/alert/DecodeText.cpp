@@ -80,21 +80,14 @@ QString ModeFromCode(const QString &code)
 
 bool MatchesCallsignPattern(const QString &call) { return callsignPattern().match(call).hasMatch(); }
 
-DecodeFilter::DecodeFilter(std::function<bool()> onlyCQ, std::function<QString()> stationCall, Decodage decodage)
-    : m_onlyCQ(std::move(onlyCQ)), m_stationCall(std::move(stationCall)), m_decodage(std::move(decodage))
+std::optional<int> DecodeFilter::FilterDecode(const QString &first, const QString &call, bool onlyCQ,
+                                              const QString &stationCall) const
 {
-}
-
-bool DecodeFilter::FilterDecode(const QString &first, const QString &call, const QString &mode,
-                                const QString &third, int snr)
-{
-    if (m_onlyCQ && m_onlyCQ() && first != QLatin1String("CQ") && !(m_stationCall && first == m_stationCall()))
-        return false;
+    if (onlyCQ && first != QLatin1String("CQ") && first != stationCall)
+        return std::nullopt;
     if (!MatchesCallsignPattern(call))
-        return false;
-    m_decodage(first, call, mode, third, m_tileLeft, snr);
-    m_tileLeft += TileWidth;
-    return true;
+        return std::nullopt;
+    return m_tileLeft;
 }
 
 void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock)
@@ -130,11 +123,4 @@ QString FormatReport(const QString &text)
     default:
         return {};
     }
-}
-
-QString FormatFrequency(const QString &text)
-{
-    const qsizetype n = text.size();
-    const QString megahertz = (n >= 7 && n <= 9) ? text.left(n - 6) : QString();
-    return megahertz + QLatin1Char('.') + text.right(6).left(3);
 }

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 class Clock;
@@ -33,19 +32,17 @@ QString ModeFromCode(const QString &code);
 // or two word runs joined by a slash.
 bool MatchesCallsignPattern(const QString &call);
 
-// Decides which decodes become tiles and where the next tile goes. The tile itself is built by
-// the board's Decodage, given at construction; when it throws, the cursor stays where it was
-// and the error goes on to the caller.
+// Decides which decodes become tiles and where the next tile goes. The board builds the tile at
+// the place decided and then calls tileBuilt(), so a tile that fails takes no room.
 class DecodeFilter {
 public:
-    using Decodage = std::function<void(const QString &first, const QString &call, const QString &mode,
-                                        const QString &third, int left, int snr)>;
-
-    DecodeFilter(std::function<bool()> onlyCQ, std::function<QString()> stationCall, Decodage decodage);
-
-    // True when a tile was built.
-    bool FilterDecode(const QString &first, const QString &call, const QString &mode, const QString &third,
-                      int snr);
+    // The left edge of the decode's tile, or nothing when the decode gets none: with onlyCQ
+    // only calls of CQ and calls to the operator's own call pass, and the transmitting station
+    // must look like a callsign.
+    std::optional<int> FilterDecode(const QString &first, const QString &call, bool onlyCQ,
+                                    const QString &stationCall) const;
+    // The tile of the last decision is on the board: the next goes to its right.
+    void tileBuilt() { m_tileLeft += TileWidth; }
 
     int TileLeft() const { return m_tileLeft; }
     // The board was cleared: the next tile goes to the left edge.
@@ -54,9 +51,6 @@ public:
     static constexpr int TileWidth = 124;
 
 private:
-    std::function<bool()> m_onlyCQ;
-    std::function<QString()> m_stationCall;
-    Decodage m_decodage;
     int m_tileLeft = 0;
 };
 
@@ -80,5 +74,3 @@ void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &ta
 // A report as sign and two digits: "-5" gives "-05", "7" gives "+07", "15" gives "+15".
 QString FormatReport(const QString &text);
 
-// A frequency in Hz in decimal as megahertz with three decimals: "14074000" gives "14.074".
-QString FormatFrequency(const QString &text);

@@ -106,7 +106,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     plan.geometry = QRect(left, 0, TileWidth, TileHeight);
     const QString &band = plan.band;
 
-    const TileReference::CallsignRow row = m_reference.callsignRow(call);
+    const ReferenceLookup::CallsignRow row = m_reference.callsignRow(call);
 
     plan.cells.reserve(std::size(kLayout));
     for (const CellLayout &layout : kLayout) {

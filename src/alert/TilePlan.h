@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refdata/ReferenceLookup.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -7,21 +9,6 @@
 #include <vector>
 
 class ColorTexts;
-
-// What the board needs to know about a call from the reference data.
-class TileReference {
-public:
-    struct CallsignRow {
-        QString state; // US state code or French department of the station
-        QString lotw;  // "Y" when the station uses LoTW
-        QString eqsl;  // "Y" when the station uses eQSL
-    };
-    virtual ~TileReference() = default;
-    // The fields of the call's entity record; empty when no prefix matches the call.
-    virtual QStringList entityFields(const QString &call) = 0;
-    // The call's row of the callsign database; empty values when the call has none.
-    virtual CallsignRow callsignRow(const QString &call) = 0;
-};
 
 // The counts the board asks of the log (a value below 1 means none).
 class TileCounts {
@@ -79,12 +66,12 @@ struct CurrentEntity {
 class TilePlanner {
 public:
     struct Context {
-        QString frequency;    // the contact window's frequency text, megahertz ("14.074")
+        quint64 frequency = 0; // the dial frequency in hertz (0: none yet)
         QString languageCode; // "FR", "EN", "DE", "FI" ...
         QString stationCall;  // the operator's own call
     };
 
-    TilePlanner(TileReference &reference, TileCounts &counts) : m_reference(reference), m_counts(counts) {}
+    TilePlanner(ReferenceLookup &reference, TileCounts &counts) : m_reference(reference), m_counts(counts) {}
 
     TilePlan plan(const QString &first, const QString &call, const QString &mode, const QString &third, int left,
                   const Context &context, const ColorTexts &colors);
@@ -96,7 +83,7 @@ public:
     static const QStringList &bandNames(); // "80m" ... "10m", in the order of the band row
 
 private:
-    TileReference &m_reference;
+    ReferenceLookup &m_reference;
     TileCounts &m_counts;
     CurrentEntity m_entity;
 };

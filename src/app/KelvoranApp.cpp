@@ -5,7 +5,7 @@
 #include "refdata/EntityTable.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "alert/TilePlan.h"
 #include "app/TFAPropos.h"
 #include "app/TFKelvoran.h"
@@ -27,6 +27,7 @@
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 #include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,9 +44,10 @@ KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
     // Nothing may reach a window or the board while they go.
-    if (m_windows.FUDP) {
-        m_windows.FUDP->setDecodeReceiver(nullptr);
-        m_windows.FUDP->setStatusReceiver(nullptr);
+    if (m_link) {
+        m_link->setDecodeReceiver(nullptr);
+        m_link->setStatusReceiver(nullptr);
+        m_link->disconnect();
     }
     m_alert = {};
     delete m_windows.FWeb;
@@ -53,7 +55,8 @@ KelvoranApp::~KelvoranApp()
     delete m_windows.FAide;
     delete m_windows.FRaccClav;
     delete m_windows.FMacro;
-    delete m_windows.FUDP; // its LED handlers point at the main window
+    delete m_windows.FUDP;
+    m_link.reset();
     delete m_windows.Fqso;
     delete m_windows.FHamQthInfo;
     delete m_windows.FLog;
@@ -147,17 +150,19 @@ void KelvoranApp::createQsoWindow()
 
 void KelvoranApp::createUdpWindow()
 {
-    m_windows.FUDP = new TFUDP; // listens from its creation on
+    m_link = std::make_unique<WsjtxLink>(); // listens from its creation on
+    m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
-    m_windows.FUDP->setLedHandlers([main] { main->setListening(); },
-                                   [main](bool on) { main->setTransmitting(on); });
-    m_windows.FUDP->setStatusReceiver(m_windows.FContact);
+    connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);
+    connect(m_link.get(), &WsjtxLink::transmitting, main, &TFKelvoran::setTransmitting);
+    // A direct call: a failing contact update ends the datagram and shows in the UDP log.
+    m_link->setStatusReceiver(m_windows.FContact);
 }
 
 void KelvoranApp::createMacroWindow()
 {
     m_windows.FMacro = new TFMacro({
-        [this](const QString &text) { m_windows.FUDP->sentToWsjtxFreeText(text); },
+        [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
         [this] { return m_windows.FContact->PContactIndicatif->text(); },
         [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
     });
@@ -165,7 +170,7 @@ void KelvoranApp::createMacroWindow()
 
 void KelvoranApp::connectAlertBoard()
 {
-    m_alert.reference = std::make_unique<ProgramTileReference>();
+    m_alert.reference = std::make_unique<ProgramReference>();
     m_alert.worked = std::make_unique<WorkedBefore>();
     m_alert.counts = std::make_unique<LogTileCounts>(*m_alert.worked);
     m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
@@ -176,25 +181,35 @@ void KelvoranApp::connectAlertBoard()
                 if (m_windows.FLog)
                     m_windows.FLog->LogFilter(QStringLiteral("CALL"), call);
             },
-            [this](const QString &call) { m_windows.FUDP->sentWsjtxMT4(call); },
+            [this](const QString &call) { m_link->sentWsjtxMT4(call); },
         });
 
+    // Direct calls: their failures must reach the UDP window's "ERROR : " line before any tile.
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [this] { return m_windows.FKelvoran->CBOnlyCQ->isChecked(); };
-    hooks.stationCall = [this] { return m_windows.FKelvoran->ownCallsign(); };
-    hooks.frequency = [this] { return m_windows.FContact->frequencyText(); };
     hooks.languageCode = [] { return LanguageCode(); };
     hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
     hooks.answerToMe = [this](const QString &call, const QString &third) { m_windows.Fqso->answerToMe(call, third); };
-    hooks.draw = [this](const TilePlan &plan) { m_alert.view->draw(plan); };
-    hooks.clear = [this] {
-        m_alert.view->ClearBoard();
-        m_windows.FUDP->clearLog();
-    };
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
-    m_windows.FUDP->setDecodeReceiver(m_alert.board.get());
-    m_windows.FKelvoran->setTickHandler(
-        [this] { m_alert.board->Timer1Timer(m_windows.FContact->PContactMode->text()); });
+    AlertBoard *board = m_alert.board.get();
+    connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
+    connect(board, &AlertBoard::cleared, m_alert.view.get(), &BoardView::ClearBoard);
+    connect(board, &AlertBoard::cleared, m_link.get(), &WsjtxLink::clearLog);
+    tellBoardItsState();
+    m_link->setDecodeReceiver(board);
+    m_windows.FKelvoran->setTickHandler([board] { board->Timer1Timer(); });
+}
+
+void KelvoranApp::tellBoardItsState()
+{
+    AlertBoard *board = m_alert.board.get();
+    TFKelvoran *main = m_windows.FKelvoran;
+    board->setStationCall(main->ownCallsign());
+    board->setOnlyCQ(main->CBOnlyCQ->isChecked());
+    connect(main->CBOnlyCQ, &QCheckBox::toggled, board, &AlertBoard::setOnlyCQ);
+    connect(m_windows.FContact, &TContact::contactShown, board, [board](quint64 hertz, const QString &mode) {
+        board->setFrequency(hertz);
+        board->setMode(mode);
+    });
 }
 
 void KelvoranApp::wireMenu()

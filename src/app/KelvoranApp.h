@@ -7,7 +7,7 @@
 class AlertBoard;
 class BoardView;
 class LogTileCounts;
-class ProgramTileReference;
+class ProgramReference;
 class TContact;
 class TFAide;
 class TFCluster;
@@ -22,6 +22,7 @@ class TFqso;
 class TLog;
 class TilePlanner;
 class WorkedBefore;
+class WsjtxLink;
 
 // Every window reachable from another one.
 struct AppWindows {
@@ -61,13 +62,15 @@ private:
     void createUdpWindow();
     void createMacroWindow();
     void connectAlertBoard();
+    void tellBoardItsState();
     void wireMenu();
 
     AppWindows m_windows;
+    std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
     struct AlertParts {
-        std::unique_ptr<ProgramTileReference> reference;
+        std::unique_ptr<ProgramReference> reference;
         std::unique_ptr<WorkedBefore> worked;
         std::unique_ptr<LogTileCounts> counts;
         std::unique_ptr<TilePlanner> planner;
@@ -75,4 +78,7 @@ private:
         std::unique_ptr<AlertBoard> board;
     };
     AlertParts m_alert;
+
+public:
+    WsjtxLink *link() const { return m_link.get(); }
 };

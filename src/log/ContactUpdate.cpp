@@ -1,6 +1,7 @@
 #include "log/ContactUpdate.h"
 
-#include "alert/ProgramTileReference.h"
+#include "refdata/Band.h"
+#include "refdata/ProgramReference.h"
 #include "alert/DecodeText.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/EntityTable.h"
@@ -9,13 +10,13 @@
 #include "log/CurrentQso.h"
 #include "settings/KelvoranError.h"
 
-ProgramContactLookups::ProgramContactLookups() : m_reference(std::make_unique<ProgramTileReference>()) {}
+ProgramContactLookups::ProgramContactLookups() : m_reference(std::make_unique<ProgramReference>()) {}
 ProgramContactLookups::~ProgramContactLookups() = default;
 
 QString ProgramContactLookups::entity(const QString &call) { return LookupEntity(call); }
 bool ProgramContactLookups::dataFlag(const QString &call, const QString &column)
 {
-    const TileReference::CallsignRow row = m_reference->callsignRow(call);
+    const ReferenceLookup::CallsignRow row = m_reference->callsignRow(call);
     if (column == QLatin1String("lotw"))
         return row.lotw == QLatin1String("Y");
     if (column == QLatin1String("eqsl"))

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-class ProgramTileReference;
+class ProgramReference;
 
 struct CurrentQso;
 
@@ -29,7 +29,7 @@ public:
     QString stateName(const QString &dxcc, const QString &code) override;
 
 private:
-    std::unique_ptr<ProgramTileReference> m_reference;
+    std::unique_ptr<ProgramReference> m_reference;
 };
 
 // The texts of the contact window's panels.

@@ -196,6 +196,7 @@ void TContact::ContactAffiche(const QString &call, const QString &frequency, con
     PContactRegion->setText(p.region);
     PContactLotw->setText(p.lotw);
     PContactEQSL->setText(p.eqsl);
+    emit contactShown(frequency.toULongLong(), p.mode);
 
     if (m_links.setRrr73Caption)
         m_links.setRrr73Caption(effects.rrr73Caption);

@@ -53,6 +53,10 @@ public:
     static constexpr const char *LockOffColor = "#ff0000"; // colour value 0x0000FF
     static constexpr const char *LockOnColor = "#008000";  // colour value 0x008000
 
+signals:
+    // The panels show a new status: the board takes its frequency (hertz) and mode from here.
+    void contactShown(quint64 frequencyHertz, const QString &mode);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

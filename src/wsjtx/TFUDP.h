@@ -1,77 +1,25 @@
 #pragma once
 
-#include "wsjtx/WsjtxMessages.h"
-
-#include <QByteArrayView>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 class QPlainTextEdit;
-class QUdpSocket;
+class WsjtxLink;
 
-namespace wsjtx {
-class StatusReceiver;
-class DecodeReceiver;
-}
-
-// The UDP log window. Its server listens for WSJT-X from the moment it is created, writes one
-// line per message into the log, drives the main window's LEDs, hands status messages and
-// decodes on, and sends Free Text and Reply messages back to WSJT-X.
+// The UDP log window: shows the link's log, one line per message, and is cleared with it.
 class TFUDP : public QWidget {
     Q_OBJECT
 public:
-    // 127.0.0.1:local and all interfaces (IPv6 and IPv4):any. Tests pass 0 for free ports.
-    struct Ports {
-        quint16 local = 2236;
-        quint16 any = 2237;
-    };
-
-    explicit TFUDP(QWidget *parent = nullptr) : TFUDP(Ports{}, parent) {}
-    explicit TFUDP(Ports ports, QWidget *parent = nullptr);
+    explicit TFUDP(WsjtxLink &link, QWidget *parent = nullptr);
     ~TFUDP() override;
 
-    // The port WSJT-X last sent from, where it listens; 0 until it was heard.
-    quint16 ReplyPort = 0;
+    WsjtxLink &link() const { return m_link; }
 
-    QPlainTextEdit *Memo1;
-
-    // The LEDs of the main window: a heartbeat was heard; WSJT-X transmits or not.
-    void setLedHandlers(std::function<void()> listening, std::function<void(bool)> transmitting);
-    void setStatusReceiver(wsjtx::StatusReceiver *receiver) { m_statusReceiver = receiver; }
-    void setDecodeReceiver(wsjtx::DecodeReceiver *receiver) { m_decodeReceiver = receiver; }
-    // Where the "ERROR : " lines of failed decodes go; standard output unless replaced.
-    void setErrorOutput(std::function<void(const QString &)> output) { m_errorOutput = std::move(output); }
-
-    // The port each binding listens on (0 when it could not bind): 0 is 127.0.0.1, 1 is all.
-    quint16 boundPort(int binding) const;
-
-    QStringList logLines() const;
-    void clearLog();
-
-    // Handlers of the server.
-    void IdUDPServer1UDPRead(QByteArrayView datagram, quint16 sourcePort);
-    void IdUDPServer1UDPException(const QString &text);
-    void IdUDPServer1Status(const QString &text);
-
-    // Messages to WSJT-X, to 127.0.0.1:ReplyPort. Both throw KelvoranError when the socket
-    // refuses the datagram; sentWsjtxMT4 also when a decode line does not convert (the replies
-    // of earlier lines are sent by then).
+    // Messages to WSJT-X through the link (see WsjtxLink); both throw KelvoranError on failure.
     void sentToWsjtxFreeText(const QString &text);
     void sentWsjtxMT4(const QString &call);
 
 private:
-    void bindServer(Ports ports);
-    void readPending(QUdpSocket *socket);
-    void appendLog(const QString &line);
-    void handle(const wsjtx::Message &message);
-    void send(const QByteArray &datagram);
-
-    QUdpSocket *m_local = nullptr;
-    QUdpSocket *m_any = nullptr;
-    std::function<void()> m_listening;
-    std::function<void(bool)> m_transmitting;
-    wsjtx::StatusReceiver *m_statusReceiver = nullptr;
-    wsjtx::DecodeReceiver *m_decodeReceiver = nullptr;
-    std::function<void(const QString &)> m_errorOutput;
+    WsjtxLink &m_link;
+    QPlainTextEdit *Memo1;
 };

@@ -12,7 +12,7 @@
 namespace boardfakes {
 
 // The reference data of a few invented entities, chosen by the first two characters of a call.
-class FakeReference : public TileReference {
+class FakeReference : public ReferenceLookup {
 public:
     QStringList entityFields(const QString &call) override
     {

@@ -6,6 +6,17 @@
 
 // The board from the decode hand-over to the drawn tile and the clearing, with the reference data
 // and the log replaced by fakes and the window by a journal of what it was asked to do.
+namespace {
+
+// The one-second timer with the contact's mode as the contact window tells it.
+QString tick(AlertBoard &board, const QString &mode)
+{
+    board.setMode(mode);
+    return board.Timer1Timer();
+}
+
+} // namespace
+
 class TestAlertBoard : public QObject {
     Q_OBJECT
 private slots:
@@ -16,16 +27,17 @@ private slots:
     void failingDecodeLeavesNothing();
     void answerToMeComesBeforeTheTile();
     void clearingStartsAgainAtTheLeft();
+    void bandFollowsTheFrequencyTold();
 
 private:
-    AlertBoard::Hooks hooks();
+    // A board told the operator's call, 20 m and FT8, its tiles and clearings in the journal.
+    std::unique_ptr<AlertBoard> makeBoard();
 
     FakeReference m_reference;
     FakeCounts m_counts;
     std::unique_ptr<TilePlanner> m_planner;
     ManualClock m_clock;
     QStringList m_journal;
-    bool m_onlyCQ = false;
     bool m_appendFails = false;
     ColorTexts m_savedColors;
 };
@@ -35,7 +47,6 @@ void TestAlertBoard::init()
     m_counts.log = fixtureLog();
     m_planner = std::make_unique<TilePlanner>(m_reference, m_counts);
     m_journal.clear();
-    m_onlyCQ = false;
     m_appendFails = false;
     m_savedColors = ColorTexts::instance();
     ColorTexts::instance() = distinctColors();
@@ -43,12 +54,9 @@ void TestAlertBoard::init()
 
 void TestAlertBoard::cleanup() { ColorTexts::instance() = m_savedColors; }
 
-AlertBoard::Hooks TestAlertBoard::hooks()
+std::unique_ptr<AlertBoard> TestAlertBoard::makeBoard()
 {
     AlertBoard::Hooks h;
-    h.onlyCQ = [this] { return m_onlyCQ; };
-    h.stationCall = [] { return QStringLiteral("Q9ME"); };
-    h.frequency = [] { return QStringLiteral("14.074"); };
     h.languageCode = [] { return QStringLiteral("EN"); };
     h.appendHeardLocator = [this](const QString &call, const QString &text) {
         if (m_appendFails)
@@ -56,16 +64,21 @@ AlertBoard::Hooks TestAlertBoard::hooks()
         m_journal << "heard " + call + "=" + text;
     };
     h.answerToMe = [this](const QString &call, const QString &third) { m_journal << "qso " + call + " " + third; };
-    h.draw = [this](const TilePlan &plan) {
+    auto board = std::make_unique<AlertBoard>(*m_planner, h, &m_clock);
+    board->setStationCall(QStringLiteral("Q9ME"));
+    board->setFrequency(14074000);
+    board->setMode(QStringLiteral("FT8"));
+    connect(board.get(), &AlertBoard::tileReady, this, [this](const TilePlan &plan) {
         m_journal << QStringLiteral("tile %1 at %2 %3").arg(plan.call).arg(plan.geometry.left()).arg(plan.cell("mode").caption);
-    };
-    h.clear = [this] { m_journal << "clear"; };
-    return h;
+    });
+    connect(board.get(), &AlertBoard::cleared, this, [this] { m_journal << "clear"; });
+    return board;
 }
 
 void TestAlertBoard::decodesBecomeTilesSideBySide()
 {
-    AlertBoard board(*m_planner, hooks(), &m_clock);
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
     board.handleDecode("~", "CQ Q5NEW JN05", -10);
     board.handleDecode("~", "CQ", -10);                 // one word: nothing
     board.handleDecode("~", "CQ RRR JN05", -10);        // not a call
@@ -82,7 +95,7 @@ void TestAlertBoard::decodesBecomeTilesSideBySide()
     QCOMPARE(board.TileLeft(), 496);
 
     m_journal.clear();
-    m_onlyCQ = true;
+    board.setOnlyCQ(true);
     board.handleDecode("~", "QRZ Q5NEW JN05", -10);
     board.handleDecode("~", "Q9ME Q5NEW -05", -10);
     QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW at 496 FT8"}));
@@ -104,7 +117,8 @@ void TestAlertBoard::failingDecodeLeavesNothing()
     QFETCH(QString, message);
     QFETCH(bool, appendFails);
     QFETCH(bool, countsFail);
-    AlertBoard board(*m_planner, hooks(), &m_clock);
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
     board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
     m_journal.clear();
     m_appendFails = appendFails;
@@ -120,7 +134,8 @@ void TestAlertBoard::failingDecodeLeavesNothing()
 
 void TestAlertBoard::answerToMeComesBeforeTheTile()
 {
-    AlertBoard board(*m_planner, hooks(), &m_clock);
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
     board.handleDecode("~", "Q9ME Q1ABC RR73", 0);
     QCOMPARE(m_journal, (QStringList{"qso Q1ABC RR73", "tile Q1ABC at 0 FT8"}));
 }
@@ -128,32 +143,46 @@ void TestAlertBoard::answerToMeComesBeforeTheTile()
 void TestAlertBoard::clearingStartsAgainAtTheLeft()
 {
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 9, 500), Qt::UTC);
-    AlertBoard board(*m_planner, hooks(), &m_clock);
-    QCOMPARE(board.Timer1Timer("FT8"), QStringLiteral("09"));
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
+    QCOMPARE(tick(board, "FT8"), QStringLiteral("09"));
     board.handleDecode("~", "CQ Q1ABC JN58", 0);
     board.handleDecode("~", "CQ Q2JPN PM95", 0);
     QCOMPARE(board.TileLeft(), 248);
     m_clock.now = m_clock.now.addMSecs(1900); // 11.4: the FT8 boundary
-    QCOMPARE(board.Timer1Timer("FT8"), QStringLiteral("11"));
+    QCOMPARE(tick(board, "FT8"), QStringLiteral("11"));
     QCOMPARE(m_journal.last(), QStringLiteral("clear"));
     QCOMPARE(board.TileLeft(), 0);
     board.handleDecode("~", "CQ Q1ABC JN58", 0);
     QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC at 0 FT8"));
     m_clock.now = m_clock.now.addMSecs(300); // same second again: the new tile stays
-    board.Timer1Timer("FT8");
+    tick(board, "FT8");
     QCOMPARE(board.TileLeft(), 124);
     // JT65 waits for second 48; an empty mode never clears.
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 47, 900), Qt::UTC);
-    board.Timer1Timer("");
+    tick(board, "");
     m_clock.now = m_clock.now.addMSecs(1000);
-    board.Timer1Timer("");
+    tick(board, "");
     QCOMPARE(board.TileLeft(), 124);
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 1, 47, 900), Qt::UTC);
-    board.Timer1Timer("JT65");
+    tick(board, "JT65");
     QCOMPARE(board.TileLeft(), 124);
     m_clock.now = m_clock.now.addMSecs(200);
-    board.Timer1Timer("JT65");
+    tick(board, "JT65");
     QCOMPARE(board.TileLeft(), 0);
+}
+
+void TestAlertBoard::bandFollowsTheFrequencyTold()
+{
+    const auto board = makeBoard();
+    QStringList bands;
+    connect(board.get(), &AlertBoard::tileReady, this, [&](const TilePlan &plan) { bands << plan.band; });
+    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    board->setFrequency(7074000);
+    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    board->setFrequency(0); // no status yet
+    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    QCOMPARE(bands, (QStringList{"20m", "40m", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestAlertBoard)

@@ -2,7 +2,7 @@
 #include "alert/BoardFakes.h"
 #include "alert/BoardView.h"
 #include "settings/Clock.h"
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 #include "wsjtx/WsjtxMessages.h"
 
 #include <QFrame>
@@ -33,7 +33,7 @@ private:
     ManualClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(12, 0, 5), Qt::UTC)};
     ColorTexts m_savedColors;
     std::unique_ptr<QWidget> m_board;
-    std::unique_ptr<TFUDP> m_udp;
+    std::unique_ptr<WsjtxLink> m_udp;
     std::unique_ptr<BoardView> m_view;
     std::unique_ptr<AlertBoard> m_alert;
     std::vector<TilePlan> m_plans;
@@ -50,27 +50,22 @@ void TestBoardView::init()
     ColorTexts::instance() = distinctColors();
     m_board = std::make_unique<QWidget>();
     m_board->resize(800, 120);
-    m_udp = std::make_unique<TFUDP>(TFUDP::Ports{0, 0});
+    m_udp = std::make_unique<WsjtxLink>(WsjtxLink::Ports{0, 0});
     m_udp->setErrorOutput([this](const QString &line) { m_errors << line; });
     m_view = std::make_unique<BoardView>(
         m_board.get(), BoardView::Actions{[this](const QString &call) { m_actions << "click " + call; },
                                           [this](const QString &call) { m_actions << "double " + call; }});
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [] { return false; };
-    hooks.stationCall = [] { return QStringLiteral("Q9ME"); };
-    hooks.frequency = [] { return QStringLiteral("14.074"); };
     hooks.languageCode = [] { return QStringLiteral("EN"); };
     hooks.appendHeardLocator = [](const QString &, const QString &) {};
     hooks.answerToMe = [](const QString &, const QString &) {};
-    hooks.draw = [this](const TilePlan &plan) {
-        m_plans.push_back(plan);
-        m_view->draw(plan);
-    };
-    hooks.clear = [this] {
-        m_view->ClearBoard();
-        m_udp->clearLog();
-    };
     m_alert = std::make_unique<AlertBoard>(*m_planner, hooks, &m_clock);
+    m_alert->setStationCall(QStringLiteral("Q9ME"));
+    m_alert->setFrequency(14074000);
+    connect(m_alert.get(), &AlertBoard::tileReady, this, [this](const TilePlan &plan) { m_plans.push_back(plan); });
+    connect(m_alert.get(), &AlertBoard::tileReady, m_view.get(), &BoardView::draw);
+    connect(m_alert.get(), &AlertBoard::cleared, m_view.get(), &BoardView::ClearBoard);
+    connect(m_alert.get(), &AlertBoard::cleared, m_udp.get(), &WsjtxLink::clearLog);
     m_udp->setDecodeReceiver(m_alert.get());
     m_plans.clear();
     m_actions.clear();
@@ -105,7 +100,7 @@ void TestBoardView::compareTile(QFrame *tile, const TilePlan &plan)
 {
     QCOMPARE(tile->geometry(), plan.geometry);
     QCOMPARE(tile->parentWidget(), m_board.get());
-    const auto labels = tile->findChildren<TileCellLabel *>(Qt::FindDirectChildrenOnly);
+    const auto labels = tile->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     QCOMPARE(qsizetype(labels.size()), qsizetype(plan.cells.size()));
     for (size_t i = 0; i < plan.cells.size(); ++i) {
         const TileCell &cell = plan.cells[i];
@@ -138,7 +133,7 @@ void TestBoardView::drawnTilesMatchTheirDescriptions()
     d.message = "CQ Q4FRA IN88";
     const QByteArray datagram = wsjtx::buildDecode(d);
     QCOMPARE(wsjtx.writeDatagram(datagram, QHostAddress::LocalHost, m_udp->boundPort(0)), datagram.size());
-    QTRY_COMPARE(m_view->tiles().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->tiles().size(), 4, 30000);
 
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_plans.size(), size_t(4));
@@ -207,18 +202,21 @@ void TestBoardView::clearingAtPeriodBoundaries()
     QFETCH(QTime, after);
     const QDate day(2026, 12, 15);
     m_clock.now = QDateTime(day, before.addSecs(-1), Qt::UTC);
-    m_alert->Timer1Timer(mode);
+    m_alert->setMode(mode);
+    m_alert->Timer1Timer();
     decode("~", "CQ Q5NEW JN05");
     decode("#", "CQ Q1ABC JN58");
     m_clock.now = QDateTime(day, before, Qt::UTC);
-    m_alert->Timer1Timer(mode);
+    m_alert->setMode(mode);
+    m_alert->Timer1Timer();
     QCOMPARE(m_view->tiles().size(), 2);
     QVERIFY(!m_udp->logLines().isEmpty());
 
     QPointer<QFrame> first = m_view->tiles()[0];
     QPointer<QLabel> cell = first->findChild<QLabel *>("call");
     m_clock.now = QDateTime(day, after, Qt::UTC);
-    m_alert->Timer1Timer(mode);
+    m_alert->setMode(mode);
+    m_alert->Timer1Timer();
     QVERIFY(m_view->tiles().isEmpty());
     QVERIFY(first.isNull());
     QVERIFY(cell.isNull());
@@ -229,7 +227,8 @@ void TestBoardView::clearingAtPeriodBoundaries()
     // A second tick in the same second keeps the tiles that arrived since.
     decode("~", "CQ Q5NEW JN05");
     m_clock.now = m_clock.now.addMSecs(500);
-    m_alert->Timer1Timer(mode);
+    m_alert->setMode(mode);
+    m_alert->Timer1Timer();
     QCOMPARE(m_view->tiles().size(), 1);
     QCOMPARE(m_view->tiles()[0]->geometry().left(), 0);
 

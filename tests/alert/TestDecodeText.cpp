@@ -23,8 +23,6 @@ private slots:
     void answerToMe();
     void formatReport_data();
     void formatReport();
-    void formatFrequency_data();
-    void formatFrequency();
 };
 
 void TestDecodeText::words_data()
@@ -150,53 +148,46 @@ void TestDecodeText::filter()
     QFETCH(bool, onlyCQ);
     QFETCH(QString, message);
     QFETCH(bool, tile);
-    QStringList built;
-    DecodeFilter filter([&] { return onlyCQ; }, [] { return QStringLiteral("Q9ME"); },
-                        [&](const QString &first, const QString &call, const QString &mode, const QString &third,
-                            int left, int snr) {
-                            built << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(first, call, mode, third).arg(left).arg(snr);
-                        });
+    DecodeFilter filter;
     const auto roles = RolesFromWords(DecodeWords(message));
     QVERIFY(roles);
-    QCOMPARE(filter.FilterDecode(roles->first, roles->call, QStringLiteral("FT8"), roles->third, -12), tile);
-    QCOMPARE(built.size(), tile ? 1 : 0);
-    QCOMPARE(filter.TileLeft(), tile ? 124 : 0);
+    const auto left = filter.FilterDecode(roles->first, roles->call, onlyCQ, QStringLiteral("Q9ME"));
+    QCOMPARE(left.has_value(), tile);
     if (tile)
-        QCOMPARE(built[0], QStringLiteral("%1|%2|FT8|%3|0|-12").arg(roles->first, roles->call, roles->third));
+        QCOMPARE(*left, 0);
+    QCOMPARE(filter.TileLeft(), 0); // deciding takes no room
 }
 
 void TestDecodeText::tilesOfOnePeriodGoSideBySide()
 {
     QList<int> lefts;
-    DecodeFilter filter([] { return false; }, [] { return QStringLiteral("Q9ME"); },
-                        [&](const QString &, const QString &, const QString &, const QString &, int left, int) {
-                            lefts << left;
-                        });
-    filter.FilterDecode("CQ", "Q1ABC", "FT8", "JN05", 0);
-    filter.FilterDecode("CQ", "RRR", "FT8", "JN05", 0); // no tile, no room taken
-    filter.FilterDecode("CQ", "Q2XYZ", "FT8", "JO31", 0);
-    filter.FilterDecode("CQ", "Q3DEF", "FT8", "IO91", 0);
+    DecodeFilter filter;
+    // As the board does: a tile at the place decided, then the room taken.
+    const auto decode = [&](const QString &first, const QString &call) {
+        if (const auto left = filter.FilterDecode(first, call, false, QStringLiteral("Q9ME"))) {
+            lefts << *left;
+            filter.tileBuilt();
+        }
+    };
+    decode("CQ", "Q1ABC");
+    decode("CQ", "RRR"); // no tile, no room taken
+    decode("CQ", "Q2XYZ");
+    decode("CQ", "Q3DEF");
     QCOMPARE(lefts, (QList<int>{0, 124, 248}));
     filter.resetTileLeft();
-    filter.FilterDecode("CQ", "Q4GHI", "FT8", "KN73", 0);
+    decode("CQ", "Q4GHI");
     QCOMPARE(lefts.last(), 0);
     QCOMPARE(filter.TileLeft(), 124);
 }
 
 void TestDecodeText::failingTileDoesNotAdvance()
 {
-    QList<int> lefts;
-    DecodeFilter filter([] { return false; }, [] { return QString(); },
-                        [&](const QString &, const QString &call, const QString &, const QString &, int left, int) {
-                            lefts << left;
-                            if (call == QLatin1String("Q0BAD"))
-                                throw KelvoranError("no entity");
-                        });
-    filter.FilterDecode("CQ", "Q1ABC", "FT8", "JN05", 0);
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, filter.FilterDecode("CQ", "Q0BAD", "FT8", "JN05", 0));
-    QCOMPARE(filter.TileLeft(), 124);
-    filter.FilterDecode("CQ", "Q2XYZ", "FT8", "JO31", 0);
-    QCOMPARE(lefts, (QList<int>{0, 124, 124}));
+    DecodeFilter filter;
+    QCOMPARE(filter.FilterDecode("CQ", "Q1ABC", false, {}), std::optional<int>(0));
+    filter.tileBuilt();
+    // The tile of Q0BAD failed: the board never calls tileBuilt, the next goes to the same place.
+    QCOMPARE(filter.FilterDecode("CQ", "Q0BAD", false, {}), std::optional<int>(124));
+    QCOMPARE(filter.FilterDecode("CQ", "Q2XYZ", false, {}), std::optional<int>(124));
 }
 
 namespace {
@@ -280,23 +271,6 @@ void TestDecodeText::formatReport()
 {
     QFETCH(QString, text);
     QTEST(FormatReport(text), "report");
-}
-
-void TestDecodeText::formatFrequency_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("frequency");
-    QTest::newRow("20 m") << "14074000" << "14.074";
-    QTest::newRow("40 m") << "7074000" << "7.074";
-    QTest::newRow("2 m") << "144174000" << "144.174";
-    QTest::newRow("630 m") << "474200" << ".474";
-    QTest::newRow("empty") << "" << ".";
-}
-
-void TestDecodeText::formatFrequency()
-{
-    QFETCH(QString, text);
-    QTEST(FormatFrequency(text), "frequency");
 }
 
 QTEST_GUILESS_MAIN(TestDecodeText)

@@ -20,7 +20,7 @@ void TestTilePlan::cells_data()
 {
     QTest::addColumn<QString>("message"); // first, call, third
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("frequency"); // megahertz as the contact window shows it
     QTest::addColumn<QStringList>("expected");
     auto row = [](const char *name, const char *message, const char *mode, const char *frequency, QStringList expected) {
         QTest::newRow(name) << QString(message) << QString(mode) << QString(frequency) << expected;
@@ -84,7 +84,8 @@ void TestTilePlan::cells()
     const ColorTexts colors = distinctColors();
     const QStringList words = message.split(' ');
     const QString third = words.mid(2).join(' ');
-    const TilePlan plan = planner.plan(words[0], words[1], mode, third, 248, {frequency, "EN", "Q9ME"}, colors);
+    const TilePlan plan = planner.plan(words[0], words[1], mode, third, 248,
+                                       {quint64(qRound64(frequency.toDouble() * 1e6)), "EN", "Q9ME"}, colors);
     QCOMPARE(plan.cells.size(), size_t(18));
     QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
     for (const QString &line : expected) {
@@ -122,7 +123,7 @@ void TestTilePlan::sideEffects()
     FakeCounts counts;
     counts.log = fixtureLog();
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan(first, call, "FT8", "JN05", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan(first, call, "FT8", "JN05", 0, {14074000, "EN", "Q9ME"}, distinctColors());
     QTEST(plan.appendHeardLocator, "append");
     QTEST(plan.answerToMe, "answer");
     QCOMPARE(plan.call, call);
@@ -135,7 +136,7 @@ void TestTilePlan::layout()
     FakeReference reference;
     FakeCounts counts;
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan("CQ", "Q5NEW", "FT8", "JN05", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan("CQ", "Q5NEW", "FT8", "JN05", 0, {14074000, "EN", "Q9ME"}, distinctColors());
     QStringList got;
     for (const TileCell &c : plan.cells)
         got << QStringLiteral("%1 %2,%3 %4x%5 %6%7")
@@ -162,7 +163,7 @@ void TestTilePlan::countryFollowsLanguage()
     TilePlanner planner(reference, counts);
     const ColorTexts colors = distinctColors();
     auto country = [&](const char *call, const char *language) {
-        return planner.plan("CQ", call, "FT8", "JN05", 0, {"14.074", language, "Q9ME"}, colors).cell("country").caption;
+        return planner.plan("CQ", call, "FT8", "JN05", 0, {14074000, language, "Q9ME"}, colors).cell("country").caption;
     };
     QCOMPARE(country("Q3USA", "IT"), QString()); // empty at start for other languages
     QCOMPARE(country("Q1ABC", "FR"), QStringLiteral("Allemagne"));
@@ -197,12 +198,12 @@ void TestTilePlan::failuresComeBeforeAnything()
     FakeCounts counts;
     TilePlanner planner(reference, counts);
     ColorTexts colors = distinctColors();
-    planner.plan("CQ", "Q3USA", "FT8", "DM13", 0, {"14.074", "EN", "Q9ME"}, colors);
+    planner.plan("CQ", "Q3USA", "FT8", "DM13", 0, {14074000, "EN", "Q9ME"}, colors);
     if (badColor >= 0)
         colors.setText(ColorKey(badColor), "clNoSuchColour");
     counts.failing = countsFail;
     QVERIFY_THROWS_EXCEPTION(KelvoranError,
-                             planner.plan("CQ", call, "FT8", "JN05", 124, {"14.074", "EN", "Q9ME"}, colors));
+                             planner.plan("CQ", call, "FT8", "JN05", 124, {14074000, "EN", "Q9ME"}, colors));
     if (entityKept)
         QCOMPARE(planner.currentEntity().dxcc, QStringLiteral("291"));
 }
@@ -212,12 +213,12 @@ void TestTilePlan::regionlessEntityAsksNoStateCount()
     FakeReference reference;
     FakeCounts counts;
     TilePlanner planner(reference, counts);
-    planner.plan("CQ", "Q2JPN", "FT8", "RR73", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    planner.plan("CQ", "Q2JPN", "FT8", "RR73", 0, {14074000, "EN", "Q9ME"}, distinctColors());
     QVERIFY(!counts.asked.contains("worked STATE"));
     QVERIFY(!counts.asked.contains("square GRIDSQUARE"));
     QCOMPARE(counts.asked.size(), 11); // call, QSL, DXCC and the eight bands
     counts.asked.clear();
-    planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {"14.074", "EN", "Q9ME"}, distinctColors());
+    planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
     QCOMPARE(counts.asked.size(), 13);
 }
 

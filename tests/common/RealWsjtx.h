@@ -24,7 +24,12 @@ public:
     // workDir receives its private home and "wsjtx.port".
     bool start(quint16 udpPort, const QString &wavPath, const QString &workDir, int seconds,
                const QString &screenshot = {});
-    bool waitForFinished(int msecs) { return m_process.waitForFinished(msecs); }
+    // The script may have ended while the test's event loop ran: QProcess::waitForFinished
+    // answers false for a process already gone.
+    bool waitForFinished(int msecs)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(msecs);
+    }
 
 private:
     QProcess m_process;

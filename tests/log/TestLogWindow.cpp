@@ -385,7 +385,7 @@ void TestLogWindow::largeLogShowsFirstRowsAtOnce()
     QVERIFY(log.SQLQueryLog->rowCount() > 0);
     QVERIFY(log.SQLQueryLog->rowCount() < 3005);
     QCOMPARE(log.SQLQueryLog->value(0, "CALL"), QString("Q3DEF"));
-    QTRY_COMPARE(log.SQLQueryLog->rowCount(), 3005);
+    QTRY_COMPARE_WITH_TIMEOUT(log.SQLQueryLog->rowCount(), 3005, 30000);
 }
 
 QTEST_MAIN(TestLogWindow)

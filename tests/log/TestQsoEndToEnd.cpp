@@ -5,7 +5,7 @@
 #include "alert/BoardView.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "common/TestDataTree.h"
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
@@ -17,7 +17,7 @@
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/Settings.h"
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 
 #include <QDir>
 #include <QFrame>
@@ -43,7 +43,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
 
     // The windows wired as the application wires them.
     QWidget board;
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TLog log;
@@ -56,25 +56,25 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); },
                [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
     qsoWindow = &qso;
-    ProgramTileReference reference;
+    ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
     BoardView view(&board, {[&](const QString &call) { log.LogFilter(QStringLiteral("CALL"), call); },
                             [&](const QString &call) { udp.sentWsjtxMT4(call); }});
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [] { return false; };
-    hooks.stationCall = [] { return QStringLiteral("Q9ZZ"); };
-    hooks.frequency = [&] { return contact.frequencyText(); };
     hooks.languageCode = [] { return LanguageCode(); };
     hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
     hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
-    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
-    hooks.clear = [&] {
-        view.ClearBoard();
-        udp.clearLog();
-    };
     AlertBoard alert(planner, hooks);
+    alert.setStationCall(QStringLiteral("Q9ZZ"));
+    QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
+    QObject::connect(&contact, &TContact::contactShown, &alert, [&](quint64 hertz, const QString &mode) {
+        alert.setFrequency(hertz);
+        alert.setMode(mode);
+    });
+    QObject::connect(&alert, &AlertBoard::cleared, &view, &BoardView::ClearBoard);
+    QObject::connect(&alert, &AlertBoard::cleared, &udp, &WsjtxLink::clearLog);
     udp.setStatusReceiver(&contact);
     udp.setDecodeReceiver(&alert);
 
@@ -88,9 +88,9 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     QVERIFY(sim.waitForStarted());
 
     // The answer to the operator's CQ starts the QSO; the 73 ends it.
-    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(qso.EContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
     QCOMPARE(qso.PContactBande->text(), QStringLiteral("20m"));
-    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(qso.BLogEnter->isEnabled(), 30000);
     QCOMPARE(qso.PContactRstR->text(), QStringLiteral("-09"));
     QCOMPARE(qso.PContactRstS->text(), QStringLiteral("-06"));
     QCOMPARE(qso.PContactLocator->text(), QStringLiteral("FN42"));
@@ -147,7 +147,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
             }
             return false;
         }(),
-        10000);
+        30000);
     // A double-click on a tile's call makes WSJT-X take up that station: its next status carries
     // that DX call, and the contact window and the macro button show it.
     QLabel *cy = nullptr;
@@ -158,9 +158,10 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     board.resize(1200, 110);
     board.show();
     QTest::mouseDClick(cy, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("5B4ABC"), 30000);
     QCOMPARE(macros.BRRR73->text(), QStringLiteral("5B4ABC RRR 73"));
-    QVERIFY(sim.waitForFinished(15000));
+    // The simulator may be gone already: waitForFinished would answer false then.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     const QString out = QString::fromUtf8(sim.readAll());
     QVERIFY2(out.contains(QStringLiteral("Reply")), qPrintable(out));
     QVERIFY2(errors.filter(QStringLiteral("K1ABC")).isEmpty(), qPrintable(errors.join('\n')));

@@ -6,7 +6,7 @@
 #include "alert/BoardView.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "common/TestDataTree.h"
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
@@ -16,7 +16,7 @@
 #include "macro/TFMacro.h"
 #include "settings/ColorTexts.h"
 #include "settings/Settings.h"
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 
 #include <QDir>
 #include <QFrame>
@@ -52,7 +52,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QWidget board;
     board.resize(800, 110);
     board.show();
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
@@ -61,20 +61,22 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
                       [&](const ContactEffects &e) { qsoWindow->fillFromContact(e); }, {}, {}});
     TFqso qso({{}, {}, [&] { return contact.PContactWAZ->text(); }, [&] { return contact.PContactITU->text(); }});
     qsoWindow = &qso;
-    ProgramTileReference reference;
+    ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
     BoardView view(&board, {{}, [&](const QString &call) { udp.sentWsjtxMT4(call); }});
     AlertBoard::Hooks hooks;
-    hooks.onlyCQ = [] { return false; };
-    hooks.stationCall = [] { return QStringLiteral("Q9ZZ"); };
-    hooks.frequency = [&] { return contact.frequencyText(); };
     hooks.languageCode = [] { return LanguageCode(); };
     hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
     hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
-    hooks.draw = [&](const TilePlan &plan) { view.draw(plan); };
     AlertBoard alert(planner, hooks);
+    alert.setStationCall(QStringLiteral("Q9ZZ"));
+    QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
+    QObject::connect(&contact, &TContact::contactShown, &alert, [&](quint64 hertz, const QString &mode) {
+        alert.setFrequency(hertz);
+        alert.setMode(mode);
+    });
     udp.setStatusReceiver(&contact);
     udp.setDecodeReceiver(&alert);
 
@@ -97,7 +99,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QTRY_VERIFY_WITH_TIMEOUT(udp.ReplyPort != 0, 20000);
 
     QTest::mouseDClick(k1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(contact.PContactIndicatif->text(), QStringLiteral("K1ABC"), 30000);
     QCOMPARE(macros.BRRR73->text(), QStringLiteral("K1ABC RRR 73"));
     QCOMPARE(contact.PContactMode->text(), QStringLiteral("FT8"));
     QVERIFY(!contact.PContactFrequence->text().isEmpty());

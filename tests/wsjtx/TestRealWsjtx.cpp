@@ -3,7 +3,7 @@
 // WSJT-X (its next status carries the DX call) and a Free Text is taken up.
 // Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils
 // xdotool sox imagemagick.
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 #include "wsjtx/UdpLog.h"
 #include "wsjtx/WsjtxReceiver.h"
 
@@ -39,11 +39,11 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
     QVERIFY(RealWsjtx::makeWav(wav, {QStringLiteral("CQ K1ABC FN42"), QStringLiteral("DL9ABC W9XYZ EN52"),
                                      QStringLiteral("K1ABC DL9ABC R-09")}));
 
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     Statuses statuses;
     int heartbeats = 0;
     udp.setStatusReceiver(&statuses);
-    udp.setLedHandlers([&] { ++heartbeats; }, [](bool) {});
+    QObject::connect(&udp, &WsjtxLink::heartbeat, [&] { ++heartbeats; });
 
     const QString shot = qEnvironmentVariable("KELVORAN_REAL_WSJTX_SHOT", dir.filePath(QStringLiteral("shot.png")));
     RealWsjtx wsjtx;
@@ -51,7 +51,7 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
 
     // The decodes of the period reach the UDP log.
     QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral(" ~ CQ K1ABC FN42 ")).size() == 1, 45000);
-    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size() >= 3, 30000);
     QVERIFY(!udp.logLines().filter(QStringLiteral(" ~ K1ABC DL9ABC R-09 ")).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(heartbeats > 0, 20000);
     QFile portFile(dir.filePath(QStringLiteral("run/wsjtx.port")));

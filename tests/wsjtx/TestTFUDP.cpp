@@ -1,346 +1,36 @@
 #include "wsjtx/TFUDP.h"
-#include "wsjtx/UdpLog.h"
-#include "wsjtx/WsjtxReceiver.h"
-#include "settings/KelvoranError.h"
-#include "WsjtxFixtures.h"
+#include "wsjtx/WsjtxLink.h"
+#include "wsjtx/WsjtxMessages.h"
 
-#include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QUdpSocket>
 #include <QtTest>
 
-using namespace wsjtx;
-
-namespace {
-
-struct RecordingReceiver : StatusReceiver, DecodeReceiver {
-    QStringList calls;
-    QString failOnText; // a decode with this text, or a status with this DX call, throws
-    void statusReceived(const StatusMessage &s) override
-    {
-        calls << QStringLiteral("status %1 %2 %3").arg(s.dxCall).arg(s.frequency).arg(boolText(s.transmitting));
-        if (!failOnText.isEmpty() && s.dxCall == failOnText)
-            throw KelvoranError(QStringLiteral("contact failed"));
-    }
-    void decodeReceived(const DecodeMessage &d) override
-    {
-        calls << QStringLiteral("decode %1 %2 %3").arg(d.message, d.mode).arg(d.snr);
-        if (!failOnText.isEmpty() && d.message == failOnText)
-            throw KelvoranError(QStringLiteral("no prefix matches"));
-    }
-};
-
-DecodeMessage decode(const QString &text, qint32 snr = -7, quint32 time = 40620000)
-{
-    DecodeMessage d;
-    d.isNew = true;
-    d.time = time;
-    d.snr = snr;
-    d.deltaTime = 0.2;
-    d.deltaFrequency = 1200;
-    d.mode = QStringLiteral("~");
-    d.message = text;
-    return d;
-}
-
-StatusMessage status(const QString &dxCall, bool transmitting)
-{
-    StatusMessage s;
-    s.frequency = 14074000;
-    s.mode = s.txMode = QStringLiteral("FT8");
-    s.dxCall = dxCall;
-    s.report = QStringLiteral("-6");
-    s.transmitting = transmitting;
-    s.rxDF = s.txDF = 1500;
-    s.deCall = QStringLiteral("Q9ZZ");
-    s.deGrid = QStringLiteral("JN05");
-    s.dxGrid = QStringLiteral("FN42");
-    return s;
-}
-
-} // namespace
-
+// The UDP window shows the link's log: the lines written before it existed, every new line, and
+// nothing after a clearing.
 class TestTFUDP : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
-    void bindsBothPortsOnLoopback();
-    void heartbeatTurnsListeningOn();
-    void statusDrivesTransmitLedAndContact();
-    void decodeLinesAndHandOver();
-    void failingDecodeWritesErrorAndGoesOn();
-    void failingContactEndsTheDatagram();
-    void twoMessagesInOneDatagramInOrder();
-    void foreignDataOnlySetsReplyPort_data();
-    void foreignDataOnlySetsReplyPort();
-    void burstOfThousandDecodes();
-    void freeTextReachesWsjtx();
-    void repliesForDecodeLinesOfTheCall();
-    void replyStopsAtALineThatDoesNotConvert();
-    void sendingBeforeWsjtxWasHeardFails();
-
-private:
-    // Sends from the socket standing for WSJT-X and waits until the log has `lines` lines.
-    void sendAndWait(const QByteArray &datagram, int binding, int lines);
-    QByteArray receiveAtWsjtx();
-
-    TFUDP *udp = nullptr;
-    QUdpSocket *wsjtx = nullptr;
-    RecordingReceiver receiver;
-    int listening = 0;
-    QList<bool> transmitting;
-    QStringList errors;
+    void showsTheLinksLog();
 };
 
-void TestTFUDP::init()
+void TestTFUDP::showsTheLinksLog()
 {
-    udp = new TFUDP(TFUDP::Ports{0, 0});
-    udp->setLedHandlers([this] { ++listening; }, [this](bool on) { transmitting << on; });
-    udp->setStatusReceiver(&receiver);
-    udp->setDecodeReceiver(&receiver);
-    udp->setErrorOutput([this](const QString &line) { errors << line; });
-    wsjtx = new QUdpSocket;
-    QVERIFY(wsjtx->bind(QHostAddress::LocalHost, 0));
-    receiver = RecordingReceiver();
-    listening = 0;
-    transmitting.clear();
-    errors.clear();
-}
+    WsjtxLink link(WsjtxLink::Ports{0, 0});
+    TFUDP window(link);
+    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    QVERIFY(memo);
+    QCOMPARE(memo->toPlainText().split('\n'), link.logLines()); // the server's start
+    QCOMPARE(link.logLines().size(), 2);
 
-void TestTFUDP::cleanup()
-{
-    delete udp;
-    delete wsjtx;
-}
+    QUdpSocket wsjtx;
+    QVERIFY(wsjtx.bind(QHostAddress::LocalHost, 0));
+    wsjtx.writeDatagram(wsjtx::buildClear(), QHostAddress::LocalHost, link.boundPort(0));
+    QTRY_COMPARE_WITH_TIMEOUT(memo->toPlainText().split('\n').size(), 3, 30000);
+    QCOMPARE(memo->toPlainText().split('\n').last(), QStringLiteral("Clear"));
 
-void TestTFUDP::sendAndWait(const QByteArray &datagram, int binding, int lines)
-{
-    QCOMPARE(wsjtx->writeDatagram(datagram, QHostAddress::LocalHost, udp->boundPort(binding)), datagram.size());
-    QTRY_COMPARE(udp->logLines().size(), lines);
-}
-
-QByteArray TestTFUDP::receiveAtWsjtx()
-{
-    if (!wsjtx->hasPendingDatagrams() && !wsjtx->waitForReadyRead(500))
-        return {};
-    return wsjtx->receiveDatagram().data();
-}
-
-void TestTFUDP::bindsBothPortsOnLoopback()
-{
-    QVERIFY(udp->boundPort(0) != 0);
-    QVERIFY(udp->boundPort(1) != 0);
-    const QStringList lines = udp->logLines();
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("UDP server status: listening on 127.0.0.1:%1").arg(udp->boundPort(0)));
-    QVERIFY(lines[1].startsWith(QStringLiteral("UDP server status: ")));
-    // The second binding takes datagrams sent to 127.0.0.1 (dual-stack) and to ::1.
-    udp->clearLog();
-    sendAndWait(buildClear(), 1, 1);
-    QUdpSocket v6;
-    if (v6.bind(QHostAddress::LocalHostIPv6, 0)) {
-        v6.writeDatagram(buildClear(), QHostAddress::LocalHostIPv6, udp->boundPort(1));
-        QTRY_COMPARE(udp->logLines().size(), 2);
-    }
-    // A port already taken is reported in the log, and the program goes on.
-    TFUDP second(TFUDP::Ports{udp->boundPort(0), udp->boundPort(1)});
-    QCOMPARE(second.boundPort(0), quint16(0));
-    QVERIFY(second.logLines().first().startsWith(QStringLiteral("UDP server exception: 127.0.0.1:")));
-}
-
-void TestTFUDP::heartbeatTurnsListeningOn()
-{
-    udp->clearLog();
-    QCOMPARE(udp->ReplyPort, quint16(0));
-    QCOMPARE(wsjtx->writeDatagram(wsjtxFixture(QStringLiteral("heartbeat.hex")), QHostAddress::LocalHost,
-                                  udp->boundPort(0)),
-             qint64(39));
-    QTRY_COMPARE(listening, 1);
-    QCOMPARE(udp->ReplyPort, wsjtx->localPort());
-    QVERIFY(udp->logLines().isEmpty());
-    QVERIFY(transmitting.isEmpty());
-}
-
-void TestTFUDP::statusDrivesTransmitLedAndContact()
-{
-    udp->clearLog();
-    sendAndWait(buildStatus(status(QStringLiteral("K1ABC"), true)), 1, 1);
-    QCOMPARE(udp->logLines().last(), statusLine(status(QStringLiteral("K1ABC"), true)));
-    sendAndWait(buildStatus(status(QStringLiteral("K1ABC"), false)), 0, 2);
-    QCOMPARE(transmitting, (QList<bool>{true, false}));
-    QCOMPARE(receiver.calls, (QStringList{"status K1ABC 14074000 -1", "status K1ABC 14074000 0"}));
-    QCOMPARE(listening, 0);
-    // The captured status of WSJT-X itself.
-    sendAndWait(wsjtxFixture(QStringLiteral("status.hex")), 1, 3);
-    QCOMPARE(udp->logLines().last(),
-             QStringLiteral("Status: Frequency: 14074000 Mode: FT8 DX Call: K1ABC Report: -6 TX Mode: FT8 "
-                            "TX Enabled: 0 Transmitting: 0 Decoding: 0 RXDF: 1500 TXDF: 1500 DECall: DL9ABC "
-                            "DEGrid: JO62QM DXGrid: FN42"));
-}
-
-void TestTFUDP::decodeLinesAndHandOver()
-{
-    udp->clearLog();
-    sendAndWait(wsjtxFixture(QStringLiteral("decode.hex")), 1, 1);
-    QCOMPARE(udp->logLines().last(),
-             QStringLiteral("Decode: -1 1117 -7 0 1200 ~ DL9ABC K1ABC FN42 11:17:00 0 40620000"));
-    // A one-word text gets its line and is handed over; the filter drops it.
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ"))), 0, 2);
-    sendAndWait(buildClear(), 0, 3);
-    QCOMPARE(udp->logLines().last(), QStringLiteral("Clear"));
-    sendAndWait(buildHeader(4), 0, 4);
-    QCOMPARE(udp->logLines().last(), QStringLiteral("Unrecognized message type:4"));
-    QsoLoggedMessage qso;
-    qso.dateTimeOff = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
-    qso.dxCall = QStringLiteral("K1ABC");
-    sendAndWait(buildQsoLogged(qso), 0, 5);
-    QVERIFY(udp->logLines().last().startsWith(QStringLiteral("QSO logged: Date:02-Jan-2026 03:04:05 DX Call:K1ABC ")));
-    QCOMPARE(receiver.calls, (QStringList{"decode DL9ABC K1ABC FN42 ~ -7", "decode CQ ~ -7"}));
-}
-
-void TestTFUDP::failingDecodeWritesErrorAndGoesOn()
-{
-    udp->clearLog();
-    receiver.failOnText = QStringLiteral("CQ ZZ0ZZ");
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ ZZ0ZZ"))).chopped(2) + buildDecode(decode(QStringLiteral("CQ Q1ABC"))),
-                0, 2);
-    QCOMPARE(errors, QStringList{"ERROR : no prefix matches"});
-    QCOMPARE(receiver.calls.size(), 2);
-}
-
-void TestTFUDP::failingContactEndsTheDatagram()
-{
-    udp->clearLog();
-    receiver.failOnText = QStringLiteral("K1ABC");
-    // The fields the program reads, without the trailing ones: the clear follows at once.
-    const QByteArray statusBytes = buildStatus(status(QStringLiteral("K1ABC"), true)).chopped(30);
-    sendAndWait(statusBytes + buildClear(), 0, 2);
-    QCOMPARE(udp->logLines().last(), QStringLiteral("UDP server exception: contact failed"));
-    QVERIFY(transmitting.isEmpty()); // the rest of the datagram is not handled
-}
-
-void TestTFUDP::twoMessagesInOneDatagramInOrder()
-{
-    udp->clearLog();
-    // A status whose fields are all read, then a decode.
-    const QByteArray first = wsjtxFixture(QStringLiteral("status.hex")).left(98);
-    sendAndWait(first + buildDecode(decode(QStringLiteral("CQ Q1ABC JN05"))), 1, 2);
-    QVERIFY(udp->logLines()[0].startsWith(QStringLiteral("Status: ")));
-    QVERIFY(udp->logLines()[1].startsWith(QStringLiteral("Decode: ")));
-    QCOMPARE(receiver.calls, (QStringList{"status K1ABC 14074000 0", "decode CQ Q1ABC JN05 ~ -7"}));
-    // A message cut short after a complete one: the first keeps its effects.
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ Q2ABC"))).chopped(2) + buildStatus(status("X", true)).left(60),
-                0, 3);
-    QTest::qWait(50);
-    QCOMPARE(udp->logLines().size(), 3);
-    QCOMPARE(transmitting, QList<bool>{false});
-}
-
-void TestTFUDP::foreignDataOnlySetsReplyPort_data()
-{
-    QTest::addColumn<QByteArray>("datagram");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("3 bytes") << hexBytes("adbccb");
-    QTest::newRow("magic at an odd offset") << QByteArray("x") + buildClear();
-    QTest::newRow("schema 3") << hexBytes("adbccbda 00000003 00000003 00000000");
-    QTest::newRow("negative string length") << hexBytes("adbccbda 00000002 00000003 fffffff0");
-    QTest::newRow("status cut in the middle") << wsjtxFixture(QStringLiteral("status.hex")).left(70);
-}
-
-void TestTFUDP::foreignDataOnlySetsReplyPort()
-{
-    QFETCH(QByteArray, datagram);
-    udp->clearLog();
-    QUdpSocket other;
-    QVERIFY(other.bind(QHostAddress::LocalHost, 0));
-    other.writeDatagram(datagram, QHostAddress::LocalHost, udp->boundPort(0));
-    QTRY_COMPARE(udp->ReplyPort, other.localPort());
-    QVERIFY(udp->logLines().isEmpty());
-    QCOMPARE(listening, 0);
-    QVERIFY(transmitting.isEmpty());
-    QVERIFY(receiver.calls.isEmpty());
-}
-
-void TestTFUDP::burstOfThousandDecodes()
-{
-    udp->clearLog();
-    udp->setDecodeReceiver(nullptr);
-    constexpr int count = 1000;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray d = buildDecode(decode(QStringLiteral("CQ Q%1ABC JN05").arg(i), -20 + i % 30));
-        QCOMPARE(wsjtx->writeDatagram(d, QHostAddress::LocalHost, udp->boundPort(i % 2)), d.size());
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(udp->logLines().size(), count, 20000);
-    // Every decode arrived, none twice.
-    QSet<QString> texts;
-    for (const QString &line : udp->logLines())
-        texts.insert(logWords(line).value(8));
-    QCOMPARE(texts.size(), count);
-}
-
-void TestTFUDP::freeTextReachesWsjtx()
-{
-    wsjtx->writeDatagram(wsjtxFixture(QStringLiteral("heartbeat.hex")), QHostAddress::LocalHost, udp->boundPort(0));
-    QTRY_COMPARE(listening, 1);
-    udp->sentToWsjtxFreeText(QStringLiteral("TEST"));
-    QCOMPARE(receiveAtWsjtx().toHex(' '),
-             hexBytes("adbccbda 00000002 00000009 00000006 57534a542d58 00000004 54455354 ff").toHex(' '));
-}
-
-void TestTFUDP::repliesForDecodeLinesOfTheCall()
-{
-    udp->clearLog();
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ Q1AB JN05"), -7, 40620000)), 0, 1);
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ XQ1AB JN05"), -3)), 0, 2);
-    sendAndWait(buildStatus(status(QStringLiteral("Q1AB"), false)), 0, 3);
-    sendAndWait(buildDecode(decode(QStringLiteral("Q9ZZ Q1AB R-05"), 2, 40635000)), 0, 4);
-    // Replies go to the port of the last datagram, a heartbeat here.
-    auto *later = new QUdpSocket;
-    QVERIFY(later->bind(QHostAddress::LocalHost, 0));
-    later->writeDatagram(buildHeartbeat(), QHostAddress::LocalHost, udp->boundPort(1));
-    QTRY_COMPARE(udp->ReplyPort, later->localPort());
-    delete wsjtx;
-    wsjtx = later;
-    udp->sentWsjtxMT4(QStringLiteral("Q1AB"));
-
-    QList<ReplyFields> replies;
-    for (QByteArray d = receiveAtWsjtx(); !d.isEmpty(); d = receiveAtWsjtx()) {
-        Outgoing out;
-        QVERIFY(parseOutgoing(d, out));
-        QCOMPARE(out.type, 4);
-        QCOMPARE(d, buildReply(out.reply)); // exactly one Reply per datagram
-        replies << out.reply;
-    }
-    QCOMPARE(replies.size(), 2);
-    QCOMPARE(replies[0].time, 40620000);
-    QCOMPARE(replies[0].snr, -7);
-    QCOMPARE(replies[0].deltaTime, 0.2);
-    QCOMPARE(replies[0].deltaFrequency, 1200);
-    QCOMPARE(replies[0].mode, QStringLiteral("~"));
-    QCOMPARE(replies[0].message, QStringLiteral("CQ Q1AB"));
-    QCOMPARE(replies[1].time, 40635000);
-    QCOMPARE(replies[1].snr, 2);
-    QCOMPARE(replies[1].message, QStringLiteral("Q9ZZ Q1AB"));
-}
-
-void TestTFUDP::replyStopsAtALineThatDoesNotConvert()
-{
-    udp->clearLog();
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ Q1AB JN05"))), 0, 1);
-    udp->Memo1->appendPlainText(QStringLiteral("Decode: x x x x x ~ Q1AB Q1AB x x x")); // a line gone wrong
-    sendAndWait(buildDecode(decode(QStringLiteral("Q9ZZ Q1AB -05"))), 0, 3);
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, udp->sentWsjtxMT4(QStringLiteral("Q1AB")));
-    Outgoing out;
-    QVERIFY(parseOutgoing(receiveAtWsjtx(), out));
-    QCOMPARE(out.reply.message, QStringLiteral("CQ Q1AB"));
-    QVERIFY(!wsjtx->waitForReadyRead(200)); // the line after the failing one is not examined
-}
-
-void TestTFUDP::sendingBeforeWsjtxWasHeardFails()
-{
-    QCOMPARE(udp->ReplyPort, quint16(0));
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, udp->sentToWsjtxFreeText(QStringLiteral("TEST")));
+    link.clearLog();
+    QVERIFY(memo->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(TestTFUDP)

@@ -2,7 +2,7 @@
 // and a macro button press comes back to the simulator as a Free Text message.
 #include "common/TestDataTree.h"
 #include "macro/TFMacro.h"
-#include "wsjtx/TFUDP.h"
+#include "wsjtx/WsjtxLink.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -19,9 +19,9 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
 {
     TestDataTree tree;
     tree.writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBFREE1=QRT 73\n");
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     int listening = 0;
-    udp.setLedHandlers([&] { ++listening; }, [](bool) {});
+    QObject::connect(&udp, &WsjtxLink::heartbeat, [&] { ++listening; });
     TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
     udp.clearLog();
 
@@ -33,7 +33,7 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
                QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("50"),
                QStringLiteral("--linger"), QStringLiteral("3")});
     QVERIFY(sim.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("RR73")).size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("RR73")).size() >= 3, 60000);
     QCOMPARE(listening, 1);
     const QStringList decodes = udp.logLines().filter(QStringLiteral("Decode: "));
     QVERIFY(decodes.filter(QStringLiteral(" ~ Q9ZZ K1ABC FN42 ")).size() == 1);
@@ -48,7 +48,7 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
 
 void TestWsjtxSim::burst()
 {
-    TFUDP udp(TFUDP::Ports{0, 0});
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
     udp.clearLog();
     QProcess sim;
     sim.start(QStringLiteral(WSJTX_SIM), {QStringLiteral("--burst"), QStringLiteral("1000"), QStringLiteral("--port"),

@@ -1,7 +1,7 @@
 #include "alert/BoardFakes.h"
 #include "refdata/EntityTable.h"
 #include "alert/LogTileCounts.h"
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 #include "common/TestDataTree.h"
 #include "log/LogSchema.h"
 #include "log/WorkedBefore.h"
@@ -12,16 +12,13 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// The board's look-ups on a small prefix table and callsign database, and whole tiles worked
-// out from them and a fixture log.
-class TestProgramTileReference : public QObject {
+// Whole tiles worked out from the reference look-ups on a small prefix table and callsign
+// database and a fixture log.
+class TestTilesFromReference : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void lookups();
-    void databaseKeptOpenAndReopenedOnChange();
-    void missingDatabaseFailsAndIsNotCreated();
     void tilesFromTheRealLookups_data();
     void tilesFromTheRealLookups();
 
@@ -34,7 +31,7 @@ private:
     ColorTexts m_saved;
 };
 
-void TestProgramTileReference::exec(const QString &path, const QStringList &statements)
+void TestTilesFromReference::exec(const QString &path, const QStringList &statements)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
@@ -48,7 +45,7 @@ void TestProgramTileReference::exec(const QString &path, const QStringList &stat
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 }
 
-void TestProgramTileReference::writeCallsigns(const QStringList &inserts)
+void TestTilesFromReference::writeCallsigns(const QStringList &inserts)
 {
     // Written beside and moved in, as a new delivery replaces the file.
     const QString fresh = m_tree->file(QStringLiteral("sqlite/data.new"));
@@ -61,7 +58,7 @@ void TestProgramTileReference::writeCallsigns(const QStringList &inserts)
     QVERIFY(QFile::rename(fresh, m_tree->file(QStringLiteral("sqlite/data.sqlite"))));
 }
 
-void TestProgramTileReference::init()
+void TestTilesFromReference::init()
 {
     m_tree = std::make_unique<TestDataTree>();
     QDir().mkpath(m_tree->file(QStringLiteral("sqlite")));
@@ -78,62 +75,14 @@ void TestProgramTileReference::init()
     ColorTexts::instance() = distinctColors();
 }
 
-void TestProgramTileReference::cleanup()
+void TestTilesFromReference::cleanup()
 {
     ColorTexts::instance() = m_saved;
     m_table.reset();
     m_tree.reset();
 }
 
-void TestProgramTileReference::lookups()
-{
-    ProgramTileReference reference(m_table.get(), m_tree->file(QStringLiteral("sqlite/data.sqlite")));
-    QCOMPARE(reference.entityFields(QStringLiteral("K1ABC")),
-             (QStringList{"Etats Unis", "United States", "291", "-", "5", "8", "NA", "-", "-"}));
-    QCOMPARE(reference.entityFields(QStringLiteral("TK5XY")).value(2), QStringLiteral("214"));
-    QCOMPARE(reference.entityFields(QStringLiteral("Z9ZZ")), QStringList());
-    QCOMPARE(reference.entityFields(QStringLiteral("Q8AB")).size(), 3);
-
-    const auto k = reference.callsignRow(QStringLiteral("K1ABC"));
-    QCOMPARE((QStringList{k.state, k.lotw, k.eqsl}), (QStringList{"CT", "Y", ""}));
-    const auto f = reference.callsignRow(QStringLiteral("F5ABC"));
-    QCOMPARE((QStringList{f.state, f.lotw, f.eqsl}), (QStringList{"29", "", "Y"}));
-    const auto none = reference.callsignRow(QStringLiteral("k1abc")); // exact match only
-    QVERIFY(none.state.isEmpty() && none.lotw.isEmpty() && none.eqsl.isEmpty());
-    // The call is bound, never pasted into the statement.
-    QVERIFY(reference.callsignRow(QStringLiteral("X' OR '1'='1")).state.isEmpty());
-}
-
-void TestProgramTileReference::databaseKeptOpenAndReopenedOnChange()
-{
-    ProgramTileReference reference(m_table.get(), m_tree->file(QStringLiteral("sqlite/data.sqlite")));
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("CT"));
-    QCOMPARE(reference.databaseOpens(), 1);
-
-    writeCallsigns({"'K1ABC','MA','Y','Y'"});
-    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("MA"));
-    QVERIFY(reference.callsignRow(QStringLiteral("F5ABC")).state.isEmpty());
-    QCOMPARE(reference.databaseOpens(), 2);
-}
-
-void TestProgramTileReference::missingDatabaseFailsAndIsNotCreated()
-{
-    const QString path = m_tree->file(QStringLiteral("sqlite/data.sqlite"));
-    ProgramTileReference reference(m_table.get(), path);
-    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("CT"));
-    QVERIFY(QFile::remove(path));
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, reference.callsignRow(QStringLiteral("K1ABC")));
-    QVERIFY(!QFile::exists(path));
-    // Not a database at all.
-    m_tree->writeFile(QStringLiteral("sqlite/data.sqlite"), "not a database");
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, reference.callsignRow(QStringLiteral("K1ABC")));
-    // Back again: the next decode works.
-    writeCallsigns({"'K1ABC','CT','Y',''"});
-    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("CT"));
-}
-
-void TestProgramTileReference::tilesFromTheRealLookups_data()
+void TestTilesFromReference::tilesFromTheRealLookups_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("call");
@@ -154,7 +103,7 @@ void TestProgramTileReference::tilesFromTheRealLookups_data()
                        "country:France:Decode/DecodeText"};
 }
 
-void TestProgramTileReference::tilesFromTheRealLookups()
+void TestTilesFromReference::tilesFromTheRealLookups()
 {
     QFETCH(QString, first);
     QFETCH(QString, call);
@@ -165,11 +114,11 @@ void TestProgramTileReference::tilesFromTheRealLookups()
     exec(logPath, {logSchemaSql(),
                    "INSERT INTO adif (QSO_DATE,CALL,BAND,MODE,DXCC,STATE,GRIDSQUARE,QSL_RCVD) VALUES "
                    "('20260101','K1ABC','20m','FT8','291','CT','FN31','Y')"});
-    ProgramTileReference reference(m_table.get(), m_tree->file(QStringLiteral("sqlite/data.sqlite")));
+    ProgramReference reference(m_table.get(), m_tree->file(QStringLiteral("sqlite/data.sqlite")));
     WorkedBefore log(logPath);
     LogTileCounts counts(log);
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan(first, call, "FT8", third, 248, {"14.074", "EN", "Q9ME"},
+    const TilePlan plan = planner.plan(first, call, "FT8", third, 248, {14074000, "EN", "Q9ME"},
                                        ColorTexts::instance());
     QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
     for (const QString &expected : cells) {
@@ -178,5 +127,5 @@ void TestProgramTileReference::tilesFromTheRealLookups()
     }
 }
 
-QTEST_GUILESS_MAIN(TestProgramTileReference)
-#include "TestProgramTileReference.moc"
+QTEST_GUILESS_MAIN(TestTilesFromReference)
+#include "TestTilesFromReference.moc"

@@ -1,4 +1,4 @@
-#include "alert/ProgramTileReference.h"
+#include "refdata/ProgramReference.h"
 
 #include "refdata/CallsignDb.h"
 #include "refdata/EntityTable.h"
@@ -11,20 +11,20 @@
 #include <QUrl>
 #include <QUuid>
 
-ProgramTileReference::ProgramTileReference(EntityTable *table, const QString &callsignDbPath)
+ProgramReference::ProgramReference(EntityTable *table, const QString &callsignDbPath)
     : m_table(table ? table : &EntityTable::program()),
       m_dbPath(callsignDbPath.isEmpty() ? CallsignDb::path() : callsignDbPath),
-      m_connection(QStringLiteral("kelvoran-board-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+      m_connection(QStringLiteral("kelvoran-reference-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
-ProgramTileReference::~ProgramTileReference()
+ProgramReference::~ProgramReference()
 {
     closeDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QStringList ProgramTileReference::entityFields(const QString &call)
+QStringList ProgramReference::entityFields(const QString &call)
 {
     const QString record = m_table->lookup(call);
     if (record.isEmpty())
@@ -32,14 +32,14 @@ QStringList ProgramTileReference::entityFields(const QString &call)
     return SplitRecord(record);
 }
 
-void ProgramTileReference::closeDatabase()
+void ProgramReference::closeDatabase()
 {
     m_query.reset();
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::database(m_connection, false).close();
 }
 
-void ProgramTileReference::openDatabase()
+void ProgramReference::openDatabase()
 {
     const FileStamp stamp = FileStamp::of(m_dbPath);
     if (m_query && stamp == m_stamp)
@@ -68,7 +68,7 @@ void ProgramTileReference::openDatabase()
     ++m_opens;
 }
 
-TileReference::CallsignRow ProgramTileReference::callsignRow(const QString &call)
+ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
 {
     openDatabase();
     QSqlQuery &query = *m_query;

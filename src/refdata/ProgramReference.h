@@ -1,7 +1,7 @@
 #pragma once
 
+#include "refdata/ReferenceLookup.h"
 #include "refdata/TextFields.h"
-#include "alert/TilePlan.h"
 
 #include <QString>
 #include <memory>
@@ -9,17 +9,17 @@
 class EntityTable;
 class QSqlQuery;
 
-// The board's reference data on the entity table and the callsign database. The database is
+// The reference data of the board and the contact window on the entity table and the callsign database. The database is
 // opened once, read-only, with its statement prepared, and opened again only when its file
 // changes on disk; the entity table reloads itself the same way. A missing database file is an
-// error of the decode, never a new empty database.
-class ProgramTileReference : public TileReference {
+// error of the look-up, never a new empty database.
+class ProgramReference : public ReferenceLookup {
 public:
     // Defaults: the program's entity table and "sqlite/data.sqlite" beside the executable.
-    explicit ProgramTileReference(EntityTable *table = nullptr, const QString &callsignDbPath = {});
-    ~ProgramTileReference() override;
-    ProgramTileReference(const ProgramTileReference &) = delete;
-    ProgramTileReference &operator=(const ProgramTileReference &) = delete;
+    explicit ProgramReference(EntityTable *table = nullptr, const QString &callsignDbPath = {});
+    ~ProgramReference() override;
+    ProgramReference(const ProgramReference &) = delete;
+    ProgramReference &operator=(const ProgramReference &) = delete;
 
     QStringList entityFields(const QString &call) override;
     CallsignRow callsignRow(const QString &call) override;
