@@ -18,6 +18,10 @@
 #include "log/WorkedBefore.h"
 #include "macro/TFMacro.h"
 #include "map/TFLocatorMonde.h"
+#include "online/TFAide.h"
+#include "online/TFCluster.h"
+#include "online/TFHamQthInfo.h"
+#include "online/TFweb.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
@@ -43,11 +47,15 @@ KelvoranApp::~KelvoranApp()
         m_link->disconnect();
     }
     m_alert = {};
+    delete m_windows.FWeb;
+    delete m_windows.FCluster;
+    delete m_windows.FAide;
     delete m_windows.FRaccClav;
     delete m_windows.FMacro;
     delete m_windows.FUDP;
     m_link.reset();
     delete m_windows.Fqso;
+    delete m_windows.FHamQthInfo;
     delete m_windows.FLog;
     delete m_windows.FContact;
     delete m_windows.FKelvoran;
@@ -67,6 +75,7 @@ void KelvoranApp::createWindows()
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
     createContactWindow();
     createLogWindow();
+    createHamQthWindow();
     createQsoWindow();
     createUdpWindow();
     createMacroWindow();
@@ -91,7 +100,7 @@ void KelvoranApp::wireWindows()
     TContact *contact = m_windows.FContact;
     connect(contact, &TContact::rrr73CaptionChanged, m_windows.FMacro, &TFMacro::setRrr73Caption);
     connect(contact, &TContact::qsoEntryFilled, m_windows.Fqso, &TFqso::fillFromContact);
-    // The HamQTH window joins with its own issue (hamQthRequested).
+    connect(contact, &TContact::hamQthRequested, m_windows.FHamQthInfo, &TFHamQthInfo::contactShown);
 
     // The status bar's first panel shows the hint of the main window's active control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -111,6 +120,15 @@ void KelvoranApp::createLogWindow()
         connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
         box->show();
     }
+}
+
+void KelvoranApp::createHamQthWindow()
+{
+    m_windows.FHamQthInfo = new TFHamQthInfo;
+    connect(m_windows.FHamQthInfo, &TFHamQthInfo::tuCaptionChanged, this, [this](const QString &caption) {
+        if (m_windows.FMacro)
+            m_windows.FMacro->setBTUname73Caption(caption);
+    });
 }
 
 void KelvoranApp::createQsoWindow()
@@ -145,7 +163,7 @@ void KelvoranApp::createMacroWindow()
     m_windows.FMacro = new TFMacro({
         [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
         [this] { return m_windows.FContact->callText(); },
-        [] { return QString(); }, // the HamQTH window's first name, when it exists
+        [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
     });
 }
 
@@ -212,11 +230,18 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(QStringLiteral("MenuRacc"), [this, showWindow] { showWindow(m_windows.FRaccClav); });
     main->setMenuHandler(QStringLiteral("MenuApropos"), [] { (new TFAPropos)->show(); });
     main->setMenuHandler(QStringLiteral("MenuLocCarte"), [] { (new TFLocatorMonde)->show(); }); // a new map at each choice
+    main->setMenuHandler(QStringLiteral("MenuHamQTHInfo"), [this, showWindow] { showWindow(m_windows.FHamQthInfo); });
+    // The web windows are made anew at each choice and go when they close.
+    main->setMenuHandler(QStringLiteral("MenuHamspots"), [this, showWindow] { showWindow(m_windows.FWeb = new TFweb); });
+    main->setMenuHandler(QStringLiteral("MenuHamQTHCluster"),
+                         [this, showWindow] { showWindow(m_windows.FCluster = new TFCluster); });
+    main->setMenuHandler(QStringLiteral("MenuItemAide"), [this, showWindow] { showWindow(m_windows.FAide = new TFAide); });
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);
     main->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
     main->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
+    main->setStartupWindow(TFKelvoran::InfoOn, m_windows.FHamQthInfo);
 }
 
 void KelvoranApp::showMainWindow()

@@ -9,11 +9,15 @@ class BoardView;
 class LogTileCounts;
 class ProgramReference;
 class TContact;
+class TFAide;
+class TFCluster;
+class TFHamQthInfo;
 class TFKelvoran;
 class TFMacro;
 class TFPreference;
 class TFRaccClav;
 class TFUDP;
+class TFweb;
 class TFqso;
 class TLog;
 class TilePlanner;
@@ -30,6 +34,10 @@ struct AppWindows {
     QPointer<TFMacro> FMacro;
     QPointer<TFRaccClav> FRaccClav;
     QPointer<TFPreference> FPreference; // the latest preferences window opened from the menu
+    QPointer<TFHamQthInfo> FHamQthInfo;
+    QPointer<TFweb> FWeb;         // the latest band pages window opened from the menu
+    QPointer<TFCluster> FCluster; // the latest cluster window
+    QPointer<TFAide> FAide;       // the latest help window
 };
 
 // Owns the long-lived windows and the alert board, creates them in the start-up order and
@@ -50,6 +58,7 @@ protected:
 private:
     void createContactWindow();
     void createLogWindow();
+    void createHamQthWindow();
     void createQsoWindow();
     void createUdpWindow();
     void createMacroWindow();

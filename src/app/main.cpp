@@ -4,11 +4,16 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     QElapsedTimer startup;
     startup.start();
+    // The web views' engine refuses to start its sandbox as root.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvoran"));
 

@@ -174,6 +174,8 @@ void TFMacro::BRRR73Click()
     send((m_links.contactCall ? m_links.contactCall() : QString()) + QStringLiteral(" RRR 73"));
 }
 
+void TFMacro::setBTUname73Caption(const QString &caption) { BTUname73->setText(caption); }
+
 void TFMacro::BTUname73Click() { send(macro::tuNameText(m_links.hamqthName ? m_links.hamqthName() : QString())); }
 
 void TFMacro::MacroButtonClick(int index) { send(m_texts[index]); }

@@ -25,6 +25,8 @@ public:
 
     const macro::MacroSet &macroTexts() const { return m_texts; }
     void BoutonCaption();
+    // The HamQTH window names the station: "TU <name> 73".
+    void setBTUname73Caption(const QString &caption);
 
     void BRRR73Click();
     void BTUname73Click();

@@ -100,7 +100,7 @@ std::vector<LanguageSection> build()
      }},
     {"Cluster",
      {
-        "BTouteBande", "BTouteBandeH", "FenCap"
+        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec"
      }},
     {"Aide",
      {

@@ -1,4 +1,5 @@
 #include "app/KelvoranApp.h"
+#include "online/TFCluster.h"
 #include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
 #include "prefs/TFPreference.h"
@@ -99,7 +100,9 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(control<QAction>(w, "MenuRacc")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuIQuitter")->isEnabled());
     QVERIFY(!control<QAction>(w, "MenuStatsWAS")->isEnabled());
-    QVERIFY(!control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
+    QVERIFY(control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
+    QVERIFY(control<QAction>(w, "MenuHamspots")->isEnabled() && control<QAction>(w, "MenuHamQTHCluster")->isEnabled()
+            && control<QAction>(w, "MenuItemAide")->isEnabled());
     QCOMPARE(control<QAction>(w, "MenuMacro")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
     QCOMPARE(control<QAction>(w, "MenuLocCarte")->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
 
@@ -109,6 +112,10 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     control<QAction>(w, "MenuPreference")->trigger();
     QVERIFY(first && app.windows().FPreference && first != app.windows().FPreference.data());
     QVERIFY(first->isVisible());
+    control<QAction>(w, "MenuHamQTHCluster")->trigger();
+    QPointer<QWidget> cluster = app.windows().FCluster.data();
+    control<QAction>(w, "MenuHamQTHCluster")->trigger();
+    QVERIFY(cluster && app.windows().FCluster && cluster != app.windows().FCluster.data());
     delete first;
     delete app.windows().FPreference;
 

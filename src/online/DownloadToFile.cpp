@@ -1,0 +1,67 @@
+#include "online/DownloadToFile.h"
+
+#include "online/HamQthWire.h"
+#include "settings/KelvoranError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+
+void replaceFile(const QString &path, const QByteArray &content, bool ownerOnly)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw KelvoranError(QStringLiteral("%1 : %2").arg(path, file.errorString()));
+    // Before any byte is written: a session id never lies in a file others can read.
+    if (ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(content);
+    if (!file.commit())
+        throw KelvoranError(QStringLiteral("%1 : %2").arg(path, file.errorString()));
+    if (ownerOnly)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void DownloadToFile(QNetworkAccessManager &manager, const QUrl &url, const QString &path,
+                    const DownloadOptions &options, QObject *context, std::function<void(const DownloadResult &)> done)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(options.timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = manager.get(request);
+    QPointer<QObject> guard(context);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, url, path, options, done, guard] {
+        reply->deleteLater();
+        if (!guard)
+            return;
+        DownloadResult result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString where = hamqth::addressForErrors(url);
+        if (reply->error() != QNetworkReply::NoError && result.status == 0) {
+            const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                                    ? QStringLiteral("no answer within %1 ms").arg(options.timeoutMs)
+                                    : reply->errorString();
+            result.error = hamqth::scrubbed(QStringLiteral("%1 : %2").arg(where, why), url, options.secrets);
+        } else if (result.status < 100 || result.status > 299) {
+            result.error = QStringLiteral("%1 : HTTP %2").arg(where).arg(result.status);
+        } else {
+            result.body = reply->readAll();
+            result.ok = true;
+            if (!path.isEmpty()) {
+                try {
+                    replaceFile(path, result.body, options.ownerOnly);
+                } catch (const KelvoranError &e) {
+                    result.ok = false;
+                    result.error = e.message();
+                }
+            }
+        }
+        if (done)
+            done(result);
+    });
+}

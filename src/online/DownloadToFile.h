@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+
+// An HTTP GET that never waits: the answer comes through the callback on the GUI thread.
+struct DownloadResult {
+    bool ok = false;       // status 100..299 and the body written
+    int status = 0;        // HTTP status, 0 when none came
+    QByteArray body;       // the body when ok
+    QString error;         // why it failed, without the query of the address or any secret
+};
+
+struct DownloadOptions {
+    int timeoutMs = 10000;
+    bool ownerOnly = false;     // the file is readable and writable by its owner only
+    QStringList secrets;        // texts that must never appear in an error
+};
+
+// Sends the request; when the status is 100..299, replaces the file with the body (an empty
+// path writes nothing). The callback is dropped when `context` is destroyed first.
+void DownloadToFile(QNetworkAccessManager &manager, const QUrl &url, const QString &path,
+                    const DownloadOptions &options, QObject *context,
+                    std::function<void(const DownloadResult &)> done);
+
+// Replaces a file whole (written beside it, then renamed). Throws KelvoranError on failure.
+void replaceFile(const QString &path, const QByteArray &content, bool ownerOnly);

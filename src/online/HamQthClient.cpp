@@ -1,0 +1,135 @@
+#include "online/HamQthClient.h"
+
+#include "online/DownloadToFile.h"
+
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+HamQthClient::HamQthClient(QObject *parent)
+    : QObject(parent), m_manager(std::make_unique<QNetworkAccessManager>()), m_timer(new QTimer(this))
+{
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &HamQthClient::Timer1Timer);
+}
+
+HamQthClient::~HamQthClient() = default;
+
+void HamQthClient::setAccount(const Account &account) { m_account = account; }
+
+void HamQthClient::setPassword(const QString &password)
+{
+    m_password = password;
+    m_passwordKnown = true;
+    if (m_sessionPending) {
+        m_sessionPending = false;
+        requestSession();
+    }
+}
+
+void HamQthClient::display(const QString &call)
+{
+    // While the contact stays on the same call there is nothing new to ask or show.
+    if (m_started && call == m_currentCall)
+        return;
+    m_started = true;
+    m_currentCall = call;
+    emit cleared();
+    if (auto it = m_replies.constFind(call); it != m_replies.constEnd()) {
+        emit replyReady(*it);
+        return;
+    }
+    if (m_sessionId.isEmpty())
+        requestSession(); // the look-up follows the session reply
+    else
+        lookup(call);
+}
+
+void HamQthClient::requestSession()
+{
+    if (m_sessionInFlight)
+        return;
+    if (!m_passwordKnown) {
+        m_sessionPending = true;
+        return;
+    }
+    m_sessionInFlight = true;
+    ++m_requests;
+    const QUrl url = hamqth::sessionUrl(m_account.base, m_account.user, m_password);
+    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_password}}, this,
+                   [this](const DownloadResult &r) { sessionReplied(r); });
+}
+
+void HamQthClient::sessionReplied(const DownloadResult &result)
+{
+    m_sessionInFlight = false;
+    // Whatever the outcome, the session age starts again.
+    m_sessionAge = 0;
+    m_timer->start();
+    if (!result.ok) {
+        // The reply file holds an older reply: reading a session id from it would be wrong.
+        emit failed(QString::fromUtf8(kSessionDownloadFailed));
+        return;
+    }
+    const hamqth::SessionReply reply = hamqth::parseSessionReply(result.body);
+    if (!reply.parsed || reply.sessionId.isEmpty()) {
+        QString message = QString::fromUtf8(kSessionParseFailed);
+        if (!reply.error.isEmpty())
+            message += QLatin1Char('\n') + hamqth::scrubbed(reply.error, {}, {m_password});
+        emit failed(message);
+        return;
+    }
+    m_sessionId = reply.sessionId;
+    if (m_started && !m_replies.contains(m_currentCall))
+        lookup(m_currentCall);
+}
+
+void HamQthClient::lookup(const QString &call)
+{
+    if (m_inFlight.value(call))
+        return;
+    m_inFlight[call] = true;
+    ++m_requests;
+    const QUrl url = hamqth::lookupUrl(m_account.base, m_sessionId, call, m_account.program);
+    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_sessionId, m_password}}, this,
+                   [this, call, id = m_sessionId](const DownloadResult &r) { lookupReplied(call, id, r); });
+}
+
+void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result)
+{
+    m_inFlight.remove(call);
+    if (!result.ok)
+        return; // no message: the panels stay empty for this call
+    const bool current = call == m_currentCall;
+    const hamqth::LookupReply reply = hamqth::parseLookupReply(result.body);
+    switch (reply.kind) {
+    case hamqth::LookupReply::Malformed:
+        if (current)
+            emit failed(QString::fromUtf8(kLookupParseFailed));
+        return;
+    case hamqth::LookupReply::Error:
+        if (reply.error == QLatin1String(hamqth::kSessionExpired)) {
+            if (sessionId == m_sessionId) {
+                m_sessionId.clear();
+                requestSession(); // then the current call is looked up
+            } else if (current && !m_sessionId.isEmpty()) {
+                lookup(call); // sent with the session that has been replaced since
+            }
+            return;
+        }
+        if (reply.error != QLatin1String(hamqth::kCallsignNotFound))
+            return; // any other service error shows nothing
+        break;
+    case hamqth::LookupReply::Found:
+        break;
+    }
+    m_replies.insert(call, reply);
+    if (current)
+        emit replyReady(reply);
+}
+
+void HamQthClient::Timer1Timer()
+{
+    if (++m_sessionAge >= 3600)
+        m_timer->stop();
+}

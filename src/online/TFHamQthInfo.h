@@ -1,0 +1,47 @@
+#pragma once
+
+#include "online/HamQthWire.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+class HamQthClient;
+class QLabel;
+class QMessageBox;
+
+// The HamQTH window: what the callbook knows of the station in contact. It looks nothing up by
+// itself; the contact window hands it each call it shows.
+class TFHamQthInfo : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFHamQthInfo(QWidget *parent = nullptr);
+    ~TFHamQthInfo() override;
+
+    // The caption of PPrenom (the macro window's "TU <N> 73" text is made from it).
+    QString firstNameCaption() const;
+    HamQthClient &client() const { return *m_client; }
+
+public slots:
+    // Displays a call's data.
+    void hamInfoAffichage(const QString &call);
+    // The contact window shows a call: displayed only while this window is visible.
+    void contactShown(const QString &call);
+
+signals:
+    // The new caption of the macro window's BTUname73.
+    void tuCaptionChanged(const QString &caption);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void render();
+    void showMessage(const QString &message);
+
+    HamQthClient *m_client;
+    hamqth::InfoPanels m_panels;
+    std::map<QString, QLabel *> m_labels; // value and flag panels by object name
+    QPointer<QMessageBox> m_box;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+#include <functional>
+
+// A loopback HTTP server for the tests: it records every request and answers with what the
+// test's handler says, possibly never, or later when the test releases the request.
+class FakeHttpServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        bool hold = false; // no answer until answerHeld()
+        QByteArray type = "text/xml";
+    };
+    std::function<Response(const QUrl &)> handler = [](const QUrl &) { return Response{}; };
+    QList<QUrl> requests;
+
+    FakeHttpServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { readRequest(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    bool listening() const { return m_server.isListening(); }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    int heldCount() const { return int(m_held.size()); }
+    QUrl heldUrl(int i) const { return m_held[i].second; }
+
+    void answerHeld(int i, const Response &response)
+    {
+        if (QTcpSocket *s = m_held[i].first)
+            send(s, response);
+    }
+
+    static QString query(const QUrl &url, const char *key)
+    {
+        return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    }
+
+private:
+    void readRequest(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(socket);
+        const QUrl url = base().resolved(QUrl::fromEncoded(line.value(1)));
+        requests.append(url);
+        const Response response = handler(url);
+        if (response.hold)
+            m_held.append({socket, url});
+        else
+            send(socket, response);
+    }
+
+    static void send(QTcpSocket *socket, const Response &r)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type + "\r\nContent-Length: " +
+                      QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, QUrl>> m_held;
+};

@@ -1,0 +1,326 @@
+#include "FakeHttpServer.h"
+#include "common/TestDataTree.h"
+#include "online/HamQthClient.h"
+#include "online/TFAide.h"
+#include "online/TFCluster.h"
+#include "online/TFHamQthInfo.h"
+#include "online/TFweb.h"
+#include "settings/SecretStore.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+const QByteArray kFullSearch =
+    "<?xml version=\"1.0\"?><HamQTH version=\"2.7\" xmlns=\"https://www.hamqth.com\"><search>"
+    "<callsign>k1abc</callsign><nick> abcd-efghi </nick><qth>Boston</qth><country>United States</country>"
+    "<grid>FN42</grid><adr_name>John Doe</adr_name><adr_street1>1 Main St</adr_street1><adr_city>Boston</adr_city>"
+    "<adr_zip>02101</adr_zip><adr_country>USA</adr_country><district>MA</district><qsl_via>direct</qsl_via>"
+    "<lotw>Y</lotw><qsl>N</qsl><qsldirect>Y</qsldirect><eqsl>Y</eqsl><email>k1abc@example.org</email>"
+    "<lic_year>1985</lic_year><web>example.org</web><latitude>42.3</latitude><longitude>-71.0</longitude>"
+    "<utc_offset>5</utc_offset></search></HamQTH>";
+const QByteArray kSpots = "K1ABC^14074.0^F4XYZ^FT8 -12^1200 15 Dec^Y^N^NA^20M^United States\n"
+                          "JA1XYZ^7074.0^DL1AAA^FT8^1201 15 Dec^N^Y^AS^40M^Japan\n";
+
+// KELVORAN_SHOTS names a folder for pictures of the windows, to look at them (under a real X
+// server: the web views draw only there).
+void shot(QWidget *window, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("KELVORAN_SHOTS");
+    if (shots.isEmpty())
+        return;
+    window->raise();
+    QTest::qWait(1500); // the web view paints in its own process
+    QGuiApplication::primaryScreen()->grabWindow(0).copy(window->frameGeometry()).save(shots + QLatin1Char('/') + name +
+                                                                                      QStringLiteral(".png"));
+}
+} // namespace
+
+class TestOnlineWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void hamQthWindowRowsAndCaptions();
+    void hamQthWindowShowsTheContact();
+    void hamQthWindowMessages();
+    void clusterGrid_data();
+    void clusterGrid();
+    void clusterFailedRefreshKeepsTheGrid();
+    void twoClusterWindowsAndTheTimer();
+    void bandPagesAndZoom();
+    void helpInEachLanguage_data();
+    void helpInEachLanguage();
+
+private:
+    void writeConfig(const QString &language = QStringLiteral("FR"));
+    QLabel *panel(QWidget *w, const char *name) { return w->findChild<QLabel *>(QLatin1String(name)); }
+    TestDataTree *tree = nullptr;
+    FakeHttpServer *server = nullptr;
+    QList<QByteArray> spotBodies; // served in turn; an empty list answers 500
+};
+
+void TestOnlineWindows::init()
+{
+    tree = new TestDataTree;
+    QVERIFY(tree->layProgramTree());
+    tree->copyFromData(QStringLiteral("help"));
+    server = new FakeHttpServer;
+    QVERIFY(server->listening());
+    spotBodies.clear();
+    server->handler = [this](const QUrl &url) -> FakeHttpServer::Response {
+        const QString path = url.path();
+        if (path.endsWith(QLatin1String("xml.php"))) {
+            if (!FakeHttpServer::query(url, "u").isEmpty())
+                return {200, "<HamQTH version=\"2.7\"><session><session_id>abc</session_id></session></HamQTH>"};
+            const QString call = FakeHttpServer::query(url, "callsign");
+            if (call == QLatin1String("BAD"))
+                return {200, "<HamQTH><search>"};
+            if (call.startsWith(QLatin1Char('N')))
+                return {200, "<HamQTH><session><error>Callsign not found</error></session></HamQTH>"};
+            return {200, kFullSearch};
+        }
+        if (path.endsWith(QLatin1String("dxc_csv.php"))) {
+            if (spotBodies.isEmpty())
+                return {500, "down"};
+            return {200, spotBodies.takeFirst(), false, "text/plain"};
+        }
+        return {200, "<html><body><h1>Page " + path.toUtf8() + "</h1></body></html>", false, "text/html"};
+    };
+    auto store = std::make_unique<MemorySecretStore>();
+    store->secrets[QStringLiteral("F4XYZ")] = QStringLiteral("secret");
+    SecretStore::install(std::move(store));
+    writeConfig();
+}
+
+void TestOnlineWindows::cleanup()
+{
+    // A window may delete another top-level one (its message box) as it goes.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+    delete server;
+    delete tree;
+}
+
+void TestOnlineWindows::writeConfig(const QString &language)
+{
+    const QByteArray base = server->base().toString().toUtf8();
+    tree->writeFile(QStringLiteral("init/Kelvoran.ini"),
+                    "[Generale]\nLang=" + language.toUtf8() + "\nProgName=KelvoranTest\n[Station]\nSIndicatif=F4XYZ\n"
+                    "[Online]\nHamQthBase=" + base + "\nHamSpotsBase=" + base + "spots/\nTimeoutMs=5000\n");
+}
+
+void TestOnlineWindows::hamQthWindowRowsAndCaptions()
+{
+    TFHamQthInfo w;
+    QCOMPARE(w.size(), QSize(334, 359));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH"));
+    QCOMPARE(panel(&w, "PTitrePrenom")->text(), QStringLiteral("Prénom "));
+    QCOMPARE(panel(&w, "PTitreDecal")->text(), QStringLiteral("Décalage horaire "));
+    QCOMPARE(panel(&w, "PTitrePrenom")->geometry().width(), 120);
+    QCOMPARE(panel(&w, "PTitreDecal")->geometry().top() - panel(&w, "PTitrePrenom")->geometry().top(), 16 * 21);
+    QCOMPARE(panel(&w, "PCodeP")->width(), 45);
+    QCOMPARE(panel(&w, "PVille")->width(), 165);
+    QCOMPARE(panel(&w, "PQsl")->width(), 60);
+    QCOMPARE(panel(&w, "PQslDirect")->width(), 49);
+    QVERIFY(panel(&w, "PQslDirect")->geometry().right() < 334);
+    // Hidden, it asks nothing.
+    w.contactShown(QStringLiteral("K1ABC"));
+    QTest::qWait(100);
+    QCOMPARE(server->requests.size(), 0);
+}
+
+void TestOnlineWindows::hamQthWindowShowsTheContact()
+{
+    TFHamQthInfo w;
+    QSignalSpy caption(&w, &TFHamQthInfo::tuCaptionChanged);
+    w.show();
+    w.contactShown(QStringLiteral("K1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
+    QCOMPARE(caption.size(), 1);
+    QCOMPARE(caption.at(0).at(0).toString(), QStringLiteral("TU ABCD-EF 73"));
+    shot(&w, QStringLiteral("hamqth"));
+    QCOMPARE(panel(&w, "PCodeP")->text(), QStringLiteral(" 02101"));
+    QCOMPARE(panel(&w, "PFusHor")->text(), QStringLiteral(" 5"));
+    QCOMPARE(panel(&w, "PQsl")->text(), QStringLiteral("Non"));
+    QVERIFY(panel(&w, "PQsl")->styleSheet().contains(QStringLiteral("#ff1d1d")));
+    QVERIFY(panel(&w, "PLotw")->styleSheet().contains(QStringLiteral("#fdfd07")));
+    QCOMPARE(FakeHttpServer::query(server->requests.at(0), "p"), QStringLiteral("secret"));
+
+    // Not found: the name panel says so, the flags stay, the macro caption is not changed.
+    w.contactShown(QStringLiteral("N0CALL"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("Callsign not found"), 30000);
+    QCOMPARE(w.firstNameCaption(), QStringLiteral("Callsign not found"));
+    QCOMPARE(panel(&w, "PQTH")->text(), QString());
+    QCOMPARE(panel(&w, "PQsl")->text(), QStringLiteral("Non"));
+    QCOMPARE(caption.size(), 1);
+}
+
+void TestOnlineWindows::hamQthWindowMessages()
+{
+    TFHamQthInfo w;
+    w.show();
+    w.contactShown(QStringLiteral("BAD"));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = [] {
+                                 for (QWidget *t : QApplication::topLevelWidgets())
+                                     if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible())
+                                         return b;
+                                 return static_cast<QMessageBox *>(nullptr);
+                             }()),
+                             30000);
+    QCOMPARE(box->text(), QStringLiteral("impossible d\"afficher les infos"));
+    QVERIFY(!box->text().contains(QStringLiteral("secret")));
+}
+
+void TestOnlineWindows::clusterGrid_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("two lines") << kSpots << 2;
+    QTest::newRow("one line") << kSpots.left(kSpots.indexOf('\n') + 1) << 1;
+    QTest::newRow("empty file") << QByteArray() << 0;
+}
+
+void TestOnlineWindows::clusterGrid()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, rows);
+    spotBodies << body;
+    auto *w = new TFCluster;
+    w->show();
+    auto *grid = w->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    QCOMPARE(grid->columnCount(), 10);
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Comment"));
+    QCOMPARE(grid->columnWidth(3), 250);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
+    w->findChild<QPushButton *>(QStringLiteral("B20m"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("UTC")), 30000); // the refresh is over
+    QCOMPARE(grid->rowCount(), rows);
+    QCOMPARE(FakeHttpServer::query(server->requests.at(0), "band"), QStringLiteral("20M"));
+    QCOMPARE(FakeHttpServer::query(server->requests.at(0), "limit"), QStringLiteral("20"));
+    QCOMPARE(tree->readFile(QStringLiteral("init/cluster.txt")), body);
+    if (rows == 2) {
+        QCOMPARE(grid->item(0, 9)->text(), QStringLiteral("United States"));
+        grid->sortByColumn(0, Qt::AscendingOrder); // a click on the title sorts
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("JA1XYZ"));
+        QCOMPARE(grid->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
+        shot(w, QStringLiteral("cluster"));
+    }
+}
+
+void TestOnlineWindows::clusterFailedRefreshKeepsTheGrid()
+{
+    spotBodies << kSpots;
+    auto *w = new TFCluster;
+    w->show();
+    auto *grid = w->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
+    w->findChild<QPushButton *>(QStringLiteral("B40m"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 2, 30000);
+    // The service fails, then "Toutes" asks all bands: the grid stays, the status line says why.
+    w->findChild<QPushButton *>(QStringLiteral("BTouteBande"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("échec")), 30000);
+    QVERIFY2(status->text().contains(QStringLiteral("500")), qPrintable(status->text()));
+    QCOMPARE(FakeHttpServer::query(server->requests.at(1), "band"), QString());
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("JA1XYZ"));
+    QCOMPARE(tree->readFile(QStringLiteral("init/cluster.txt")), kSpots);
+    for (QWidget *t : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QMessageBox *>(t)); // no error box
+}
+
+void TestOnlineWindows::twoClusterWindowsAndTheTimer()
+{
+    auto *first = new TFCluster;
+    auto *second = new TFCluster;
+    first->show();
+    second->show();
+    auto *toggle = first->findChild<QPushButton *>(QStringLiteral("ToggleBox1"));
+    QCOMPARE(toggle->text(), QStringLiteral("Off"));
+    toggle->click();
+    QCOMPARE(toggle->text(), QStringLiteral("On"));
+    QVERIFY(first->refreshTimer()->isActive());
+    QCOMPARE(first->refreshTimer()->interval(), 60000);
+    QVERIFY(!second->refreshTimer()->isActive());
+    second->findChild<QPushButton *>(QStringLiteral("B15m"))->click();
+    QCOMPARE(second->band(), QStringLiteral("15M"));
+    QCOMPARE(first->band(), QString());
+
+    // Closed with the window manager's button: the timer goes with the window.
+    QPointer<QTimer> timer = first->refreshTimer();
+    first->close();
+    QTRY_VERIFY(!timer || !timer->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 1, 30000); // the second window's refresh only
+    second->findChild<QPushButton *>(QStringLiteral("B10m"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), 2, 30000);
+    QCOMPARE(FakeHttpServer::query(server->requests.at(1), "band"), QStringLiteral("10M"));
+}
+
+void TestOnlineWindows::bandPagesAndZoom()
+{
+    auto *w = new TFweb;
+    QSignalSpy loaded(w->view(), &QWebEngineView::loadFinished);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+    QCOMPARE(w->view()->url().path(), QStringLiteral("/spots/jt/"));
+    QCOMPARE(loaded.at(0).at(0).toBool(), true);
+    w->findChild<QPushButton *>(QStringLiteral("BWeb40"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->view()->url().path(), QStringLiteral("/spots/40/"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->view()->title().contains(QStringLiteral("/spots/40/")), 60000);
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    QCOMPARE(w->view()->zoomFactor(), 1.1);
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    QCOMPARE(w->view()->zoomFactor(), 1.25);
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+    QCOMPARE(w->view()->zoomFactor(), 1.1);
+    shot(w, QStringLiteral("bandpages"));
+}
+
+void TestOnlineWindows::helpInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("FR") << "FR" << "FR";
+    QTest::newRow("EN") << "EN" << "EN";
+    QTest::newRow("DE") << "DE" << "DE";
+    QTest::newRow("FI") << "FI" << "FI";
+    QTest::newRow("NL shows English") << "NL" << "EN";
+}
+
+void TestOnlineWindows::helpInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    writeConfig(language);
+    auto *w = new TFAide;
+    QSignalSpy loaded(w->view(), &QWebEngineView::loadFinished);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+    QVERIFY(loaded.at(0).at(0).toBool());
+    QCOMPARE(w->view()->url().toLocalFile(), tree->file(QStringLiteral("help/") + folder + QStringLiteral("/index.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(w->view()->title().startsWith(QStringLiteral("Kelvoran")), 60000);
+    QCOMPARE(server->requests.size(), 0); // offline
+    shot(w, QStringLiteral("help-") + language);
+}
+
+QTEST_MAIN(TestOnlineWindows)
+#include "TestOnlineWindows.moc"
