@@ -134,7 +134,8 @@ bool logStartupFailure(const QString &path, QString *error)
         if (!db.isValid()) {
             fatal = true;
         } else {
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            // No wait for another program's lock here: the start-up check reports a busy log.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
             db.setDatabaseName(databaseUri(path, false));
             bool ok = db.open();
             QSqlError failure = db.lastError();
