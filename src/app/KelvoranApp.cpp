@@ -76,6 +76,7 @@ void KelvoranApp::createWindows()
     } catch (const KelvoranError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
+    LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
     startLogCheck(logPath);
     try {
         EnsureHeardLocatorsFile();

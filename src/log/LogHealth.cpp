@@ -174,5 +174,22 @@ bool LogHealth::isBusy(const QString &path)
 {
     QMutexLocker lock(&gMutex);
     const auto it = gVerdicts.constFind(keyOf(path));
-    return it != gVerdicts.constEnd() && !it->checking && it->check.outcome == LogCheck::Outcome::Busy;
+    return it != gVerdicts.constEnd() && it->check.outcome == LogCheck::Outcome::Busy;
+}
+
+void LogHealth::probeLock(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const QString problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    if (!isBusyCode(rc))
+        return;
+    LogCheck busy;
+    busy.outcome = LogCheck::Outcome::Busy;
+    busy.path = keyOf(path);
+    busy.problem = problem;
+    record(busy);
 }

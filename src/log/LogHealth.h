@@ -31,6 +31,9 @@ LogCheck checkLogFile(const QString &path);
 // written (tests and tools that open a log directly).
 namespace LogHealth {
 
+// A look at the file's first page without any wait: when another program holds it locked, the
+// file is marked busy at once, so that the program's connections do not wait for it at start.
+void probeLock(const QString &path);
 void markChecking(const QString &path);
 void record(const LogCheck &check);
 void forget(const QString &path);
@@ -40,7 +43,8 @@ void forget(const QString &path);
 void requireWritable(const QString &path);
 // True when the check found the file damaged (its readers may give up on it quietly).
 bool isDamaged(const QString &path);
-// True while another program holds the file locked (until a later check finds it free).
+// True while another program holds the file locked (until a later check finds it free); the
+// program's connections then open without waiting, and the board's counts give nothing.
 bool isBusy(const QString &path);
 
 } // namespace LogHealth

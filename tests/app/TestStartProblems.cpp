@@ -11,6 +11,7 @@
 #include "settings/KelvoranError.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QtTest>
 #include <sqlite3.h>
@@ -94,10 +95,13 @@ void TestStartProblems::lockedLogIsToldBusy()
     QCOMPARE(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
              SQLITE_OK);
     {
+        QElapsedTimer started;
+        started.start();
         KelvoranApp app;
         app.createWindows();
         app.showMainWindow();
         QVERIFY(app.windows().FKelvoran->isVisible());
+        qInfo("windows shown %lld ms after the start, the log being locked", started.elapsed()); // a figure, not a test
         QTRY_VERIFY_WITH_TIMEOUT(shownBox("LogCheckMessage"), 60000);
         QVERIFY2(shownBox("LogCheckMessage")->text().contains(QStringLiteral("busy")),
                  qPrintable(shownBox("LogCheckMessage")->text()));
