@@ -31,8 +31,8 @@ int main(int argc, char **argv)
         return 1;
     file.close();
 
+    int en = LanguageCode() == QLatin1String("EN"); // the first call reads the file
     auto start = Clock::now();
-    int en = 0;
     for (int i = 0; i < calls; ++i)
         en += LanguageCode() == QLatin1String("EN");
     const double unchanged = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
@@ -49,6 +49,6 @@ int main(int argc, char **argv)
 
     std::printf("configuration %d MB: LanguageCode %.1f us per call unchanged (%d calls), %.0f us after a change"
                 " (%d/%d answers EN)\n",
-                megabytes, unchanged, calls, changed, en, calls + 1);
-    return en == calls + 1 ? 0 : 1;
+                megabytes, unchanged, calls, changed, en, calls + 2);
+    return en == calls + 2 ? 0 : 1;
 }
