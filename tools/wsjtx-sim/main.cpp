@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cstdio>
@@ -195,7 +196,11 @@ private:
             const QStringList words = r.message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() >= 2) {
                 ScenarioStatus s;
-                s.dxCall = words[0] == QLatin1String("CQ") && words[1] == QLatin1String("DX") ? words.value(2) : words[1];
+                // After "CQ DX" or a directed CQ's modifier ("CQ POTA") the call is the third word.
+                static const QRegularExpression modifier(QStringLiteral("^[A-Z]{1,4}$"));
+                const bool directed = words[0] == QLatin1String("CQ") && words.size() >= 3
+                    && modifier.match(words[1]).hasMatch();
+                s.dxCall = directed || words[1] == QLatin1String("DX") ? words.value(2) : words[1];
                 s.txEnabled = true;
                 sendStatus(s);
             }
