@@ -55,6 +55,9 @@ void QsoEntryState::setAsideIfComplete()
     if (m_values.call.isEmpty() || m_values.rstSent.isEmpty() || m_values.rstReceived.isEmpty())
         return;
     m_pending.append(valuesToLog());
+    // What the contact gave for that station belonged to this QSO.
+    if (m_status.call == m_values.call)
+        m_status = {};
 }
 
 void QsoEntryState::setCall(const QString &call)
@@ -193,6 +196,8 @@ void QsoEntryState::written(const QsoEntry &entry)
         logged();
         return;
     }
+    if (m_status.call == entry.call)
+        m_status = {};
     for (qsizetype i = 0; i < m_pending.size(); ++i) {
         if (sameQso(m_pending[i], entry)) {
             m_pending.removeAt(i);

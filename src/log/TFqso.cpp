@@ -27,6 +27,8 @@ namespace {
 constexpr int WindowWidth = 260;
 constexpr int WindowHeight = 206;
 const QString kSection = QStringLiteral("QSO");
+// Set on a field while the operator types in it, until the field is left.
+constexpr const char *kTyped = "typedByHand";
 
 QLineEdit *makeField(QWidget *parent, const char *name)
 {
@@ -141,9 +143,10 @@ TFqso::TFqso(Links links, QWidget *parent)
         {PContactRstR, QsoEntryState::Field::RstReceived}, {PContactLocator, QsoEntryState::Field::Locator},
     };
     for (const auto &[field, which] : editable) {
+        connect(field, &QLineEdit::textEdited, field, [field] { field->setProperty(kTyped, true); });
         connect(field, &QLineEdit::editingFinished, this, [this, field, which] {
-            if (field->isModified()) {
-                field->setModified(false);
+            if (field->property(kTyped).toBool()) {
+                field->setProperty(kTyped, false);
                 m_state->edit(which, field->text());
             }
         });
@@ -226,7 +229,7 @@ void TFqso::render()
     const QsoEntry &v = m_state->values();
     // A field the operator is typing in keeps the text typed until it is left.
     const auto show = [](QLineEdit *field, const QString &text) {
-        if (!(field->hasFocus() && field->isModified()) && field->text() != text)
+        if (!(field->hasFocus() && field->property(kTyped).toBool()) && field->text() != text)
             field->setText(text);
     };
     show(EContactIndicatif, v.call);
@@ -264,8 +267,9 @@ ContactLookups &TFqso::lookups()
 
 QString TFqso::language() const { return m_links.language ? m_links.language() : LanguageCode(); }
 
-void TFqso::writeEntry(const QsoEntry &entry)
+void TFqso::writeEntry(const QsoEntry &written)
 {
+    const QsoEntry entry = written; // the caller's may be one of the state's own
     // The log window's transaction is committed before the insert goes through this
     // connection, and it reloads only after the insert is committed.
     if (m_links.logClosingStep)
@@ -289,7 +293,7 @@ void TFqso::logEntry(const QsoEntry &entry)
     }
     // A second QSO with the station that day is asked about, without blocking WSJT-X's traffic;
     // a second click meanwhile asks nothing more.
-    if (m_question)
+    if (m_question && m_question->isVisible())
         return;
     m_question = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
                                  QStringLiteral("%1 %2 %3 is already in the log today. Log it again?")
@@ -314,8 +318,10 @@ void TFqso::BLogEnterClick()
 
 void TFqso::BLogPendingClick()
 {
-    if (!m_state->pending().isEmpty())
-        logEntry(m_state->pending().first());
+    if (m_state->pending().isEmpty())
+        return;
+    const QsoEntry entry = m_state->pending().first(); // a copy: writing it takes it off the list
+    logEntry(entry);
 }
 
 void TFqso::BDropPendingClick() { m_state->dropPending(0); }

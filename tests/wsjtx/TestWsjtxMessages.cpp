@@ -57,6 +57,7 @@ private slots:
     void decodeLineNumbers_data();
     void decodeLineNumbers();
     void qsoLoggedLine();
+    void qsoLoggedTimeOn();
     void freeTextBytes();
     void replyFields_data();
     void replyFields();
@@ -239,6 +240,28 @@ void TestWsjtxMessages::qsoLoggedLine()
     QCOMPARE(describe(parsed),
              QStringList{"QSO logged: Date:07-Mar-2026 09:05:02 DX Call:K1ABC DX Grid:FN42 Frequency:14074000 "
                          "Mode:FT8 Report sent: -10 Report received:-12 TX Power:50 Comments:tnx Name:Bob"});
+}
+
+// WSJT-X's whole message carries the start of the QSO after the name; a message that ends at
+// the name is still read, without it.
+void TestWsjtxMessages::qsoLoggedTimeOn()
+{
+    const ParsedDatagram whole = parseDatagram(wsjtxFixture(QStringLiteral("qso-logged.hex")));
+    QVERIFY(whole.complete());
+    QCOMPARE(whole.messages.size(), size_t(1));
+    const auto &q = std::get<QsoLoggedMessage>(whole.messages[0]);
+    QCOMPARE(q.dxCall, QStringLiteral("K1ABC"));
+    QCOMPARE(q.reportReceived, QStringLiteral("-09"));
+    QCOMPARE(q.dateTimeOff, QDateTime(QDate(2026, 12, 15), QTime(14, 18, 10), Qt::UTC));
+    QCOMPARE(q.dateTimeOn, QDateTime(QDate(2026, 12, 15), QTime(14, 17, 0), Qt::UTC));
+
+    QByteArray shortened = buildQsoLogged(q);
+    shortened.chop(13 + 6 * 4); // time on and the six texts after it
+    const ParsedDatagram cut = parseDatagram(shortened);
+    QVERIFY(cut.complete());
+    QCOMPARE(cut.messages.size(), size_t(1));
+    QCOMPARE(std::get<QsoLoggedMessage>(cut.messages[0]).dxCall, QStringLiteral("K1ABC"));
+    QVERIFY(!std::get<QsoLoggedMessage>(cut.messages[0]).dateTimeOn.isValid());
 }
 
 void TestWsjtxMessages::freeTextBytes()
