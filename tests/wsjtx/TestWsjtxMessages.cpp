@@ -281,7 +281,12 @@ void TestWsjtxMessages::replyFields_data()
     QTest::addColumn<QByteArray>("fields"); // the six fields as the Reply carries them
     QTest::newRow("cq") << DecodeLine
                         << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
-                                    "0000000c 444c39414243204b31414243");
+                                    "00000011 444c39414243204b31414243 20464e3432");
+    // The whole text: WSJT-X takes up the station it names, not the one of "CQ POTA" alone.
+    QTest::newRow("directed cq")
+        << "Decode: -1 1117 -7 0 1200 ~ CQ POTA N0ABC EN34 11:17:00 0 40620000"
+        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
+                    "00000012 435120504f5441204e30414243 20454e3334");
     QTest::newRow("df not an integer gives 0")
         << "Decode: -1 1117 -7 0.5 12x ~ CQ Q1ABC 11:17:00 0.5 40620000"
         << hexBytes("026bcfe0 fffffff9 3fe0000000000000 00000000 00000001 7e 00000008 4351205131414243");
