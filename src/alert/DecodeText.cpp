@@ -46,7 +46,11 @@ std::optional<DecodeRoles> RolesFromWords(const QStringList &words)
     const qsizetype wordCount = words.size() - 1;
     if (wordCount < 2)
         return std::nullopt;
-    const bool dx = words[1] == QLatin1String("DX");
+    // A directed CQ ("CQ POTA Q1ABC JN05", "CQ NA ...", "CQ TEST ...") names its call after the
+    // modifier, like "CQ DX": a word of one to four letters is never a call.
+    static const QRegularExpression modifier(QStringLiteral("^[A-Z]{1,4}$"));
+    const bool dx = words[1] == QLatin1String("DX")
+        || (words[0] == QLatin1String("CQ") && wordCount >= 3 && modifier.match(words[1]).hasMatch());
     const qsizetype callIndex = dx ? 2 : 1;
     // "Q1ABC DX" names no call: the items after "DX" do not exist.
     if (callIndex + 1 >= words.size())

@@ -19,7 +19,8 @@ struct DecodeRoles {
 };
 
 // The roles chosen from a word list made by DecodeWords. After "CQ DX" (any first word followed
-// by "DX") the call and third word move one item further. Nothing when the message holds fewer
+// by "DX") the call and third word move one item further, and so after a directed CQ's
+// modifier of one to four letters ("CQ POTA", "CQ NA", "CQ TEST"). Nothing when the message holds fewer
 // than two words, or when the message ends at "DX" so that it names no call at all.
 std::optional<DecodeRoles> RolesFromWords(const QStringList &words);
 

@@ -13,6 +13,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
 #include "log/LogSchema.h"
+#include "log/QsoLogging.h"
 #include "log/TContact.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
@@ -155,6 +156,14 @@ void KelvoranApp::wireWindows()
     connect(contact, &TContact::rrr73CaptionChanged, m_windows.FMacro, &TFMacro::setRrr73Caption);
     connect(contact, &TContact::qsoEntryFilled, m_windows.Fqso, &TFqso::fillFromContact);
     connect(contact, &TContact::hamQthRequested, m_windows.FHamQthInfo, &TFHamQthInfo::contactShown);
+
+    // QSOs logged in WSJT-X's own dialog reach the log too; each QSO written is confirmed in
+    // the status bar.
+    connect(m_link.get(), &WsjtxLink::qsoLogged, m_windows.Fqso, [this](const wsjtx::QsoLoggedMessage &m) {
+        m_windows.Fqso->loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency,
+                                                    m.mode, m.reportSent, m.reportReceived});
+    });
+    connect(m_windows.Fqso, &TFqso::qsoWritten, m_windows.FKelvoran, &TFKelvoran::showHint);
 
     // The status bar's first panel shows the hint of the main window's active control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {

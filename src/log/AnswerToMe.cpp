@@ -40,6 +40,14 @@ void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &ta
     }
 }
 
+bool ClosesOnly(const QString &third)
+{
+    if (!third.contains(QLatin1String("73")) || reportPattern().match(third).hasMatch())
+        return false;
+    const auto locator = leadingLocator().match(third);
+    return !locator.hasMatch() || locator.captured(1) == QLatin1String("RR73");
+}
+
 QString FormatReport(const QString &text)
 {
     switch (text.size()) {

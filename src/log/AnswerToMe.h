@@ -21,5 +21,8 @@ public:
 // operator. The time off is taken from the given clock (UTC).
 void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock);
 
+// True when the third word only closes a QSO (73, RR73): it names no locator and no report.
+bool ClosesOnly(const QString &third);
+
 // A report as sign and two digits: "-5" gives "-05", "7" gives "+07", "15" gives "+15".
 QString FormatReport(const QString &text);

@@ -42,6 +42,35 @@ void countryFor(const EntityRecord &record, const QString &languageCode, QString
 
 } // namespace
 
+CurrentQso EntityValuesForCall(ContactLookups &lookups, const QString &call, const QString &languageCode)
+{
+    CurrentQso values;
+    const EntityRecord record(lookups.entity(call));
+    if (record.isEmpty())
+        return values;
+    values.cqZone = record.cqZone();
+    values.ituZone = record.ituZone();
+    values.regionCode = record.regionCode();
+    values.regionName = record.regionName();
+    values.dxcc = record.dxcc();
+    countryFor(record, languageCode, values.country);
+    values.continent = record.continent();
+    const QString &dxcc = values.dxcc;
+    if (dxcc == QLatin1String("291") || dxcc == QLatin1String("110")) {
+        const QString state = lookups.dataState(call);
+        const QStringList parts = SplitStateValue(lookups.stateName(dxcc, state));
+        values.ituZone = parts.value(2);
+        values.cqZone = parts.value(3);
+        values.regionName = parts.value(1);
+        values.regionCode = state;
+    } else if (dxcc == QLatin1String("227") || dxcc == QLatin1String("214")) {
+        const QString state = lookups.dataState(call);
+        values.regionName = lookups.stateName(dxcc, state);
+        values.regionCode = state;
+    }
+    return values;
+}
+
 ContactEffects ContactUpdate::update(const QString &call, const QString &frequency, const QString &mode,
                                      const QString &report, const QString &dxGrid, const QString &transmitting,
                                      const QString &decoding, const QString &languageCode)
@@ -52,6 +81,7 @@ ContactEffects ContactUpdate::update(const QString &call, const QString &frequen
     ContactEffects effects;
 
     panels.call = call;
+    effects.call = call;
     effects.rrr73Caption = call + QStringLiteral(" RRR 73");
     const QString megahertz = FormatFrequency(frequency);
     panels.frequency = megahertz;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/CurrentQso.h"
+
 #include <QString>
 #include <memory>
 
@@ -50,6 +52,7 @@ struct ContactPanels {
 
 // What a status message changes outside the contact window.
 struct ContactEffects {
+    QString call;         // the DX call of the status message
     QString rrr73Caption; // the macro window's BRRR73
     // The station transmits and does not decode: the QSO entry window takes the report sent
     // and (unless the DX grid is "RR73") the locator.
@@ -58,6 +61,13 @@ struct ContactEffects {
     bool setLocator = false;
     QString locator;
 };
+
+// The entity values (zones, DXCC, country, region code and name, continent) that the contact
+// window shows for this call, as a QSO with it is logged: the state's zones and code for the
+// United States and Hawaii, the state or department code for France and Corsica. A call without
+// entity record gives empty values, never those of another station. Frequency and mode stay
+// empty.
+CurrentQso EntityValuesForCall(ContactLookups &lookups, const QString &call, const QString &languageCode);
 
 // ContactAffiche without its window: from a status message, the entity record, the callsign
 // database and the state tables, what each panel of the contact window shows and what the

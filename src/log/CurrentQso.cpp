@@ -44,10 +44,10 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
         bind("timeoff", entry.timeOff);
         bind("indicatif", entry.call);
         bind("band", entry.band);
-        bind("frequence", qso.frequency);
+        bind("frequence", entry.frequency);
         bind("rsts", entry.rstSent);
         bind("rstr", entry.rstReceived);
-        bind("mode", qso.mode);
+        bind("mode", entry.mode);
         bind("loc", entry.locator);
         bind("waz", qso.cqZone);
         bind("itu", qso.ituZone);

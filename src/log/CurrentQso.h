@@ -34,6 +34,9 @@ struct QsoEntry {
     QString rstSent;
     QString rstReceived;
     QString locator;
+    // Taken from the contact when the QSO starts, so a QSO logged later keeps its own.
+    QString frequency; // megahertz, "14.074"
+    QString mode;
 };
 
 // The statement that writes one QSO: every value is bound as text.
@@ -43,6 +46,7 @@ inline constexpr const char *kInsertQsoStatement =
     ":rsts,:rstr,:mode,:loc,:waz,:itu,:dxcc,:country,:region,:cont,:qsls,:qslr,:export)";
 
 // Writes the QSO as one row in its own transaction on the given connection (connected here when
-// needed) and commits it. Throws KelvoranError with the engine's text when the log cannot take
-// it; nothing is written then.
-void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &qso);
+// needed) and commits it: frequency and mode of the entry, the entity values (zones, DXCC,
+// country, region code, continent) of `entity`. Throws KelvoranError with the engine's text
+// when the log cannot take it; nothing is written then.
+void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &entity);

@@ -3,8 +3,10 @@
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "log/QsoEntryState.h"
+#include "log/QsoLogging.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -12,8 +14,10 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,23 +25,23 @@
 namespace {
 
 constexpr int WindowWidth = 260;
-constexpr int WindowHeight = 127;
+constexpr int WindowHeight = 206;
 const QString kSection = QStringLiteral("QSO");
+// Set on a field while the operator types in it, until the field is left.
+constexpr const char *kTyped = "typedByHand";
 
-QLabel *makePanel(QWidget *parent, const char *name)
+QLineEdit *makeField(QWidget *parent, const char *name)
 {
-    QLabel *p = makeValuePanel(parent, name);
-    p->setFrameShape(QFrame::Panel);
-    p->setFrameShadow(QFrame::Sunken);
-    return p;
+    auto *field = named(new QLineEdit(parent), QLatin1String(name));
+    field->setAlignment(Qt::AlignCenter);
+    field->setAutoFillBackground(true);
+    return field;
 }
 
-QToolButton *makeButton(QToolBar *bar, const char *name, const char *text)
+QToolButton *makeButton(QWidget *parent, const char *name, const char *text)
 {
-    auto *b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
+    auto *b = named(new QToolButton(parent), QLatin1String(name));
     b->setText(QLatin1String(text));
-    bar->addWidget(b);
     return b;
 }
 
@@ -61,6 +65,8 @@ TFqso::TFqso(Links links, QWidget *parent)
     BHeureMan = makeButton(bar, "BHeureMan", "H man");
     BLogEnter = makeButton(bar, "BLogEnter", "Log QSO");
     BQuitter = makeButton(bar, "BQuitter", "Fermer");
+    for (QToolButton *b : {BRAZ, BHeureMan, BLogEnter, BQuitter})
+        bar->addWidget(b);
     BLogEnter->setEnabled(false);
     outer->addWidget(bar);
 
@@ -70,6 +76,12 @@ TFqso::TFqso(Links links, QWidget *parent)
     auto *grid = new QGridLayout(GroupBox1);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setSpacing(1);
+    LIndicatif = makeCaptionLabel(GroupBox1, "LIndicatif", "Indicatif");
+    EContactIndicatif = makeField(GroupBox1, "EContactIndicatif");
+    QFont bold = EContactIndicatif->font();
+    bold.setBold(true);
+    EContactIndicatif->setFont(bold);
+    keepUpperCase(EContactIndicatif);
     LDate = makeCaptionLabel(GroupBox1, "LDate", "Date");
     LTimeOn = makeCaptionLabel(GroupBox1, "LTimeOn", "Heure on");
     LTimeOff = makeCaptionLabel(GroupBox1, "LTimeOff", "Heure off");
@@ -77,42 +89,79 @@ TFqso::TFqso(Links links, QWidget *parent)
     LRstS = makeCaptionLabel(GroupBox1, "LRstS", "RSTS");
     LRstR = makeCaptionLabel(GroupBox1, "LRstR", "RSTR");
     LLocator = makeCaptionLabel(GroupBox1, "LLocator", "Locator");
-    PContactDateQso = makePanel(GroupBox1, "PContactDateQso");
-    PContactTimeOn = makePanel(GroupBox1, "PContactTimeOn");
-    PContactTimeOff = makePanel(GroupBox1, "PContactTimeOff");
-    PContactBande = makePanel(GroupBox1, "PContactBande");
-    PContactRstS = makePanel(GroupBox1, "PContactRstS");
-    PContactRstR = makePanel(GroupBox1, "PContactRstR");
-    PContactLocator = makePanel(GroupBox1, "PContactLocator");
-    grid->addWidget(LDate, 0, 0);
-    grid->addWidget(LTimeOn, 0, 1);
-    grid->addWidget(LTimeOff, 0, 2);
-    grid->addWidget(LBande, 0, 3);
-    grid->addWidget(PContactDateQso, 1, 0);
-    grid->addWidget(PContactTimeOn, 1, 1);
-    grid->addWidget(PContactTimeOff, 1, 2);
-    grid->addWidget(PContactBande, 1, 3);
-    grid->addWidget(LRstS, 2, 0);
-    grid->addWidget(LRstR, 2, 1);
-    grid->addWidget(LLocator, 2, 2, 1, 2);
-    grid->addWidget(PContactRstS, 3, 0);
-    grid->addWidget(PContactRstR, 3, 1);
-    grid->addWidget(PContactLocator, 3, 2, 1, 2);
+    PContactDateQso = makeField(GroupBox1, "PContactDateQso");
+    PContactTimeOn = makeField(GroupBox1, "PContactTimeOn");
+    PContactTimeOff = makeField(GroupBox1, "PContactTimeOff");
+    PContactBande = makeField(GroupBox1, "PContactBande");
+    PContactRstS = makeField(GroupBox1, "PContactRstS");
+    PContactRstR = makeField(GroupBox1, "PContactRstR");
+    PContactLocator = makeField(GroupBox1, "PContactLocator");
+    keepUpperCase(PContactLocator);
+    grid->addWidget(LIndicatif, 0, 0);
+    grid->addWidget(EContactIndicatif, 0, 1, 1, 3);
+    grid->addWidget(LDate, 1, 0);
+    grid->addWidget(LTimeOn, 1, 1);
+    grid->addWidget(LTimeOff, 1, 2);
+    grid->addWidget(LBande, 1, 3);
+    grid->addWidget(PContactDateQso, 2, 0);
+    grid->addWidget(PContactTimeOn, 2, 1);
+    grid->addWidget(PContactTimeOff, 2, 2);
+    grid->addWidget(PContactBande, 2, 3);
+    grid->addWidget(LRstS, 3, 0);
+    grid->addWidget(LRstR, 3, 1);
+    grid->addWidget(LLocator, 3, 2, 1, 2);
+    grid->addWidget(PContactRstS, 4, 0);
+    grid->addWidget(PContactRstR, 4, 1);
+    grid->addWidget(PContactLocator, 4, 2, 1, 2);
+    grid->setColumnStretch(0, 3);
+    for (int c = 1; c < 4; ++c)
+        grid->setColumnStretch(c, 2);
+
+    PPending = named(new QWidget(this), QStringLiteral("PPending"));
+    auto *pendingRow = new QHBoxLayout(PPending);
+    pendingRow->setContentsMargins(2, 0, 2, 0);
+    LPending = named(new QLabel(PPending), QStringLiteral("LPending"));
+    BLogPending = makeButton(PPending, "BLogPending", "Log");
+    BDropPending = makeButton(PPending, "BDropPending", "Oublier");
+    pendingRow->addWidget(LPending, 1);
+    pendingRow->addWidget(BLogPending);
+    pendingRow->addWidget(BDropPending);
+    outer->addWidget(PPending);
+    LStatus = named(new QLabel(this), QStringLiteral("LStatus"));
+    LStatus->setContentsMargins(4, 0, 4, 0);
+    outer->addWidget(LStatus);
 
     EContactDateQsoExport = new QLineEdit(this);
     EContactDateQsoExport->setObjectName(QStringLiteral("EContactDateQsoExport"));
     EContactDateQsoExport->setVisible(false);
-    EContactIndicatif = new QLineEdit(this);
-    EContactIndicatif->setObjectName(QStringLiteral("EContactIndicatif"));
-    EContactIndicatif->setVisible(false);
+
+    // A value typed by hand is taken when the field is left or Enter is pressed.
+    const std::pair<QLineEdit *, QsoEntryState::Field> editable[] = {
+        {EContactIndicatif, QsoEntryState::Field::Call},    {PContactDateQso, QsoEntryState::Field::Date},
+        {PContactTimeOn, QsoEntryState::Field::TimeOn},     {PContactTimeOff, QsoEntryState::Field::TimeOff},
+        {PContactBande, QsoEntryState::Field::Band},        {PContactRstS, QsoEntryState::Field::RstSent},
+        {PContactRstR, QsoEntryState::Field::RstReceived}, {PContactLocator, QsoEntryState::Field::Locator},
+    };
+    for (const auto &[field, which] : editable) {
+        connect(field, &QLineEdit::textEdited, field, [field] { field->setProperty(kTyped, true); });
+        connect(field, &QLineEdit::editingFinished, this, [this, field, which] {
+            if (field->property(kTyped).toBool()) {
+                field->setProperty(kTyped, false);
+                m_state->edit(which, field->text());
+            }
+        });
+    }
 
     connect(m_state.get(), &QsoEntryState::changed, this, [this] { render(); });
     connect(BRAZ, &QToolButton::clicked, this, [this] { BRAZClick(); });
     connect(BHeureMan, &QToolButton::clicked, this, [this] { BHeureManClick(); });
     connect(BLogEnter, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { BLogEnterClick(); }); });
+    connect(BLogPending, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { BLogPendingClick(); }); });
+    connect(BDropPending, &QToolButton::clicked, this, [this] { BDropPendingClick(); });
     connect(BQuitter, &QToolButton::clicked, this, [this] { close(); });
 
     FormCreate();
+    render();
 }
 
 TFqso::~TFqso() = default;
@@ -129,12 +178,14 @@ void TFqso::FormCreate()
                    QStringLiteral("PContactRstSH"), QStringLiteral("PContactRstRH"),
                    QStringLiteral("PContactLocatorH"), QStringLiteral("LDate"), QStringLiteral("LTimeOn"),
                    QStringLiteral("LTimeOff"), QStringLiteral("LBande"), QStringLiteral("LRstS"),
-                   QStringLiteral("LRstR"), QStringLiteral("LLocator")});
+                   QStringLiteral("LRstR"), QStringLiteral("LLocator"), QStringLiteral("LIndicatif"),
+                   QStringLiteral("EContactIndicatifH"), QStringLiteral("BLogPending"),
+                   QStringLiteral("BLogPendingH"), QStringLiteral("BDropPending"), QStringLiteral("BDropPendingH")});
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
 }
 
-QList<QLabel *> TFqso::valuePanels() const
+QList<QLineEdit *> TFqso::valuePanels() const
 {
     return {PContactDateQso, PContactTimeOn, PContactTimeOff, PContactBande,
             PContactRstS,    PContactRstR,   PContactLocator};
@@ -147,12 +198,16 @@ void TFqso::FormShow()
     const IniFile config = openConfig();
     const auto background = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSO"), {}));
     const auto text = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSOText"), {}));
-    for (QLabel *panel : valuePanels()) {
+    for (QLineEdit *panel : valuePanels()) {
         QPalette palette = panel->parentWidget()->palette();
-        if (background)
+        if (background) {
             palette.setColor(QPalette::Window, *background);
-        if (text)
+            palette.setColor(QPalette::Base, *background);
+        }
+        if (text) {
             palette.setColor(QPalette::WindowText, *text);
+            palette.setColor(QPalette::Text, *text);
+        }
         panel->setPalette(palette);
     }
 }
@@ -172,40 +227,125 @@ void TFqso::closeEvent(QCloseEvent *event)
 void TFqso::render()
 {
     const QsoEntry &v = m_state->values();
-    PContactDateQso->setText(m_state->dateShown());
+    // A field the operator is typing in keeps the text typed until it is left.
+    const auto show = [](QLineEdit *field, const QString &text) {
+        if (!(field->hasFocus() && field->property(kTyped).toBool()) && field->text() != text)
+            field->setText(text);
+    };
+    show(EContactIndicatif, v.call);
+    show(PContactDateQso, m_state->dateShown());
     EContactDateQsoExport->setText(v.dateExport);
-    EContactIndicatif->setText(v.call);
-    PContactTimeOn->setText(v.timeOn);
-    PContactTimeOff->setText(v.timeOff);
-    PContactBande->setText(v.band);
-    PContactRstS->setText(v.rstSent);
-    PContactRstR->setText(v.rstReceived);
-    PContactLocator->setText(v.locator);
+    show(PContactTimeOn, v.timeOn);
+    show(PContactTimeOff, v.timeOff);
+    show(PContactBande, v.band);
+    show(PContactRstS, v.rstSent);
+    show(PContactRstR, v.rstReceived);
+    show(PContactLocator, v.locator);
     BLogEnter->setEnabled(m_state->logEnabled());
+
+    const QList<QsoEntry> &pending = m_state->pending();
+    PPending->setVisible(!pending.isEmpty());
+    if (!pending.isEmpty()) {
+        const QsoEntry &first = pending.first();
+        QString text = QStringLiteral("%1 %2 %3").arg(first.call, first.band, first.timeOn);
+        if (pending.size() > 1)
+            text += QStringLiteral(" (+%1)").arg(pending.size() - 1);
+        LPending->setText(text);
+    }
 }
 
 void TFqso::BHeureManClick() { m_state->setTimeOffNow(); }
 
-void TFqso::BLogEnterClick()
+ContactLookups &TFqso::lookups()
 {
-    const QsoEntry entry = m_state->valuesToLog();
+    if (m_links.lookups)
+        return *m_links.lookups;
+    if (!m_programLookups)
+        m_programLookups = std::make_unique<ProgramContactLookups>();
+    return *m_programLookups;
+}
+
+QString TFqso::language() const { return m_links.language ? m_links.language() : LanguageCode(); }
+
+void TFqso::writeEntry(const QsoEntry &written)
+{
+    const QsoEntry entry = written; // the caller's may be one of the state's own
     // The log window's transaction is committed before the insert goes through this
     // connection, and it reloads only after the insert is committed.
     if (m_links.logClosingStep)
         m_links.logClosingStep();
     m_alertLog->setPath(logDatabasePath());
-    if (m_links.contactWaz)
-        m_qso.cqZone = m_links.contactWaz();
-    if (m_links.contactItu)
-        m_qso.ituZone = m_links.contactItu();
-    InsertQso(*m_alertLog, entry, m_qso);
+    WriteQso(*m_alertLog, lookups(), language(), entry);
     if (m_links.logReload)
         m_links.logReload();
-    m_state->logged();
+    m_state->written(entry);
+    const QString line = LoggedStatusLine(entry);
+    LStatus->setText(line);
+    emit qsoWritten(line);
 }
+
+void TFqso::logEntry(const QsoEntry &entry)
+{
+    m_alertLog->setPath(logDatabasePath());
+    if (!LoggedOnSameDay(*m_alertLog, entry)) {
+        writeEntry(entry);
+        return;
+    }
+    // A second QSO with the station that day is asked about, without blocking WSJT-X's traffic;
+    // a second click meanwhile asks nothing more.
+    if (m_question && m_question->isVisible())
+        return;
+    m_question = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
+                                 QStringLiteral("%1 %2 %3 is already in the log today. Log it again?")
+                                     .arg(entry.call, entry.band, entry.mode),
+                                 QMessageBox::Yes | QMessageBox::No, this);
+    m_question->setObjectName(QStringLiteral("DuplicateQuestion"));
+    m_question->setAttribute(Qt::WA_DeleteOnClose);
+    m_question->setDefaultButton(QMessageBox::No);
+    connect(m_question, &QMessageBox::finished, this, [this, entry](int answer) {
+        if (answer == QMessageBox::Yes)
+            runGuarded(this, [this, entry] { writeEntry(entry); });
+    });
+    m_question->open();
+}
+
+void TFqso::BLogEnterClick()
+{
+    if (m_state->values().call.isEmpty())
+        return; // nothing to log: a row without a call is no QSO
+    logEntry(m_state->valuesToLog());
+}
+
+void TFqso::BLogPendingClick()
+{
+    if (m_state->pending().isEmpty())
+        return;
+    const QsoEntry entry = m_state->pending().first(); // a copy: writing it takes it off the list
+    logEntry(entry);
+}
+
+void TFqso::BDropPendingClick() { m_state->dropPending(0); }
 
 void TFqso::ResetQsoEntry() { m_state->clear(); }
 
 void TFqso::answerToMe(const QString &call, const QString &third) { m_state->answerToMe(call, third); }
 
 void TFqso::fillFromContact(const ContactEffects &effects) { m_state->fillFromContact(effects); }
+
+void TFqso::loggedInWsjtx(const PeerLoggedQso &qso)
+{
+    const bool wanted =
+        m_links.logFromWsjtx ? m_links.logFromWsjtx() : readConfigBool(openConfig(), ConfigKey::LogFromWsjtx);
+    if (!wanted)
+        return;
+    const QsoEntry entry = EntryFromPeer(qso);
+    if (entry.call.isEmpty() || entry.timeOn.isEmpty())
+        return;
+    runGuarded(this, [this, &entry] {
+        m_alertLog->setPath(logDatabasePath());
+        // Written by "Log QSO" already, or sent again by WSJT-X.
+        if (!SameQsoInLog(*m_alertLog, entry))
+            writeEntry(entry);
+        m_state->loggedElsewhere(entry.call, entry.band);
+    });
+}

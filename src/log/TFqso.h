@@ -2,20 +2,25 @@
 
 #include "log/CurrentQso.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class ContactLookups;
 class LogConnection;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 struct ContactEffects;
+struct PeerLoggedQso;
 
-// The QSO entry window: date, times, band, reports and locator of the QSO in progress, filled
-// from WSJT-X's status messages and the decodes addressed to the operator, written to the log
-// by "Log QSO".
+// The QSO entry window: the call it will log, date, times, band, reports and locator of the QSO
+// in progress, filled from WSJT-X's status messages and the decodes addressed to the operator,
+// correctable by hand, written to the log by "Log QSO". A QSO set aside by the next station
+// shows below with its own "Log" and "Drop"; the last QSO written is confirmed at the bottom.
 class QsoEntryState;
 
 class TFqso : public QWidget {
@@ -26,10 +31,14 @@ public:
         // changes cannot be written) and its reload (TLog::BLogEntierClick).
         std::function<void()> logClosingStep;
         std::function<void()> logReload;
-        // The CQ and ITU zones shown in the contact window (PContactWAZ, PContactITU).
+        // Kept for the callers that pass them; the zones logged are those of the QSO's own call.
         std::function<QString()> contactWaz;
         std::function<QString()> contactItu;
-        CurrentQso *qso = nullptr; // nullptr: CurrentQso::program()
+        CurrentQso *qso = nullptr;          // nullptr: CurrentQso::program()
+        ContactLookups *lookups = nullptr;  // nullptr: the program's files
+        std::function<QString()> language;  // empty: LanguageCode()
+        // Whether a QSO logged in WSJT-X goes into the log; empty: the preference.
+        std::function<bool()> logFromWsjtx;
     };
 
     explicit TFqso(Links links, QWidget *parent = nullptr);
@@ -43,9 +52,17 @@ public:
 
     void BHeureManClick();
     void BRAZClick() { ResetQsoEntry(); }
-    // Throws KelvoranError when the QSO cannot be written; the window keeps its values then.
+    // Writes the QSO, or first asks (without blocking) when the same call, band and mode are
+    // already in the log that day. Throws KelvoranError when the QSO cannot be written; the
+    // window keeps its values then.
     void BLogEnterClick();
+    // The same for the oldest QSO set aside, and dropping it.
+    void BLogPendingClick();
+    void BDropPendingClick();
     void ResetQsoEntry();
+
+    // The question about a second QSO with the same station that day, while it is open.
+    QMessageBox *duplicateQuestion() const { return m_question; }
 
 public slots:
     // A decode addressed to the operator: its caller becomes the call of the QSO (a new call
@@ -53,6 +70,13 @@ public slots:
     void answerToMe(const QString &call, const QString &third);
     // The contact window's update while the station transmits.
     void fillFromContact(const ContactEffects &effects);
+    // A QSO logged in WSJT-X's own dialog: written unless the preference is off or the log
+    // already holds it; its QSO here is done. Failures are shown, never thrown.
+    void loggedInWsjtx(const PeerLoggedQso &qso);
+
+signals:
+    // A QSO was written: "K1ABC 20m FT8 logged".
+    void qsoWritten(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -62,17 +86,28 @@ private:
     void FormCreate();
     void FormShow();
     void render();
-    QList<QLabel *> valuePanels() const;
+    QList<QLineEdit *> valuePanels() const;
+    void logEntry(const QsoEntry &entry);
+    void writeEntry(const QsoEntry &entry);
+    ContactLookups &lookups();
+    QString language() const;
 
     Links m_links;
     CurrentQso &m_qso;
     std::unique_ptr<QsoEntryState> m_state;
     std::unique_ptr<LogConnection> m_alertLog;
+    std::unique_ptr<ContactLookups> m_programLookups;
+    QPointer<QMessageBox> m_question;
 
     QGroupBox *GroupBox1;
-    QLabel *PContactDateQso, *PContactTimeOn, *PContactTimeOff, *PContactBande, *PContactRstS, *PContactRstR,
+    QLineEdit *PContactDateQso, *PContactTimeOn, *PContactTimeOff, *PContactBande, *PContactRstS, *PContactRstR,
         *PContactLocator;
-    QLabel *LDate, *LTimeOn, *LTimeOff, *LBande, *LRstS, *LRstR, *LLocator;
-    QLineEdit *EContactDateQsoExport, *EContactIndicatif; // never shown
+    QLabel *LDate, *LTimeOn, *LTimeOff, *LBande, *LRstS, *LRstR, *LLocator, *LIndicatif;
+    QLineEdit *EContactDateQsoExport; // never shown
+    QLineEdit *EContactIndicatif;     // the call to be logged
+    QWidget *PPending;
+    QLabel *LPending;
+    QToolButton *BLogPending, *BDropPending;
+    QLabel *LStatus;
     QToolButton *BRAZ, *BHeureMan, *BLogEnter, *BQuitter;
 };

@@ -79,6 +79,7 @@ Network loadNetwork(const IniFile &config)
     n.udp = readConfigBool(config, ConfigKey::UdpEnabled);
     n.address = readConfigText(config, ConfigKey::UdpAddress);
     n.port = readConfigText(config, ConfigKey::UdpPort);
+    n.logFromWsjtx = readConfigBool(config, ConfigKey::LogFromWsjtx);
     return n;
 }
 
@@ -128,6 +129,7 @@ void save(IniFile &config, const Values &v)
     writeConfigBool(config, ConfigKey::UdpEnabled, v.network.udp);
     writeConfigText(config, ConfigKey::UdpAddress, v.network.address);
     writeConfigText(config, ConfigKey::UdpPort, v.network.port);
+    writeConfigBool(config, ConfigKey::LogFromWsjtx, v.network.logFromWsjtx);
     update.commit();
 }
 
@@ -145,6 +147,7 @@ void writeResetValues(IniFile &config)
     writeConfigDefault(config, ConfigKey::UdpEnabled);
     writeConfigDefault(config, ConfigKey::UdpAddress);
     writeConfigDefault(config, ConfigKey::UdpPort);
+    writeConfigDefault(config, ConfigKey::LogFromWsjtx);
     update.commit();
 }
 

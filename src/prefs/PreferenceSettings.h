@@ -45,6 +45,7 @@ struct Network {
     bool udp = true;
     QString address;
     QString port;
+    bool logFromWsjtx = true; // a QSO logged in WSJT-X goes into the log
 };
 
 struct Values {

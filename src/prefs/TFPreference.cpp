@@ -289,7 +289,10 @@ QWidget *TFPreference::buildNetworkTab()
     grid->addWidget(named(new QLabel(QStringLiteral("Port :"), tab), "LPort"), 2, 0);
     grid->addWidget(EPort, 2, 1);
     grid->addWidget(named(new QLabel(QStringLiteral("2237 par defaut (WSJT-X)"), tab), "LPortSample"), 2, 2);
-    grid->setRowStretch(3, 1);
+    CBLogWsjtx = named(new QCheckBox(QStringLiteral("Enregistrer dans le log les QSO loggés dans WSJT-X"), tab),
+                       "CBLogWsjtx");
+    grid->addWidget(CBLogWsjtx, 3, 0, 1, 3);
+    grid->setRowStretch(4, 1);
     grid->setColumnStretch(2, 1);
     return tab;
 }
@@ -368,6 +371,7 @@ void TFPreference::TabSheetReseauShow()
     CBUDP->setChecked(values.udp);
     EAdresse->setText(values.address);
     EPort->setText(values.port);
+    CBLogWsjtx->setChecked(values.logFromWsjtx);
 }
 
 void TFPreference::pickColor(int row, bool background)
@@ -405,6 +409,7 @@ PreferenceSettings::Values TFPreference::controlValues() const
     v.network.udp = CBUDP->isChecked();
     v.network.address = EAdresse->text();
     v.network.port = EPort->text();
+    v.network.logFromWsjtx = CBLogWsjtx->isChecked();
     return v;
 }
 

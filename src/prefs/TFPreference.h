@@ -77,5 +77,6 @@ private:
     std::array<QCheckBox *, PreferenceSettings::ExportFlagCount> exportBoxes{};
     std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
     QCheckBox *CBUDP;
+    QCheckBox *CBLogWsjtx;
     QLineEdit *EAdresse, *EPort;
 };

@@ -23,6 +23,7 @@ enum class ConfigKey {
     UdpEnabled, // [Network] CBUDP
     UdpAddress, // [Network] Adresse
     UdpPort,    // [Network] Port
+    LogFromWsjtx, // [Network] LogWsjtxQso: a QSO logged in WSJT-X goes into the log
     Count
 };
 

@@ -38,7 +38,8 @@ std::vector<LanguageSection> build()
         "FenCap", "BLogEnter", "BLogEnterH", "BHeureMan", "BHeureManH", "BRAZ", "BRAZH",
         "PContactDateQsoH", "PContactTimeOnH", "PContactTimeOffH", "PContactBandeH",
         "PContactRstSH", "PContactRstRH", "PContactLocatorH", "LDate", "LTimeOn", "LTimeOff",
-        "LBande", "LRstS", "LRstR", "LLocator"
+        "LBande", "LRstS", "LRstR", "LLocator", "LIndicatif", "EContactIndicatifH", "BLogPending",
+        "BLogPendingH", "BDropPending", "BDropPendingH"
      }},
     {"Log",
      {

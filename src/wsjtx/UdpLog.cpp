@@ -111,7 +111,10 @@ ReplyFields replyFromDecodeLine(const QString &line, const QLocale &locale)
     if (!ok)
         r.deltaFrequency = 0;
     r.mode = word(6);
-    r.message = word(7) + QLatin1Char(' ') + word(8);
+    // The whole decoded text, between the mode and the three closing words: WSJT-X handles a
+    // Reply as a double-click on the text it carries, so "CQ POTA" or "CQ DX" alone would
+    // name no station.
+    r.message = words.mid(7, qMax<qsizetype>(0, words.size() - 10)).join(QLatin1Char(' '));
     return r;
 }
 

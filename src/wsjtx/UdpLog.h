@@ -29,7 +29,8 @@ QStringList logWords(const QString &line);
 bool decodeLineHasCall(const QString &line, const QString &call);
 
 // The Reply fields of a decode line: time from the last word, SNR word 3, delta time word 4,
-// delta frequency word 5 (0 when not an integer), mode word 6, message words 7 and 8.
+// delta frequency word 5 (0 when not an integer), mode word 6, message: the whole decoded
+// text (words 7 to the three closing words).
 // Throws KelvoranError when the time, SNR or delta time do not convert.
 ReplyFields replyFromDecodeLine(const QString &line, const QLocale &locale = QLocale());
 

@@ -142,6 +142,7 @@ void WsjtxLink::handle(const wsjtx::Message &message)
         appendLog(clearLine());
     } else if (const auto *qso = std::get_if<QsoLoggedMessage>(&message)) {
         appendLog(qsoLoggedLine(*qso));
+        emit qsoLogged(*qso);
     } else if (const auto *other = std::get_if<OtherMessage>(&message)) {
         appendLog(unrecognizedLine(other->type));
     }

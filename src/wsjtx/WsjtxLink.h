@@ -64,6 +64,8 @@ signals:
     // The LEDs of the main window: a heartbeat was heard; WSJT-X transmits or not.
     void heartbeat();
     void transmitting(bool on);
+    // WSJT-X logged a QSO in its own dialog.
+    void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
 
 private:
     void bindServer(Ports ports);

@@ -56,6 +56,13 @@ Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &c
         q.txPower = UnpackString(in, cursor);
         q.comments = UnpackString(in, cursor);
         q.name = UnpackString(in, cursor);
+        // The start of the QSO follows (WSJT-X 2.0 and later); a message without it stays whole.
+        try {
+            qint32 on = cursor;
+            q.dateTimeOn = UnpackDateTime(in, on);
+            cursor = on;
+        } catch (const CodecError &) {
+        }
         return q;
     }
     default:
@@ -186,7 +193,7 @@ QByteArray buildQsoLogged(const QsoLoggedMessage &q)
     PackString(out, q.txPower);
     PackString(out, q.comments);
     PackString(out, q.name);
-    PackDateTime(out, q.dateTimeOff); // time on
+    PackDateTime(out, q.dateTimeOn.isValid() ? q.dateTimeOn : q.dateTimeOff);
     for (int i = 0; i < 6; ++i)       // operator, my call, my grid, exchanges, propagation
         PackInt32(out, -1);
     return out;

@@ -73,6 +73,7 @@ struct QsoLoggedMessage {
     QString txPower;
     QString comments;
     QString name;
+    QDateTime dateTimeOn; // UTC; invalid when the message ends before it
 };
 
 // Any other type, Close and Reply included: only its number is known.

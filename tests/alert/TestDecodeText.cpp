@@ -57,6 +57,15 @@ void TestDecodeText::roles_data()
     QTest::newRow("report") << "Q2XYZ Q1ABC R-07" << true << "Q2XYZ" << "Q1ABC" << "R-07";
     QTest::newRow("dx only as second word") << "CQ Q1ABC DX" << true << "CQ" << "Q1ABC" << "DX";
     QTest::newRow("dx is case-sensitive") << "CQ dx Q1ABC" << true << "CQ" << "dx" << "Q1ABC";
+    // Directed CQs: a modifier of one to four letters stands where "DX" does.
+    for (const char *modifier : {"POTA", "NA", "TEST", "SOTA", "FD", "E", "WW"})
+        QTest::addRow("CQ %s", modifier) << QStringLiteral("CQ %1 Q1ABC JN05").arg(QLatin1String(modifier)) << true
+                                         << "CQ" << "Q1ABC" << "JN05";
+    QTest::newRow("CQ POTA three words") << "CQ POTA Q1ABC" << true << "CQ" << "Q1ABC" << "CQ POTA Q1ABC";
+    QTest::newRow("five letters is no modifier") << "CQ ABCDE Q1ABC JN05" << true << "CQ" << "ABCDE" << "Q1ABC";
+    QTest::newRow("modifier only after CQ") << "QRZ POTA Q1ABC JN05" << true << "QRZ" << "POTA" << "Q1ABC";
+    QTest::newRow("modifier in lower case") << "CQ pota Q1ABC JN05" << true << "CQ" << "pota" << "Q1ABC";
+    QTest::newRow("CQ POTA names no call") << "CQ POTA" << true << "CQ" << "POTA" << "CQ POTA";
     QTest::newRow("one word") << "CQ" << false << "" << "" << "";
     QTest::newRow("empty") << "" << false << "" << "" << "";
     QTest::newRow("message ends at DX") << "Q1ABC DX" << false << "" << "" << "";
@@ -135,6 +144,8 @@ void TestDecodeText::filter_data()
     QTest::newRow("between others, filter on") << true << "Q2XYZ Q1ABC -07" << false;
     QTest::newRow("to me, filter on") << true << "Q9ME Q1ABC -07" << true;
     QTest::newRow("to me in lower case, filter on") << true << "q9me Q1ABC -07" << false;
+    QTest::newRow("CQ POTA, filter on") << true << "CQ POTA Q1ABC JN05" << true;
+    QTest::newRow("CQ TEST, filter off") << false << "CQ TEST Q1ABC JN05" << true;
     QTest::newRow("not a call") << false << "CQ RRR JN05" << false;
     QTest::newRow("free text") << false << "TNX FER QSO" << false;
 }

@@ -126,6 +126,11 @@ void TestContactUpdate::panelsAndCurrentQso()
              qso);
     QCOMPARE(current.frequency, QStringLiteral("14.074"));
     QCOMPARE(current.mode, QStringLiteral("FT8"));
+    // What a QSO with this call logs: the zones shown, the rest of the current QSO.
+    const CurrentQso logged = EntityValuesForCall(lookups, call, language);
+    QCOMPARE((QStringList{logged.cqZone, logged.ituZone, logged.dxcc, logged.country, logged.regionCode,
+                          logged.continent}),
+             (QStringList{p.waz, p.itu, current.dxcc, current.country, current.regionCode, current.continent}));
     QCOMPARE(effects.rrr73Caption, call + " RRR 73");
     QVERIFY(!effects.fillQsoEntry);
 }
@@ -226,8 +231,9 @@ void TestContactUpdate::insertWritesOneRow()
     fixture.createTable();
 
     LogConnection connection(QStringLiteral("test-insert"), path);
-    const QsoEntry entry{"20261231", "2359", "0001", "Q1ABC", "20m", "-07", "-12", ""};
-    const CurrentQso qso{"14.074", "FT8", "14", "27", "901", "Quelquepart", "Region Q", "", "EU"};
+    const QsoEntry entry{"20261231", "2359", "0001", "Q1ABC", "20m", "-07", "-12", "", "14.074", "FT8"};
+    // Frequency and mode are the entry's own.
+    const CurrentQso qso{"7.074", "JT65", "14", "27", "901", "Quelquepart", "Region Q", "", "EU"};
     InsertQso(connection, entry, qso);
 
     QSqlQuery q(fixture.db());

@@ -10,6 +10,8 @@
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
 #include "log/TContact.h"
+#include "log/QsoEntryState.h"
+#include "log/QsoLogging.h"
 #include "log/TFqso.h"
 #include "common/FindControl.h"
 #include "log/TLog.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QtTest>
 
@@ -35,7 +38,34 @@ class TestQsoEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void answeredCallToLoggedRow();
+    void loggedInWsjtxReachesTheLogOnce();
 };
+
+namespace {
+
+QStringList logRows(const QString &columns)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(logDatabasePath());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM adif ORDER BY id"));
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+                rows << row.join(QLatin1Char('|'));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+} // namespace
 
 void TestQsoEndToEnd::answeredCallToLoggedRow()
 {
@@ -82,23 +112,27 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
               {QStringLiteral("--scenario"), QStringLiteral(KELVORAN_SOURCE_DIR "/tools/wsjtx-sim/scenarios/20m-ft8.txt"),
                QStringLiteral("--call"), QStringLiteral("Q9ZZ"), QStringLiteral("--port"),
                QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("1500"),
-               QStringLiteral("--linger"), QStringLiteral("4")});
+               QStringLiteral("--linger"), QStringLiteral("10")});
     QVERIFY(sim.waitForStarted());
 
-    // The answer to the operator's CQ starts the QSO; the 73 ends it.
+    // The answer to the operator's CQ starts the QSO; the 73 ends it. VE3ABC calls the period
+    // after: by then the QSO with K1ABC waits below, ready to be logged with its own values.
     QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1ABC"), 30000);
-    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
-    QTRY_VERIFY_WITH_TIMEOUT(control<QToolButton>(&qso, "BLogEnter")->isEnabled(), 30000);
-    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-09"));
-    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->text(), QStringLiteral("-06"));
-    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("FN42"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
+    QTRY_VERIFY_WITH_TIMEOUT(qso.entryState().logEnabled() || !qso.entryState().pending().isEmpty(), 30000);
+    const bool inEntry = qso.entryState().logEnabled();
+    const QsoEntry k1abc = inEntry ? qso.entryState().values() : qso.entryState().pending().first();
+    QCOMPARE(k1abc.call, QStringLiteral("K1ABC"));
+    QCOMPARE(k1abc.rstReceived, QStringLiteral("-09"));
+    QCOMPARE(k1abc.rstSent, QStringLiteral("-06"));
+    QCOMPARE(k1abc.locator, QStringLiteral("FN42"));
     QCOMPARE(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("K1ABC"));
     QCOMPARE(control<QLabel>(&contact, "PContactFrequence")->text(), QStringLiteral("14.074"));
     QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("Lotw"));
     QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
-    const QString dateExport = control<QLineEdit>(&qso, "EContactDateQsoExport")->text();
-    const QString timeOn = control<QLabel>(&qso, "PContactTimeOn")->text();
-    const QString timeOff = control<QLabel>(&qso, "PContactTimeOff")->text();
+    const QString dateExport = k1abc.dateExport;
+    const QString timeOn = k1abc.timeOn;
+    const QString timeOff = k1abc.timeOff;
 
     // KELVORAN_SHOTS names a folder for pictures of the windows, to look at them.
     const QString shots = qEnvironmentVariable("KELVORAN_SHOTS");
@@ -112,8 +146,9 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
         qso.grab().save(shots + "/qso.png");
         board.grab().save(shots + "/board.png");
     }
-    control<QToolButton>(&qso, "BLogEnter")->click();
-    QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
+    control<QToolButton>(&qso, inEntry ? "BLogEnter" : "BLogPending")->click();
+    QVERIFY(qso.entryState().pending().isEmpty());
+    QVERIFY(qso.entryState().values().call != QLatin1String("K1ABC"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(logDatabasePath());
@@ -148,6 +183,14 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
         30000);
     // A double-click on a tile's call makes WSJT-X take up that station: its next status carries
     // that DX call, and the contact window and the macro button show it.
+    // A directed CQ ("CQ POTA N0ABC EN34") has its tile, and a double-click takes up its station.
+    QLabel *pota = nullptr;
+    for (QFrame *tile : view.tiles())
+        if (auto *call = tile->findChild<QLabel *>(QStringLiteral("call")); call && call->text() == "N0ABC")
+            pota = call;
+    QVERIFY(pota);
+    QTest::mouseDClick(pota, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("N0ABC"), 30000);
     QLabel *cy = nullptr;
     for (QFrame *tile : view.tiles())
         if (auto *call = tile->findChild<QLabel *>(QStringLiteral("call")); call && call->text() == "5B4ABC")
@@ -163,6 +206,35 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     const QString out = QString::fromUtf8(sim.readAll());
     QVERIFY2(out.contains(QStringLiteral("Reply")), qPrintable(out));
     QVERIFY2(errors.filter(QStringLiteral("K1ABC")).isEmpty(), qPrintable(errors.join('\n')));
+}
+
+// The operator logs in WSJT-X's own dialog; WSJT-X sends the QSO twice: one row.
+void TestQsoEndToEnd::loggedInWsjtxReachesTheLogOnce()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree({}));
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
+    TFqso qso({});
+    QStringList lines;
+    QObject::connect(&qso, &TFqso::qsoWritten, &qso, [&](const QString &line) { lines << line; });
+    QObject::connect(&udp, &WsjtxLink::qsoLogged, &qso, [&](const wsjtx::QsoLoggedMessage &m) {
+        qso.loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency, m.mode,
+                                        m.reportSent, m.reportReceived});
+    });
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(WSJTX_SIM),
+              {QStringLiteral("--scenario"),
+               QStringLiteral(KELVORAN_SOURCE_DIR "/tools/wsjtx-sim/scenarios/logged-in-wsjtx.txt"),
+               QStringLiteral("--call"), QStringLiteral("Q9ZZ"), QStringLiteral("--port"),
+               QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("500"),
+               QStringLiteral("--linger"), QStringLiteral("1")});
+    QVERIFY(sim.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("QSO logged")).size(), 2, 30000);
+    const QStringList rows = logRows(QStringLiteral("CALL,BAND,FREQ,MODE,RST_SENT,RST_RCVD,GRIDSQUARE,DXCC,CONT"));
+    QCOMPARE(rows, QStringList{QStringLiteral("K1ABC|20m|14.074|FT8|-06|-09|FN42|291|NA")});
+    QCOMPARE(lines, QStringList{QStringLiteral("K1ABC 20m FT8 logged")});
 }
 
 QTEST_MAIN(TestQsoEndToEnd)

@@ -80,7 +80,8 @@ void TestQsoEntry::qsoAcrossMidnight()
     entry.logged();
     QVERIFY(!entry.logEnabled());
     QVERIFY(entry.dateShown().isEmpty() && entry.values().timeOn.isEmpty() && entry.values().locator.isEmpty());
-    QCOMPARE(entry.values().call, QStringLiteral("K1AL"));
+    // The call goes too: the same station answering again starts a new QSO.
+    QVERIFY(entry.values().call.isEmpty());
     QVERIFY(m_qso.frequency.isEmpty());
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
 

@@ -6,6 +6,10 @@
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
+#include "log/QsoEntryState.h"
+#include "log/QsoLogging.h"
+#include "wsjtx/WsjtxMessages.h"
+#include "../wsjtx/WsjtxFixtures.h"
 
 #include "LogFixture.h"
 #include "common/FindControl.h"
@@ -15,6 +19,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -72,6 +79,9 @@ private slots:
     void logWithoutEndTime();
     void failedLogKeepsValues();
     void coloursReadAtEveryShow();
+    void pendingQsoAndSecondQsoQuestion();
+    void correctedByHand();
+    void loggedInWsjtx();
 
 private:
     int rowCount();
@@ -161,36 +171,36 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
 {
     TContact contact({{}, &m_lookups, &m_qso});
     TFqso qso({[this] { m_calls << QStringLiteral("close:%1").arg(rowCount()); },
-               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); }, [&] { return contact.wazText(); },
-               [&] { return contact.ituText(); }, &m_qso});
+               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); }, {}, {}, &m_qso, &m_lookups,
+               [] { return QStringLiteral("FR"); }});
     connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
-    QCOMPARE(qso.size(), QSize(260, 127));
+    QCOMPARE(qso.size(), QSize(260, 206));
     QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
     contact.statusReceived(status("K1AL", 14074000, "FT8"));
     // 23:59:30: a station answers the operator with its locator; the QSO starts.
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
-    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactDateQsoExport")->text(), QStringLiteral("20261231"));
-    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
-    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
-    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
 
     // After midnight the same call does not start the QSO again.
     m_clock.now = utc("2027-01-01T00:00:15Z");
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
-    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
-    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
-    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
 
     // The operator transmits RR73: the report sent arrives, the locator stays.
     contact.statusReceived(status("K1AL", 14074000, "FT8", "-7", "RR73", true));
-    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->text(), QStringLiteral("-07"));
-    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactRstS")->text(), QStringLiteral("-07"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
 
     m_clock.now = utc("2027-01-01T00:00:45Z");
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("73"));
-    QCOMPARE(control<QLabel>(&qso, "PContactTimeOff")->text(), QStringLiteral("0000"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOff")->text(), QStringLiteral("0000"));
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
     control<QToolButton>(&qso, "BLogEnter")->click();
@@ -210,30 +220,32 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
     QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
     for (const char *name : {"PContactDateQso", "PContactTimeOn", "PContactTimeOff", "PContactBande", "PContactRstS",
                              "PContactRstR", "PContactLocator"})
-        QVERIFY2(control<QLabel>(&qso, name)->text().isEmpty(), name);
-    QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1AL"));
+        QVERIFY2(control<QLineEdit>(&qso, name)->text().isEmpty(), name);
+    QVERIFY(control<QLineEdit>(&qso, "EContactIndicatif")->text().isEmpty());
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1AL 20m FT8 logged"));
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
     QVERIFY(m_qso.frequency.isEmpty());
 
-    // The same station again starts nothing; a different one does, and its locator comes from
-    // the heard-locators file with the report.
+    // The same station again starts a new QSO; so does a different one, and its locator comes
+    // from the heard-locators file with the report.
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
-    QVERIFY(control<QLabel>(&qso, "PContactDateQso")->text().isEmpty());
+    QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1AL"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
     contact.statusReceived(status("Q1XYZ", 7074000, "FT8"));
     qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
-    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
-    QCOMPARE(control<QLabel>(&qso, "PContactBande")->text(), QStringLiteral("40m"));
-    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->text(), QStringLiteral("KP20"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("40m"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("KP20"));
 
     // RAZ clears without writing.
     control<QToolButton>(&qso, "BRAZ")->click();
-    QVERIFY(control<QLabel>(&qso, "PContactRstR")->text().isEmpty());
+    QVERIFY(control<QLineEdit>(&qso, "PContactRstR")->text().isEmpty());
     QCOMPARE(rowCount(), 1);
 }
 
 void TestQsoWindows::logWithoutEndTime()
 {
-    TFqso qso({{}, {}, {}, {}, &m_qso});
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups});
     m_qso.frequency = QStringLiteral("3.573");
     qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
     m_clock.now = utc("2027-01-01T00:02:10Z");
@@ -246,17 +258,18 @@ void TestQsoWindows::logWithoutEndTime()
     QCOMPARE(q.value(2).toString(), QStringLiteral("80m"));
     QCOMPARE(q.value(3).toString(), QStringLiteral("+03"));
 
-    // H man takes the time now and enables the button.
+    // H man takes the time now and enables the button (once a new QSO has its call).
     m_clock.now = utc("2027-01-01T13:45:59Z");
+    qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("JN05"));
     control<QToolButton>(&qso, "BHeureMan")->click();
-    QCOMPARE(control<QLabel>(&qso, "PContactTimeOff")->text(), QStringLiteral("1345"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOff")->text(), QStringLiteral("1345"));
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 }
 
 void TestQsoWindows::failedLogKeepsValues()
 {
     int reloads = 0;
-    TFqso qso({{}, [&] { ++reloads; }, {}, {}, &m_qso});
+    TFqso qso({{}, [&] { ++reloads; }, {}, {}, &m_qso, &m_lookups});
     m_qso.frequency = QStringLiteral("14.074");
     m_qso.mode = QStringLiteral("FT8");
     qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
@@ -267,8 +280,8 @@ void TestQsoWindows::failedLogKeepsValues()
     QVERIFY_THROWS_EXCEPTION(KelvoranError, qso.BLogEnterClick());
     QCOMPARE(reloads, 0);
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
-    QCOMPARE(control<QLabel>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
-    QCOMPARE(control<QLabel>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
     QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
 
     // The operator can try again once the log is back.
@@ -283,15 +296,123 @@ void TestQsoWindows::coloursReadAtEveryShow()
     m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=clRed\nECoulQSOText=clYellow\n");
     TFqso qso({{}, {}, {}, {}, &m_qso});
     qso.show();
-    QCOMPARE(control<QLabel>(&qso, "PContactLocator")->palette().color(QPalette::Window), QColor(Qt::red));
-    QCOMPARE(control<QLabel>(&qso, "PContactDateQso")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     qso.hide();
     m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=$00FF0000\n");
     qso.show();
-    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->palette().color(QPalette::Window), QColor(Qt::blue));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactRstS")->palette().color(QPalette::Window), QColor(Qt::blue));
     // No text colour configured: the toolkit's own.
-    QCOMPARE(control<QLabel>(&qso, "PContactRstS")->palette().color(QPalette::WindowText),
+    QCOMPARE(control<QLineEdit>(&qso, "PContactRstS")->palette().color(QPalette::WindowText),
              control<QGroupBox>(&qso, "GroupBox1")->palette().color(QPalette::WindowText));
+}
+
+// A QSO that another station interrupts before it was logged waits below with its own "Log";
+// a second QSO with the same station, band and mode that day is asked about first.
+void TestQsoWindows::pendingQsoAndSecondQsoQuestion()
+{
+    m_clock.now = utc("2026-12-15T14:17:00Z");
+    TContact contact({{}, &m_lookups, &m_qso});
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
+    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    QSignalSpy written(&qso, &TFqso::qsoWritten);
+    qso.show();
+    contact.statusReceived(status("K1AL", 14074000, "FT8"));
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
+    contact.statusReceived(status("K1AL", 14074000, "FT8", "-6", "EM63", true));
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-09"));
+    QVERIFY(!control<QWidget>(&qso, "PPending")->isVisible());
+
+    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
+    QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("Q1ABC"));
+    QVERIFY(control<QLineEdit>(&qso, "PContactRstS")->text().isEmpty());
+    QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
+    QVERIFY(control<QWidget>(&qso, "PPending")->isVisible());
+    QCOMPARE(control<QLabel>(&qso, "LPending")->text(), QStringLiteral("K1AL 20m 1417"));
+    control<QToolButton>(&qso, "BLogPending")->click();
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(m_db->count(QStringLiteral("CALL='K1AL' AND RST_SENT='-06' AND RST_RCVD='-09' AND STATE='AL'")), 1);
+    QVERIFY(!control<QWidget>(&qso, "PPending")->isVisible());
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written[0][0].toString(), QStringLiteral("K1AL 20m FT8 logged"));
+
+    // K1AL again, same band: the window asks, and nothing is written until the answer.
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-03"));
+    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("RR73"));
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QPointer<QMessageBox> question = qso.duplicateQuestion();
+    QVERIFY(question);
+    QVERIFY(question->text().contains(QLatin1String("K1AL 20m FT8")));
+    QCOMPARE(rowCount(), 1);
+    control<QToolButton>(&qso, "BLogEnter")->click(); // a second click asks no second question
+    QCOMPARE(qso.duplicateQuestion(), question.data());
+    question->button(QMessageBox::No)->click();
+    QTRY_VERIFY(!question);
+    QCOMPARE(rowCount(), 1);
+    QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QVERIFY(qso.duplicateQuestion());
+    qso.duplicateQuestion()->button(QMessageBox::Yes)->click();
+    QCOMPARE(rowCount(), 2);
+    QVERIFY(control<QLineEdit>(&qso, "EContactIndicatif")->text().isEmpty());
+}
+
+// The call and values shown can be corrected before "Log QSO"; the row carries the corrected
+// call's own entity.
+void TestQsoWindows::correctedByHand()
+{
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
+    qso.show();
+    m_qso.frequency = QStringLiteral("14.074");
+    m_qso.mode = QStringLiteral("FT8");
+    qso.answerToMe(QStringLiteral("K1AB"), QStringLiteral("R-12"));
+    qso.answerToMe(QStringLiteral("K1AB"), QStringLiteral("RR73"));
+    const auto type = [](QLineEdit *field, const QString &text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    type(control<QLineEdit>(&qso, "EContactIndicatif"), QStringLiteral("q1abc"));
+    type(control<QLineEdit>(&qso, "PContactRstS"), QStringLiteral("-04"));
+    QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("Q1ABC"));
+    QCOMPARE(qso.entryState().values().rstSent, QStringLiteral("-04"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QCOMPARE(m_db->count(QStringLiteral("CALL='Q1ABC' AND RST_SENT='-04' AND RST_RCVD='-12' AND DXCC='901' "
+                                        "AND COUNTRY='Someland' AND CONT='EU'")),
+             1);
+}
+
+// WSJT-X's own "QSO logged" goes into the log once, with the entity of its call; with the
+// preference off it does not.
+void TestQsoWindows::loggedInWsjtx()
+{
+    bool wanted = false;
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [&] { return wanted; }});
+    const auto parsed = wsjtx::parseDatagram(wsjtxFixture(QStringLiteral("qso-logged.hex")));
+    QVERIFY(parsed.complete());
+    const auto &m = std::get<wsjtx::QsoLoggedMessage>(parsed.messages.at(0));
+    const PeerLoggedQso peer{m.dateTimeOn, m.dateTimeOff, m.dxCall,         m.dxGrid,
+                             m.frequency,  m.mode,        m.reportSent, m.reportReceived};
+    qso.loggedInWsjtx(peer);
+    QCOMPARE(rowCount(), 0);
+
+    wanted = true;
+    qso.loggedInWsjtx(peer);
+    qso.loggedInWsjtx(peer); // sent again
+    QSqlQuery q(m_db->db());
+    QVERIFY(q.exec(QStringLiteral("SELECT QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,RST_SENT,RST_RCVD,MODE,GRIDSQUARE,"
+                                  "CQZ,ITUZ,DXCC,COUNTRY,STATE,CONT,QSL_SENT FROM adif")));
+    QVERIFY(q.next());
+    QStringList values;
+    for (int i = 0; i < 17; ++i)
+        values << q.value(i).toString();
+    // K1ABC is not in the callsign database: no state, so no state zones either.
+    QCOMPARE(values, (QStringList{"20261215", "1417", "1418", "K1ABC", "20m", "14.074", "-06", "-09", "FT8", "FN42",
+                                  "", "", "291", "United States", "", "NA", "N"}));
+    QVERIFY(!q.next());
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
 }
 
 QTEST_MAIN(TestQsoWindows)

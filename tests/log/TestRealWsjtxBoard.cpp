@@ -1,6 +1,7 @@
 // With the real WSJT-X running headless: the stations of a generated FT8 period it decodes become
 // tiles, and a double-click on a tile's call makes WSJT-X take up that station: its next status
-// carries the DX call, which the contact window and the macro window's RRR 73 button then show.
+// carries the DX call, which the contact window and the macro window's RRR 73 button then show; so
+// does a double-click on a directed CQ ("CQ POTA ...") and on a "CQ DX".
 // Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils xdotool sox.
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
@@ -52,7 +53,8 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("260101_120000.wav"));
     QVERIFY(RealWsjtx::makeWav(wav, {QStringLiteral("CQ K1ABC FN42"), QStringLiteral("CQ F5ABC JN18"),
-                                     QStringLiteral("DL9ABC W9XYZ EN52")}));
+                                     QStringLiteral("DL9ABC W9XYZ EN52"), QStringLiteral("CQ POTA N0ABC EN34"),
+                                     QStringLiteral("CQ DX JA1XYZ PM95")}));
 
     QWidget board;
     board.resize(800, 110);
@@ -93,7 +95,9 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
                 return cell;
         return nullptr;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(callCell(QStringLiteral("K1ABC")) && callCell(QStringLiteral("F5ABC")), 45000);
+    QTRY_VERIFY_WITH_TIMEOUT(callCell(QStringLiteral("K1ABC")) && callCell(QStringLiteral("F5ABC"))
+                                 && callCell(QStringLiteral("N0ABC")) && callCell(QStringLiteral("JA1XYZ")),
+                             45000);
     QLabel *k1 = callCell(QStringLiteral("K1ABC"));
     QCOMPARE(k1->accessibleName(), QStringLiteral("K1ABC"));
     QCOMPARE(k1->parentWidget()->findChild<QLabel *>(QStringLiteral("mode"))->text(), QStringLiteral("FT8"));
@@ -107,6 +111,12 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
     QCOMPARE(control<QLabel>(&contact, "PContactMode")->text(), QStringLiteral("FT8"));
     QVERIFY(!control<QLabel>(&contact, "PContactFrequence")->text().isEmpty());
+
+    // A directed CQ and a CQ DX: WSJT-X takes up the station named after the modifier.
+    for (const QString call : {QStringLiteral("N0ABC"), QStringLiteral("JA1XYZ")}) {
+        QTest::mouseDClick(callCell(call), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), call, 30000);
+    }
 }
 
 QTEST_MAIN(TestRealWsjtxBoard)

@@ -55,8 +55,12 @@ void TestPreferenceWindow::everyTabIsLoadedWhenTheWindowOpens()
     QCOMPARE(control<QLineEdit>(w, "EPort")->text(), QStringLiteral("2240"));
     QCOMPARE(control<QLineEdit>(w, "Edit6")->text(), QStringLiteral("F4ABC"));
     QCOMPARE(control<QComboBox>(w, "CBLang")->currentIndex(), -1);
+    // Logging QSOs logged in WSJT-X is on when the file does not say.
+    QVERIFY(control<QCheckBox>(w, "CBLogWsjtx")->isChecked());
+    control<QCheckBox>(w, "CBLogWsjtx")->setChecked(false);
     control<QPushButton>(w, "BSauveConfig")->click();
     const IniFile saved = config(tree);
+    QCOMPARE(saved.readBool(QStringLiteral("Network"), QStringLiteral("LogWsjtxQso"), true), false);
     QCOMPARE(saved.readText(QStringLiteral("Network"), QStringLiteral("Adresse"), {}), QStringLiteral("192.0.2.1"));
     QCOMPARE(saved.readText(QStringLiteral("Generale"), QStringLiteral("Lang"), {}), QStringLiteral("IT"));
 }

@@ -323,10 +323,10 @@ void TestWsjtxLink::repliesForDecodeLinesOfTheCall()
     QCOMPARE(replies[0].deltaTime, 0.2);
     QCOMPARE(replies[0].deltaFrequency, 1200);
     QCOMPARE(replies[0].mode, QStringLiteral("~"));
-    QCOMPARE(replies[0].message, QStringLiteral("CQ Q1AB"));
+    QCOMPARE(replies[0].message, QStringLiteral("CQ Q1AB JN05"));
     QCOMPARE(replies[1].time, 40635000);
     QCOMPARE(replies[1].snr, 2);
-    QCOMPARE(replies[1].message, QStringLiteral("Q9ZZ Q1AB"));
+    QCOMPARE(replies[1].message, QStringLiteral("Q9ZZ Q1AB R-05"));
 }
 
 void TestWsjtxLink::replyStopsAtALineThatDoesNotConvert()
@@ -338,7 +338,7 @@ void TestWsjtxLink::replyStopsAtALineThatDoesNotConvert()
     QVERIFY_THROWS_EXCEPTION(KelvoranError, udp->sentWsjtxMT4(QStringLiteral("Q1AB")));
     Outgoing out;
     QVERIFY(parseOutgoing(receiveAtWsjtx(), out));
-    QCOMPARE(out.reply.message, QStringLiteral("CQ Q1AB"));
+    QCOMPARE(out.reply.message, QStringLiteral("CQ Q1AB JN05"));
     QVERIFY(!wsjtx->waitForReadyRead(200)); // the line after the failing one is not examined
 }
 

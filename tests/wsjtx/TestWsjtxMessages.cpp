@@ -57,6 +57,7 @@ private slots:
     void decodeLineNumbers_data();
     void decodeLineNumbers();
     void qsoLoggedLine();
+    void qsoLoggedTimeOn();
     void freeTextBytes();
     void replyFields_data();
     void replyFields();
@@ -241,6 +242,28 @@ void TestWsjtxMessages::qsoLoggedLine()
                          "Mode:FT8 Report sent: -10 Report received:-12 TX Power:50 Comments:tnx Name:Bob"});
 }
 
+// WSJT-X's whole message carries the start of the QSO after the name; a message that ends at
+// the name is still read, without it.
+void TestWsjtxMessages::qsoLoggedTimeOn()
+{
+    const ParsedDatagram whole = parseDatagram(wsjtxFixture(QStringLiteral("qso-logged.hex")));
+    QVERIFY(whole.complete());
+    QCOMPARE(whole.messages.size(), size_t(1));
+    const auto &q = std::get<QsoLoggedMessage>(whole.messages[0]);
+    QCOMPARE(q.dxCall, QStringLiteral("K1ABC"));
+    QCOMPARE(q.reportReceived, QStringLiteral("-09"));
+    QCOMPARE(q.dateTimeOff, QDateTime(QDate(2026, 12, 15), QTime(14, 18, 10), Qt::UTC));
+    QCOMPARE(q.dateTimeOn, QDateTime(QDate(2026, 12, 15), QTime(14, 17, 0), Qt::UTC));
+
+    QByteArray shortened = buildQsoLogged(q);
+    shortened.chop(13 + 6 * 4); // time on and the six texts after it
+    const ParsedDatagram cut = parseDatagram(shortened);
+    QVERIFY(cut.complete());
+    QCOMPARE(cut.messages.size(), size_t(1));
+    QCOMPARE(std::get<QsoLoggedMessage>(cut.messages[0]).dxCall, QStringLiteral("K1ABC"));
+    QVERIFY(!std::get<QsoLoggedMessage>(cut.messages[0]).dateTimeOn.isValid());
+}
+
 void TestWsjtxMessages::freeTextBytes()
 {
     QCOMPARE(buildFreeText(QStringLiteral("TEST")).toHex(' '),
@@ -258,7 +281,12 @@ void TestWsjtxMessages::replyFields_data()
     QTest::addColumn<QByteArray>("fields"); // the six fields as the Reply carries them
     QTest::newRow("cq") << DecodeLine
                         << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
-                                    "0000000c 444c39414243204b31414243");
+                                    "00000011 444c39414243204b31414243 20464e3432");
+    // The whole text: WSJT-X takes up the station it names, not the one of "CQ POTA" alone.
+    QTest::newRow("directed cq")
+        << "Decode: -1 1117 -7 0 1200 ~ CQ POTA N0ABC EN34 11:17:00 0 40620000"
+        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
+                    "00000012 435120504f5441204e30414243 20454e3334");
     QTest::newRow("df not an integer gives 0")
         << "Decode: -1 1117 -7 0.5 12x ~ CQ Q1ABC 11:17:00 0.5 40620000"
         << hexBytes("026bcfe0 fffffff9 3fe0000000000000 00000000 00000001 7e 00000008 4351205131414243");

@@ -45,6 +45,12 @@ Scenario parseScenario(const QString &text, const QString &ownCall)
                 fail(n + 1, QStringLiteral("mode must be FT8, JT65 or JT9"));
         } else if (first == QLatin1String("period")) {
             scenario.periods.emplace_back();
+        } else if (first == QLatin1String("logged")) {
+            if (scenario.periods.empty())
+                fail(n + 1, QStringLiteral("logged before the first period"));
+            if (words.size() != 5)
+                fail(n + 1, QStringLiteral("logged needs CALL GRID SENT RCVD"));
+            scenario.periods.back().logged.push_back({words[1], words[2], words[3], words[4]});
         } else if (first == QLatin1String("status")) {
             if (scenario.periods.empty())
                 fail(n + 1, QStringLiteral("status before the first period"));

@@ -13,6 +13,8 @@
 //   period                   starts the next receive period
 //   status KEY=VALUE ...     the operator's state, sent at the start of the period;
 //                            keys: dx, report, grid, tx (0/1), txenabled (0/1)
+//   logged CALL GRID SENT RCVD   the operator logs a QSO in WSJT-X's dialog: a "QSO logged"
+//                            message after the period's decodes (on two minutes ago, off now)
 //   SNR DT DF MESSAGE...     one decode, e.g. "-12 0.3 1234 CQ DL1ABC JO62"
 // In messages and status values, {CALL} stands for the operator's callsign.
 struct ScenarioDecode {
@@ -29,9 +31,14 @@ struct ScenarioStatus {
     bool txEnabled = false;
 };
 
+struct ScenarioLogged {
+    QString call, grid, reportSent, reportReceived;
+};
+
 struct ScenarioPeriod {
     ScenarioStatus status;
     std::vector<ScenarioDecode> decodes;
+    std::vector<ScenarioLogged> logged;
 };
 
 struct Scenario {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cstdio>
@@ -122,7 +123,26 @@ private:
         m.deltaFrequency = static_cast<quint32>(d.df + index % 7); // a burst's decodes all differ a little
         m.mode = m_scenario.modeCharacter();
         m.message = d.message;
+        if (m_sent.size() >= 2000)
+            m_sent.erase(m_sent.begin(), m_sent.begin() + 1000);
+        m_sent.push_back(m);
         return send(buildDecode(m));
+    }
+
+    void sendLogged(const ScenarioLogged &l)
+    {
+        QsoLoggedMessage m;
+        m.dateTimeOff = QDateTime::currentDateTimeUtc();
+        m.dateTimeOn = m.dateTimeOff.addSecs(-120);
+        m.dxCall = l.call;
+        m.dxGrid = l.grid;
+        m.frequency = m_scenario.dial;
+        m.mode = m_scenario.mode;
+        m.reportSent = l.reportSent;
+        m.reportReceived = l.reportReceived;
+        m.txPower = QStringLiteral("100");
+        send(buildQsoLogged(m));
+        print(QStringLiteral("sent QSO logged: %1 %2 %3 %4").arg(l.call, l.grid, l.reportSent, l.reportReceived));
     }
 
     void scheduleNext()
@@ -159,6 +179,8 @@ private:
             sendStatus(period.status);
         for (const ScenarioDecode &d : period.decodes)
             sendDecode(d, periodStart, 0);
+        for (const ScenarioLogged &l : period.logged)
+            sendLogged(l);
         print(QStringLiteral("period %1 (%2): %3 decodes")
                   .arg(m_next)
                   .arg(timeText(static_cast<qint32>(periodStart)))
@@ -191,11 +213,25 @@ private:
                       .arg(r.deltaTime)
                       .arg(r.deltaFrequency)
                       .arg(r.mode, r.message));
-            // As WSJT-X does on a double-click: the calling station becomes the DX call.
-            const QStringList words = r.message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            // As WSJT-X does: the Reply's fields find a decode line (its message may be only the
+            // start of the line's), which is then handled as a double-click on that line: the
+            // calling station becomes the DX call.
+            QString line = r.message;
+            for (auto it = m_sent.rbegin(); it != m_sent.rend(); ++it) {
+                if (qint32(it->time) == r.time && qint32(it->deltaFrequency) == r.deltaFrequency
+                    && it->message.startsWith(r.message)) {
+                    line = it->message;
+                    break;
+                }
+            }
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() >= 2) {
                 ScenarioStatus s;
-                s.dxCall = words[0] == QLatin1String("CQ") && words[1] == QLatin1String("DX") ? words.value(2) : words[1];
+                // After "CQ DX" or a directed CQ's modifier ("CQ POTA") the call is the third word.
+                static const QRegularExpression modifier(QStringLiteral("^[A-Z]{1,4}$"));
+                const bool directed = words[0] == QLatin1String("CQ") && words.size() >= 3
+                    && modifier.match(words[1]).hasMatch();
+                s.dxCall = directed || words[1] == QLatin1String("DX") ? words.value(2) : words[1];
                 s.txEnabled = true;
                 sendStatus(s);
             }
@@ -207,6 +243,7 @@ private:
     quint16 m_port;
     QString m_ownCall;
     QString m_dxCall;
+    std::vector<DecodeMessage> m_sent; // the decodes sent, newest last, for the Replies
     QUdpSocket m_socket;
     size_t m_next = 0;
     int m_fastMs = 0;
