@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <memory>
+#include <sqlite3.h>
 
 namespace AdifExportFields {
 const std::array<const char *, Count> &names()
@@ -23,7 +25,18 @@ const std::array<const char *, Count> &names()
 } // namespace AdifExportFields
 
 namespace {
-void appendTag(QByteArray &out, const char *name, const QByteArray &value)
+// At most `bytes` bytes of a UTF-8 value, never cutting a character in two.
+QByteArrayView cutUtf8(QByteArrayView value, int bytes)
+{
+    if (value.size() <= bytes)
+        return value;
+    qsizetype end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.first(end);
+}
+
+void appendTag(QByteArray &out, const char *name, QByteArrayView value)
 {
     out.append('<').append(name).append(':').append(QByteArray::number(value.size())).append('>').append(value);
 }
@@ -90,30 +103,38 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
         QStringList columns{QStringLiteral("id")};
         for (const char *n : names())
             columns << QLatin1String(n);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        const QString statement = QStringLiteral("SELECT %1 FROM adif %2ORDER BY QSO_DATE, TIME_ON")
-                                      .arg(columns.join(QLatin1Char(',')),
-                                           lastOnly ? QStringLiteral("WHERE export='N' ") : QString());
-        if (!query.exec(statement))
-            throw KelvoranError(sqlErrorText(query.lastError()));
-        std::array<QString, Count> values;
+        const QByteArray statement = QStringLiteral("SELECT %1 FROM adif %2ORDER BY QSO_DATE, TIME_ON")
+                                         .arg(columns.join(QLatin1Char(',')),
+                                              lastOnly ? QStringLiteral("WHERE export='N' ") : QString())
+                                         .toUtf8();
+        // Stepped directly: the values go from the engine's UTF-8 into the file unconverted.
+        sqlite3 *handle = nativeLogHandle(db);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
+            throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
         std::array<int, Count> lengths;
         for (int i = 0; i < Count; ++i)
             lengths[i] = LogColumns::declaredLength(QLatin1String(names()[i]));
         QByteArray chunk;
-        while (query.next()) {
-            ids << query.value(0).toLongLong();
-            for (int i = 0; i < Count; ++i)
-                values[i] = enabled[i] ? cutToDeclaredLength(query.value(i + 1).toString(), lengths[i]) : QString();
-            chunk.append(AdifQsoLine(values, enabled)).append('\n');
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids << sqlite3_column_int64(stmt, 0);
+            for (int i = 0; i < Count; ++i) {
+                if (!enabled[i])
+                    continue;
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1));
+                const int bytes = sqlite3_column_bytes(stmt, i + 1);
+                appendTag(chunk, names()[i], cutUtf8(QByteArrayView(text, text ? bytes : 0), lengths[i]));
+            }
+            chunk.append("<EOR>\n");
             if (chunk.size() > (1 << 16)) {
                 writeAll(file, chunk);
                 chunk.clear();
             }
         }
-        if (query.lastError().isValid())
-            throw KelvoranError(sqlErrorText(query.lastError()));
+        if (rc != SQLITE_DONE)
+            throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
         writeAll(file, chunk);
         if (!file.commit())
             throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(outputPath, file.errorString()));

@@ -24,6 +24,10 @@ const std::array<const char *, Count> &names()
 namespace {
 using namespace AdifImportColumns;
 
+// Records per transaction: few enough that a failure loses nothing but time, many enough that
+// the file system's flush at each commit does not set the pace.
+constexpr int kCommitEvery = 5000;
+
 struct StandardRow {
     const char *band;
     const char *jt65;
@@ -154,6 +158,8 @@ AdifImport::AdifImport(const QString &logPath, ContactLookups &lookups, const QS
 
 AdifImport::~AdifImport()
 {
+    if (!m_finished)
+        cancel();
     m_insert.reset();
     m_connection.reset();
 }
@@ -184,6 +190,8 @@ void AdifImport::openDatabase()
         return;
     m_connection = std::make_unique<LogConnection>(QStringLiteral("adif-import"), m_logPath);
     m_connection->open();
+    // The log's indexes are updated at every insert: a page cache of 32 MB keeps them in memory.
+    QSqlQuery(m_connection->database()).exec(QStringLiteral("PRAGMA cache_size=-32768"));
     QStringList marks;
     QStringList columns;
     for (const char *c : names()) {
@@ -207,8 +215,28 @@ void AdifImport::cancel()
     finish();
 }
 
+bool AdifImport::commitBatch()
+{
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    QSqlDatabase db = m_connection->database();
+    if (db.commit()) {
+        m_summary.imported += m_uncommitted;
+        m_uncommitted = 0;
+        return true;
+    }
+    const QString error = sqlErrorText(db.lastError());
+    db.rollback();
+    m_uncommitted = 0;
+    if (m_summary.error.isEmpty())
+        m_summary.error = error;
+    return false;
+}
+
 void AdifImport::finish()
 {
+    commitBatch();
     m_finished = true;
     m_insert.reset();
     if (m_connection)
@@ -229,14 +257,16 @@ bool AdifImport::step(int maxRecords)
         return false;
     }
     QSqlDatabase db = m_connection->database();
-    if (!db.transaction()) {
-        m_summary.error = sqlErrorText(db.lastError());
-        finish();
-        return false;
+    if (!m_inTransaction) {
+        if (!db.transaction()) {
+            m_summary.error = sqlErrorText(db.lastError());
+            finish();
+            return false;
+        }
+        m_inTransaction = true;
     }
     AdifRecord record;
     ImportedRow row;
-    int inserted = 0;
     bool done = false;
     for (int i = 0; i < maxRecords; ++i) {
         const AdifReader::Status status = m_reader->next(record);
@@ -273,18 +303,13 @@ bool AdifImport::step(int maxRecords)
             done = true;
             break;
         }
-        ++inserted;
+        ++m_uncommitted;
     }
-    // What was inserted before a failure stays.
-    if (!db.commit()) {
-        const QString error = sqlErrorText(db.lastError());
-        db.rollback();
-        inserted = 0;
-        if (m_summary.error.isEmpty())
-            m_summary.error = error;
-        done = true;
+    // Records inserted before a failure stay: they are committed with the rest of the batch.
+    if (done || m_uncommitted >= kCommitEvery) {
+        if (!commitBatch())
+            done = true;
     }
-    m_summary.imported += inserted;
     if (done)
         finish();
     return !done;

@@ -46,8 +46,9 @@ private:
     QString m_language;
 };
 
-// The import of one file into the log, a batch of records at a time: each batch is one
-// transaction, so what was inserted before a failure or a cancel stays in the log.
+// The import of one file into the log, a few records at a time (step). The inserts are committed
+// every few thousand records and at the end, a failure and a cancel included: what was
+// inserted before stays in the log.
 class AdifImport {
 public:
     struct Summary {
@@ -82,6 +83,7 @@ public:
 private:
     void openDatabase();
     void finish();
+    bool commitBatch();
 
     QString m_logPath;
     AdifRecordMapper m_mapper;
@@ -90,5 +92,7 @@ private:
     std::unique_ptr<AdifReader> m_reader;
     Summary m_summary;
     int m_processed = 0;
+    int m_uncommitted = 0;
+    bool m_inTransaction = false;
     bool m_finished = false;
 };
