@@ -32,7 +32,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
 
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
+    ProgressBar1->setFormat(QStringLiteral("%v")); // records read / records in the file, once a file is chosen
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     BRecherche = named(new QPushButton(QStringLiteral("..."), this), "BRecherche");
@@ -77,12 +77,18 @@ void TFADIF::BRechercheClick()
 {
     if (importing())
         return;
-    if (!OpenDialog1) {
-        OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
-        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-        connect(OpenDialog1, &QFileDialog::fileSelected, this, [this](const QString &path) { importFile(path); });
-    }
+    if (OpenDialog1)
+        OpenDialog1->deleteLater();
+    // A new dialog each time: it goes with its completer's pop-up once a file is chosen.
+    OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    connect(OpenDialog1, &QFileDialog::finished, OpenDialog1, [this, dialog = OpenDialog1](int) {
+        dialog->deleteLater();
+        if (OpenDialog1 == dialog)
+            OpenDialog1 = nullptr;
+    });
+    connect(OpenDialog1, &QFileDialog::fileSelected, this, [this](const QString &path) { importFile(path); });
     OpenDialog1->open();
 }
 
@@ -102,6 +108,7 @@ void TFADIF::importFile(const QString &path)
         return;
     }
     ProgressBar1->setRange(0, qMax(1, m_import->summary().records));
+    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
     ProgressBar1->setValue(0);
     BRecherche->setEnabled(false);
     BAnnuler->setEnabled(true);
