@@ -1,7 +1,7 @@
 // Timings of ADIF on a realistic log:
 // - the export of the whole 100,000-QSO log with every field (target under 1 s);
 // - the import of that file (100,000 records) into the same 100,000-QSO log, with the entity
-//   look-ups, in the window's batches of 500 (target at least 20,000 records per second), and
+//   look-ups, in batches of 2000 (the window sizes them to about 0.1 s) (target at least 20,000 records per second), and
 //   the longest batch (how long the window waits for its events at most);
 // - the floor: the same rows, already worked out, inserted in one transaction with one prepared
 //   statement into a copy of the log; the ratio import / floor.
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
         bool more = true;
         while (more) {
             slice.start();
-            more = import.step(500);
+            more = import.step(2000);
             longest = qMax(longest, slice.nsecsElapsed() / 1e6);
         }
         const double importMs = timer.nsecsElapsed() / 1e6;
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         if (!import.summary().error.isEmpty())
             std::printf("import stopped: %s\n", qPrintable(import.summary().error));
         std::printf("import of %d records into a %d-QSO log: %.0f ms, %.0f records/s (target >= 20000); reading and "
-                    "counting the file %.0f ms; longest batch of 500 %.1f ms; log now %d QSOs; processor %.0f ms (%.0f records per processor second)\n",
+                    "counting the file %.0f ms; longest batch of 2000 %.1f ms; log now %d QSOs; processor %.0f ms (%.0f records per processor second)\n",
                     import.summary().imported, qsos, importMs, import.summary().imported / (importMs / 1000.0), readMs,
                     longest, countRows(logPath), importCpu, import.summary().imported / (importCpu / 1000.0));
 

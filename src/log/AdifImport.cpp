@@ -24,10 +24,6 @@ const std::array<const char *, Count> &names()
 namespace {
 using namespace AdifImportColumns;
 
-// Records per transaction: few enough that a failure loses nothing but time, many enough that
-// the file system's flush at each commit does not set the pace.
-constexpr int kCommitEvery = 5000;
-
 struct StandardRow {
     const char *band;
     const char *jt65;
@@ -306,10 +302,9 @@ bool AdifImport::step(int maxRecords)
         ++m_uncommitted;
     }
     // Records inserted before a failure stay: they are committed with the rest of the batch.
-    if (done || m_uncommitted >= kCommitEvery) {
-        if (!commitBatch())
-            done = true;
-    }
+    // No transaction outlives a step: between steps another window of the program may write.
+    if (!commitBatch())
+        done = true;
     if (done)
         finish();
     return !done;

@@ -46,9 +46,9 @@ private:
     QString m_language;
 };
 
-// The import of one file into the log, a few records at a time (step). The inserts are committed
-// every few thousand records and at the end, a failure and a cancel included: what was
-// inserted before stays in the log.
+// The import of one file into the log, a batch of records at a time (step); each batch is one
+// transaction, committed before the step returns (a failure and a cancel included), so what was
+// inserted before stays in the log and no write lock is held between steps.
 class AdifImport {
 public:
     struct Summary {

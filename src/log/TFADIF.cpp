@@ -9,6 +9,7 @@
 #include "settings/WindowSupport.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -20,7 +21,10 @@ namespace {
 const QString kSection = QStringLiteral("ADIF");
 const QString kPrefix = QStringLiteral("AFenADIF");
 // Records per slice, each slice one transaction; the events in between keep the window alive.
-constexpr int kSlice = 500;
+// The slice grows or shrinks to take about a tenth of a second.
+constexpr int kFirstSlice = 500;
+constexpr int kSmallestSlice = 50;
+constexpr int kLargestSlice = 8000;
 } // namespace
 
 TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
@@ -112,6 +116,7 @@ void TFADIF::importFile(const QString &path)
     ProgressBar1->setValue(0);
     BRecherche->setEnabled(false);
     BAnnuler->setEnabled(true);
+    m_slice = kFirstSlice;
     m_slices->start();
 }
 
@@ -121,7 +126,14 @@ void TFADIF::importSlice()
         m_slices->stop();
         return;
     }
-    const bool more = m_import->step(kSlice);
+    QElapsedTimer timer;
+    timer.start();
+    const bool more = m_import->step(m_slice);
+    const qint64 ms = timer.elapsed();
+    if (ms < 50)
+        m_slice = qMin(m_slice * 2, kLargestSlice);
+    else if (ms > 200)
+        m_slice = qMax(m_slice / 2, kSmallestSlice);
     ProgressBar1->setValue(qMin(m_import->processed(), ProgressBar1->maximum()));
     if (!more)
         endImport();

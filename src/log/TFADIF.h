@@ -40,6 +40,7 @@ private:
     QPushButton *BRecherche, *BAnnuler, *BQuitter;
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *m_slices;
+    int m_slice = 0;
     std::unique_ptr<ProgramContactLookups> m_lookups;
     std::unique_ptr<AdifImport> m_import;
 };

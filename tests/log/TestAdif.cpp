@@ -351,6 +351,9 @@ void TestAdif::cancelKeepsWhatWasInserted()
     import.start(m_tree->file("ten.adi"));
     QCOMPARE(import.summary().records, 10);
     QVERIFY(import.step(3));
+    // Each step is committed: between steps the log is free for the other windows' writes.
+    QCOMPARE(m_db->count(), 3);
+    QVERIFY(m_db->exec("UPDATE adif SET QSL_SENT='Y' WHERE CALL='Q0ABC'"));
     import.cancel();
     QVERIFY(!import.step(3));
     QCOMPARE(m_db->count(), 3);
