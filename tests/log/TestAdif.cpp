@@ -203,6 +203,13 @@ void TestAdif::importFiles_data()
                        "JA1XYZ,20260302,0815,0816,40m,MFSK,7.047,-05,+02,,,PM95,339,Japon,25,45,AS,-,Y",
                        "F5ABC,20260303,1900,1903,30m,JT65,10.138,-15,-18,,,JN03,227,France,14,27,EU,-,Y"}
         << "3 QSO";
+    // Written by WSJT-X 2.6.1 itself through "Log QSO" (its header, FT4 as MFSK, a comment whose
+    // length counts characters, not bytes).
+    QTest::newRow("genuine wsjtx_log.adi")
+        << "wsjtx_log_genuine.adi"
+        << QStringList{QString::fromUtf8("K1ABC,20261215,2059,2059,20m,FT8,14.075,-15,-12,,,FN42,291,États-Unis,5,8,NA,MA,Y"),
+                       "JA1XYZ,20261215,2059,2059,20m,MFSK,14.081,+02,-05,,,PM95,339,Japon,25,45,AS,-,Y"}
+        << "2 QSO";
     QTest::newRow("LoTW confirmations")
         << "lotw_confirmations.adi"
         << QStringList{"JA1XYZ,20260210,0830,,20m,FT8,14.076,,,,Y,,339,Japon,25,45,AS,-,Y",
