@@ -438,7 +438,6 @@ void TLog::MenuExportADIFDernierClick() { exportADIF(true); }
 
 void TLog::exportADIF(bool lastOnly)
 {
-    m_fetchTimer->stop();
     const AdifExportResult result = ExportADIF(lastOnly);
     BLogEntierClick();
     QString text = QStringLiteral("%1 QSO exporté(s) dans %2").arg(result.written).arg(QDir::toNativeSeparators(result.path));
