@@ -1,6 +1,7 @@
 #include "log/AdifExport.h"
 
 #include "log/LogDatabase.h"
+#include "log/LogHealth.h"
 #include "settings/AppPaths.h"
 #include "settings/Clock.h"
 #include "settings/IniFile.h"
@@ -142,6 +143,12 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
     result.written = int(ids.size());
 
     if (lastOnly && !ids.isEmpty()) {
+        try {
+            LogHealth::requireWritable(logPath); // a damaged log is never written
+        } catch (const KelvoranError &e) {
+            result.markError = e.message();
+            return result;
+        }
         QSqlQuery mark(db);
         const bool ok =
             db.transaction() &&

@@ -2,6 +2,7 @@
 
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
+#include "log/LogHealth.h"
 #include "refdata/TextFields.h"
 #include "settings/KelvoranError.h"
 
@@ -168,6 +169,7 @@ void AdifImport::start(const QString &filePath)
     m_summary.fileName = filePath;
     m_processed = 0;
     m_finished = false;
+    LogHealth::requireWritable(m_logPath); // a damaged log is never written
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw KelvoranError(QStringLiteral("Cannot read \"%1\": %2").arg(filePath, file.errorString()));

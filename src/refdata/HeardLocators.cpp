@@ -3,7 +3,9 @@
 #include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,10 +30,17 @@ void AppendHeardLocator(const QString &call, const QString &text)
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    AppendToFileSafely(path, (call + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8());
+}
+
+void EnsureHeardLocatorsFile()
+{
+    const QString path = locatorsPath();
+    if (QFileInfo(path).isFile())
+        return;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw KelvoranError(QStringLiteral("Cannot create the folder \"%1\"").arg(QFileInfo(path).absolutePath()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray line = (call + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8();
-    if (file.write(line) != line.size())
-        throw KelvoranError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+        throw KelvoranError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
 }

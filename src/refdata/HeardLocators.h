@@ -12,3 +12,7 @@ QString LookupHeardLocator(const QString &call);
 
 // Appends "CALL=TEXT". The file must already exist: a missing file throws KelvoranError.
 void AppendHeardLocator(const QString &call, const QString &text);
+
+// Lays down the folder and an empty heard-locators file when either is missing (start-up, and
+// before each append). Throws KelvoranError when they cannot be made.
+void EnsureHeardLocatorsFile();
