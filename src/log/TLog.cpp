@@ -1,7 +1,9 @@
 #include "log/TLog.h"
 
+#include "log/AdifExport.h"
 #include "log/LogDatabase.h"
 #include "log/LogResultSet.h"
+#include "log/TFADIF.h"
 #include "log/TFModifQSO.h"
 #include "log/TFRechIndic.h"
 #include "settings/Captions.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -240,9 +243,6 @@ void TLog::buildMenu()
     MenuExportADIF = named(MenuADIF->addAction(QStringLiteral("Exporter tout le log")), "MenuExportADIF");
     MenuExportADIFDernier =
         named(MenuADIF->addAction(QStringLiteral("Exporter les derniers QSO")), "MenuExportADIFDernier");
-    // The ADIF entries are enabled when the import and export are wired to them.
-    for (QAction *a : {MenuImportADIF, MenuExportADIF, MenuExportADIFDernier})
-        a->setEnabled(false);
 
     auto guarded = [this](QAction *action, std::function<void()> fn) {
         connect(action, &QAction::triggered, this, [this, fn] { runGuarded(this, fn); });
@@ -251,6 +251,9 @@ void TLog::buildMenu()
     guarded(MenuRechIndic, [this] { MenuRechIndicClick(); });
     guarded(MenuQSLnonE, [this] { LogFilter(QStringLiteral("QSL_SENT"), QStringLiteral("N")); });
     guarded(MenuQSLnonR, [this] { LogFilter(QStringLiteral("QSL_RCVD"), QStringLiteral("N")); });
+    guarded(MenuImportADIF, [this] { MenuImportADIFClick(); });
+    guarded(MenuExportADIF, [this] { MenuExportADIFClick(); });
+    guarded(MenuExportADIFDernier, [this] { MenuExportADIFDernierClick(); });
     guarded(MenuQSONonExport, [this] { LogFilter(QStringLiteral("export"), QStringLiteral("N")); });
 }
 
@@ -417,6 +420,43 @@ void TLog::MenuRechIndicClick()
             search->close();
     });
     search->show();
+}
+
+void TLog::MenuImportADIFClick()
+{
+    auto *window = new TFADIF(this);
+    connect(window, &TFADIF::importFinished, this, [this](const QString &summary, bool failed) {
+        BLogEntierClick();
+        showInformation(QStringLiteral("ImportDone"), summary, failed);
+    });
+    window->show();
+}
+
+void TLog::MenuExportADIFClick() { exportADIF(false); }
+
+void TLog::MenuExportADIFDernierClick() { exportADIF(true); }
+
+void TLog::exportADIF(bool lastOnly)
+{
+    const AdifExportResult result = ExportADIF(lastOnly);
+    BLogEntierClick();
+    QString text = QStringLiteral("%1 QSO exporté(s) dans %2").arg(result.written).arg(QDir::toNativeSeparators(result.path));
+    if (!result.markError.isEmpty()) {
+        reportFailure(result.markError);
+        text += QStringLiteral("\nCes QSO n'ont pas pu être marqués comme exportés : %1").arg(result.markError);
+    }
+    showInformation(QStringLiteral("ExportDone"), text, !result.markError.isEmpty());
+}
+
+// A message that does not stop the program: the log stays usable while it is shown.
+void TLog::showInformation(const QString &name, const QString &text, bool warning)
+{
+    auto *box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, QStringLiteral("Kelvoran"),
+                                text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void TLog::showEvent(QShowEvent *event)

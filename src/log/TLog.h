@@ -43,6 +43,9 @@ public:
     void Button1Click();
     void MenuEditQSOClick();
     void MenuRechIndicClick();
+    void MenuImportADIFClick();
+    void MenuExportADIFClick();       // throws KelvoranError when the file cannot be written
+    void MenuExportADIFDernierClick(); // the same
     // The navigator's refresh: posts an edit, applies the changes, reads the rows again.
     void DBNavigator1Refresh();
     void DBNavigator1Delete(); // asks for confirmation first
@@ -68,6 +71,8 @@ private:
                 const QString &value = {});
     void SQLQueryLogAfterPost();
     void startFetching();
+    void exportADIF(bool lastOnly);
+    void showInformation(const QString &name, const QString &text, bool warning);
 
     bool m_startupFailed = false;
     std::function<void()> m_statsRefresh;

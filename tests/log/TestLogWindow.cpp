@@ -143,8 +143,8 @@ void TestLogWindow::gridMenusAndCaptions()
     QCOMPARE(control<QAction>(&log, "MenuQSLnonR")->statusTip(), QString("QSO dont la QSL n'est pas encore reçue."));
     QCOMPARE(control<QPushButton>(&log, "BLogEntier")->text(), QString("Log entier"));
     QCOMPARE(control<QPushButton>(&log, "BQuitterLog")->text(), QString("Fermer"));
-    QVERIFY(!control<QAction>(&log, "MenuImportADIF")->isEnabled());
-    QVERIFY(!control<QAction>(&log, "MenuExportADIF")->isEnabled());
+    QVERIFY(control<QAction>(&log, "MenuImportADIF")->isEnabled());
+    QVERIFY(control<QAction>(&log, "MenuExportADIF")->isEnabled());
     QVERIFY(control<QAction>(&log, "MenuQSONonExport")->isEnabled());
     QCOMPARE(control<QMenu>(&log, "PopupMenu1")->actions(), QList<QAction *>{control<QAction>(&log, "MenuEditQSO")});
     QCOMPARE(control<QAction>(&log, "MenuEditQSO")->text(), QString("Editer..."));

@@ -1,0 +1,181 @@
+// Timings of ADIF on a realistic log:
+// - the export of the whole 100,000-QSO log with every field (target under 1 s);
+// - the import of that file (100,000 records) into the same 100,000-QSO log, with the entity
+//   look-ups, in batches of 2000 (the window sizes them to about 0.1 s) (target at least 20,000 records per second), and
+//   the longest batch (how long the window waits for its events at most);
+// - the floor: the same rows, already worked out, inserted in one transaction with one prepared
+//   statement into a copy of the log; the ratio import / floor.
+//   bench_adif [QSOS=100000]
+#include "LogGenerator.h"
+
+#include "log/AdifExport.h"
+#include "log/AdifImport.h"
+#include "log/AdifReader.h"
+#include "log/ContactUpdate.h"
+#include "log/LogDatabase.h"
+#include "settings/AppPaths.h"
+#include "settings/IniFile.h"
+#include "settings/KelvoranError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+const QString kData = QStringLiteral(KELVORAN_SOURCE_DIR "/data/");
+
+bool copyTree(const QString &from, const QString &to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
+}
+
+// Processor time of the process, in milliseconds (the machine may be shared).
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+int countRows(const QString &path)
+{
+    LogConnection c(QStringLiteral("count"), path);
+    c.open();
+    QSqlQuery q(c.database());
+    q.exec(QStringLiteral("SELECT COUNT(*) FROM adif"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int qsos = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    QTemporaryDir dir;
+    const QString base = dir.path() + QLatin1Char('/');
+    AppPaths::setBaseDir(base);
+    QDir().mkpath(base + QStringLiteral("init"));
+    QDir().mkpath(base + QStringLiteral("sqlite"));
+    QDir().mkpath(base + QStringLiteral("adif"));
+    if (!copyTree(kData + QStringLiteral("resources"), base) ||
+        !QFile::copy(kData + QStringLiteral("init/Kelvoran.ini"), base + QStringLiteral("init/Kelvoran.ini"))) {
+        std::fprintf(stderr, "cannot lay the program tree\n");
+        return 1;
+    }
+    {
+        IniFile config(AppPaths::configFile());
+        for (const char *name : AdifExportFields::names())
+            config.writeText(QStringLiteral("LogADIF"), QLatin1String(name), QStringLiteral("1"));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("calls"));
+        db.setDatabaseName(base + QStringLiteral("sqlite/data.sqlite"));
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT)"));
+        q.exec(QStringLiteral("INSERT INTO data VALUES ('K1ABC','MA','Y','N')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("calls"));
+
+    const QString logPath = logDatabasePath();
+    const QString floorPath = base + QStringLiteral("sqlite/floor.sqlite");
+    QElapsedTimer timer;
+    timer.start();
+    generateLog(logPath, qsos, kData);
+    QFile::copy(logPath, floorPath);
+    std::printf("generated %d QSOs in %.2f s\n", qsos, timer.elapsed() / 1000.0);
+
+    try {
+        // Export.
+        timer.restart();
+        double cpu = cpuMs();
+        const AdifExportResult exported = ExportADIF(false);
+        const double exportMs = timer.nsecsElapsed() / 1e6;
+        std::printf("export of the whole log: %d QSOs, %lld bytes, %.0f ms, processor %.0f ms (target < 1000 ms)\n",
+                    exported.written, QFile(exported.path).size(), exportMs, cpuMs() - cpu);
+
+        // Import into the same log, in the window's batches.
+        ProgramContactLookups lookups;
+        AdifImport import(logPath, lookups, QStringLiteral("FR"));
+        timer.restart();
+        cpu = cpuMs();
+        import.start(exported.path);
+        const double readMs = timer.nsecsElapsed() / 1e6;
+        double longest = readMs;
+        QElapsedTimer slice;
+        bool more = true;
+        while (more) {
+            slice.start();
+            more = import.step(2000);
+            longest = qMax(longest, slice.nsecsElapsed() / 1e6);
+        }
+        const double importMs = timer.nsecsElapsed() / 1e6;
+        const double importCpu = cpuMs() - cpu;
+        if (!import.summary().error.isEmpty())
+            std::printf("import stopped: %s\n", qPrintable(import.summary().error));
+        std::printf("import of %d records into a %d-QSO log: %.0f ms, %.0f records/s (target >= 20000); reading and "
+                    "counting the file %.0f ms; longest batch of 2000 %.1f ms; log now %d QSOs; processor %.0f ms (%.0f records per processor second)\n",
+                    import.summary().imported, qsos, importMs, import.summary().imported / (importMs / 1000.0), readMs,
+                    longest, countRows(logPath), importCpu, import.summary().imported / (importCpu / 1000.0));
+
+        // The floor: the same rows, worked out beforehand, in one transaction with one statement.
+        QFile file(exported.path);
+        file.open(QIODevice::ReadOnly);
+        AdifReader reader(file.readAll());
+        AdifRecord record;
+        AdifRecordMapper mapper(lookups, QStringLiteral("FR"));
+        std::vector<ImportedRow> rows;
+        ImportedRow row;
+        timer.restart();
+        while (reader.next(record) == AdifReader::Status::Record)
+            if (mapper.map(record, row) == AdifRecordMapper::Outcome::Row)
+                rows.push_back(row);
+        const double mapMs = timer.nsecsElapsed() / 1e6;
+        {
+            LogConnection c(QStringLiteral("floor"), floorPath);
+            c.open();
+            QSqlDatabase db = c.database();
+            QStringList columns, marks;
+            for (const char *n : AdifImportColumns::names()) {
+                columns << QLatin1String(n);
+                marks << QStringLiteral("?");
+            }
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-32768")); // as the import
+            timer.restart();
+            cpu = cpuMs();
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO adif (%1) VALUES (%2)").arg(columns.join(','), marks.join(',')));
+            for (const ImportedRow &r : rows) {
+                for (int i = 0; i < AdifImportColumns::Count; ++i)
+                    q.bindValue(i, r[i]);
+                if (!q.exec()) {
+                    std::printf("floor insert failed: %s\n", qPrintable(q.lastError().text()));
+                    break;
+                }
+            }
+            db.commit();
+        }
+        const double floorMs = timer.nsecsElapsed() / 1e6;
+        const double floorCpu = cpuMs() - cpu;
+        std::printf("floor: %zu rows in one transaction, one prepared statement: %.0f ms (%.0f rows/s); reading and "
+                    "working out the rows beforehand %.0f ms\n",
+                    rows.size(), floorMs, rows.size() / (floorMs / 1000.0), mapMs);
+        std::printf("floor processor time %.0f ms\n", floorCpu);
+        std::printf("ratio import / floor: %.2f (processor time %.2f)\n", importMs / floorMs, importCpu / floorCpu);
+    } catch (const KelvoranError &e) {
+        std::printf("failed: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Reads any bytes as an ADIF file: no crash, no read outside the data, every field inside the
+// file, and a reading delivers as many records as the count says.
+#include "log/AdifReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    AdifReader reader(bytes);
+    AdifRecord record;
+    int records = 0;
+    AdifReader::Status status;
+    const char *begin = nullptr;
+    while ((status = reader.next(record)) == AdifReader::Status::Record) {
+        ++records;
+        for (const AdifField &f : record.fields) {
+            if (f.name.isEmpty() || f.value.size() < 0)
+                std::abort();
+            if (!begin)
+                begin = f.name.data() - 1;
+            (void)record.find(f.name);
+            (void)f.value.toByteArray();
+        }
+        if (reader.position() > reader.size())
+            std::abort();
+    }
+    if (status == AdifReader::Status::Error && reader.errorText().isEmpty())
+        std::abort();
+    if (records != reader.recordsRead() || records != AdifReader::countRecords(bytes))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include "log/AdifExport.h"
+
+#include "log/LogDatabase.h"
+#include "log/LogHealth.h"
+#include "settings/AppPaths.h"
+#include "settings/Clock.h"
+#include "settings/IniFile.h"
+#include "settings/KelvoranError.h"
+#include "settings/Settings.h"
+
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <memory>
+#include <sqlite3.h>
+
+namespace AdifExportFields {
+const std::array<const char *, Count> &names()
+{
+    static const std::array<const char *, Count> n = {
+        "QSO_DATE", "CALL", "TIME_ON", "TIME_OFF", "BAND", "FREQ",    "RST_SENT", "RST_RCVD", "MODE",
+        "GRIDSQUARE", "CQZ", "ITUZ",   "DXCC",     "COUNTRY", "STATE", "CONT",    "QSL_SENT", "QSL_RCVD"};
+    return n;
+}
+} // namespace AdifExportFields
+
+namespace {
+// At most `bytes` bytes of a UTF-8 value, never cutting a character in two.
+QByteArrayView cutUtf8(QByteArrayView value, int bytes)
+{
+    if (value.size() <= bytes)
+        return value;
+    qsizetype end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.first(end);
+}
+
+void appendTag(QByteArray &out, const char *name, QByteArrayView value)
+{
+    out.append('<').append(name).append(':').append(QByteArray::number(value.size())).append('>').append(value);
+}
+
+void writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    if (file.write(bytes) != bytes.size())
+        throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString()));
+}
+
+const QString kLogAdif = QStringLiteral("LogADIF");
+} // namespace
+
+QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp)
+{
+    QByteArray out("ADIF export from Kelvoran\n\n<ADIF_VER:5>3.0.4\n<PROGRAMID:8>Kelvoran\n");
+    appendTag(out, "PROGRAMVERSION", versionText.toUtf8());
+    out.append('\n');
+    appendTag(out, "CREATED_TIMESTAMP", timestamp.toUtf8());
+    out.append("\n<EOH>\n");
+    return out;
+}
+
+QByteArray AdifQsoLine(const std::array<QString, AdifExportFields::Count> &values,
+                       const std::array<bool, AdifExportFields::Count> &enabled)
+{
+    QByteArray line;
+    for (int i = 0; i < AdifExportFields::Count; ++i)
+        if (enabled[i])
+            appendTag(line, AdifExportFields::names()[i], values[i].toUtf8());
+    line.append("<EOR>");
+    return line;
+}
+
+AdifExportResult ExportADIF(bool lastOnly) { return ExportADIF(lastOnly, logDatabasePath(), AppPaths::file(AppPaths::AdifExport)); }
+
+AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString &outputPath)
+{
+    using namespace AdifExportFields;
+    // The keys are read once for the export (each QSO of it is written with the same fields).
+    std::array<bool, Count> enabled{};
+    bool exportQsl = false;
+    {
+        const IniFile config = openConfig();
+        for (int i = 0; i < Count; ++i)
+            enabled[i] = config.readInt(kLogAdif, QLatin1String(names()[i]), 0) == 1;
+        exportQsl = config.readBool(kLogAdif, QStringLiteral("ExportQSL"), false);
+    }
+
+    AdifExportResult result;
+    result.path = outputPath;
+    LogConnection connection(QStringLiteral("adif-export"), logPath);
+    connection.open();
+    QSqlDatabase db = connection.database();
+
+    QList<qint64> ids;
+    {
+        QSaveFile file(outputPath);
+        if (!file.open(QIODevice::WriteOnly))
+            throw KelvoranError(QStringLiteral("Cannot create \"%1\": %2").arg(outputPath, file.errorString()));
+        writeAll(file, AdifExportHeader(VersionText(),
+                                        Clock::current().nowUtc().toString(QStringLiteral("yyyyMMdd hhmmss"))));
+
+        QStringList columns{QStringLiteral("id")};
+        for (const char *n : names())
+            columns << QLatin1String(n);
+        const QByteArray statement = QStringLiteral("SELECT %1 FROM adif %2ORDER BY QSO_DATE, TIME_ON")
+                                         .arg(columns.join(QLatin1Char(',')),
+                                              lastOnly ? QStringLiteral("WHERE export='N' ") : QString())
+                                         .toUtf8();
+        // Stepped directly: the values go from the engine's UTF-8 into the file unconverted.
+        sqlite3 *handle = nativeLogHandle(db);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
+            throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
+        std::array<int, Count> lengths;
+        for (int i = 0; i < Count; ++i)
+            lengths[i] = LogColumns::declaredLength(QLatin1String(names()[i]));
+        QByteArray chunk;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids << sqlite3_column_int64(stmt, 0);
+            for (int i = 0; i < Count; ++i) {
+                if (!enabled[i])
+                    continue;
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1));
+                const int bytes = sqlite3_column_bytes(stmt, i + 1);
+                appendTag(chunk, names()[i], cutUtf8(QByteArrayView(text, text ? bytes : 0), lengths[i]));
+            }
+            chunk.append("<EOR>\n");
+            if (chunk.size() > (1 << 16)) {
+                writeAll(file, chunk);
+                chunk.clear();
+            }
+        }
+        if (rc != SQLITE_DONE)
+            throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        writeAll(file, chunk);
+        if (!file.commit())
+            throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(outputPath, file.errorString()));
+    }
+    result.written = int(ids.size());
+
+    if (lastOnly && !ids.isEmpty()) {
+        try {
+            LogHealth::requireWritable(logPath); // a damaged log is never written
+        } catch (const KelvoranError &e) {
+            result.markError = e.message();
+            return result;
+        }
+        QSqlQuery mark(db);
+        const bool ok =
+            db.transaction() &&
+            mark.prepare(exportQsl ? QStringLiteral("UPDATE adif SET export='Y', QSL_SENT=CASE WHEN QSL_SENT='N' "
+                                                    "THEN 'Y' ELSE QSL_SENT END WHERE id=?")
+                                   : QStringLiteral("UPDATE adif SET export='Y' WHERE id=?"));
+        bool marked = ok;
+        for (qsizetype i = 0; marked && i < ids.size(); ++i) {
+            mark.bindValue(0, ids[i]);
+            marked = mark.exec();
+        }
+        if (marked)
+            marked = db.commit();
+        if (!marked) {
+            result.markError = sqlErrorText(mark.lastError().isValid() ? mark.lastError() : db.lastError());
+            db.rollback();
+        }
+    }
+    return result;
+}

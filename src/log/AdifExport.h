@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <array>
+
+// The fields of a QSO line, in the order they are written; each is the key of [LogADIF], the
+// tag and the column of the log.
+namespace AdifExportFields {
+inline constexpr int Count = 18;
+const std::array<const char *, Count> &names();
+} // namespace AdifExportFields
+
+struct AdifExportResult {
+    int written = 0;
+    QString path;
+    QString markError; // the QSOs were written but could not be marked as exported
+};
+
+// The seven header lines ("ADIF export from Kelvoran" ... "<EOH>"), each ended by a line feed.
+QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp);
+
+// A QSO line (without its line feed): the enabled fields in table order, then "<EOR>". The
+// lengths count the bytes of the UTF-8 values.
+QByteArray AdifQsoLine(const std::array<QString, AdifExportFields::Count> &values,
+                       const std::array<bool, AdifExportFields::Count> &enabled);
+
+// Writes the whole log (lastOnly false) or the QSOs not exported yet (lastOnly true), oldest
+// first, to "adif/KelvoranExport.adi" beside the executable. A field is written when its key
+// of [LogADIF] reads as the integer 1. The file is written next to the old one and renamed
+// over it only when complete: a failure (missing folder, full disk) throws KelvoranError and
+// leaves the previous export and the log as they were.
+//
+// For the last QSOs, exactly the rows written are then marked as exported, in one
+// transaction; with [LogADIF] ExportQSL those whose QSL_SENT was "N" are marked as QSL sent
+// too. A failure of the marking is returned in markError (the rows stay unmarked and go
+// into the next export of the last QSOs).
+AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString &outputPath);
+AdifExportResult ExportADIF(bool lastOnly);
