@@ -107,6 +107,10 @@ ReportTemplate ReportTemplate::parse(const QString &source, const QString &file)
         }
         text.remove(m.capturedStart(), m.capturedLength());
     }
+    // Comments are the template's notes, never printed (their brackets are not fields).
+    static const QRegularExpression comment(QStringLiteral("<!--(?!/?(ROWS|FIRSTPAGE|FOOTER)-->).*?-->"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    text.remove(comment);
     t.layout = QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(margin, margin, margin, margin),
                            QPageLayout::Point);
     t.firstPage = takePart(text, QStringLiteral("FIRSTPAGE"), file);
