@@ -282,63 +282,57 @@ int paintReport(QPagedPaintDevice &device, QPainter &painter, const ReportTempla
         return page;
     }
 
-    rows->start();
-    std::vector<QString> pending; // the page's lines, filled
-    bool more = rows->next();
-    auto fillRow = [&] {
-        return expandReportFields(tmpl.rows, [&](const QString &name) -> std::optional<QString> {
-            std::optional<QString> v = rows->value(name);
-            if (name == QLatin1String("QSL_SENT") && v && *v == QLatin1String("Y"))
-                return QStringLiteral("O"); // a sent card prints as "O"
-            return v ? v : pageValue(name);
-        }, tmpl.file);
+    // Each line is laid out alone, in the table of the page's column headers (the line's cells
+    // carry their own widths), and stacked under the headers until the page is full: one page
+    // of text at a time, whatever the size of the log.
+    static const QRegularExpression styleBlock(QStringLiteral("<style[^>]*>.*?</style>"),
+                                               QRegularExpression::DotMatchesEverythingOption |
+                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tableTag(QStringLiteral("<table[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    QString styles;
+    for (const auto &m : styleBlock.globalMatch(tmpl.body))
+        styles += m.captured(0);
+    QString openTable = QStringLiteral("<table>");
+    for (const auto &m : tableTag.globalMatch(tmpl.body))
+        openTable = m.captured(0);
+    const QString rowStart = QStringLiteral("<html><head>") + styles + QStringLiteral("</head><body>") + openTable;
+    const QString rowEnd = QStringLiteral("</table></body></html>");
+
+    auto rowValue = [&](const QString &name) -> std::optional<QString> {
+        std::optional<QString> v = rows->value(name);
+        if (name == QLatin1String("QSL_SENT") && v && *v == QLatin1String("Y"))
+            return QStringLiteral("O"); // a sent card prints as "O"
+        return v ? v : pageValue(name);
     };
-    int estimate = 40;
+    rows->start();
+    bool more = rows->next();
+    std::unique_ptr<PageDocument> line;
     do {
         newPage();
-        const QString head = expandReportFields((page == 1 ? tmpl.firstPage : QString()) + tmpl.body, pageValue, tmpl.file);
-        const QString tail = expandReportFields(tmpl.afterRows, pageValue, tmpl.file);
+        PageDocument head(expandReportFields((page == 1 ? tmpl.firstPage : QString()) + tmpl.body + tmpl.afterRows,
+                                             pageValue, tmpl.file),
+                          width);
         PageDocument footer(expandReportFields(tmpl.footer, pageValue, tmpl.file), width);
         const qreal room = height - (tmpl.footer.isEmpty() ? 0 : footer.height());
-        while (more && int(pending.size()) < estimate + 1) {
-            pending.push_back(fillRow());
-            more = rows->next();
-        }
-        auto build = [&](int n) {
-            QString html = head;
-            for (int i = 0; i < n; ++i)
-                html += pending[size_t(i)];
-            return html + tail;
-        };
-        int n = std::min<int>(estimate, int(pending.size()));
-        auto doc = std::make_unique<PageDocument>(build(n), width);
-        if (doc->height() > room) {
-            while (n > 1 && doc->height() > room) {
-                n = std::max(1, std::min(n - 1, int(n * room / doc->height())));
-                doc = std::make_unique<PageDocument>(build(n), width);
-            }
-        } else {
-            // Room for more lines: add them while they fit.
-            while (true) {
-                if (n == int(pending.size())) {
-                    if (!more)
-                        break;
-                    pending.push_back(fillRow());
-                    more = rows->next();
-                }
-                auto bigger = std::make_unique<PageDocument>(build(n + 1), width);
-                if (bigger->height() > room)
-                    break;
-                doc = std::move(bigger);
-                ++n;
-            }
-        }
-        drawAt(doc->doc, 0, room, 0);
+        drawAt(head.doc, 0, head.height(), 0);
         if (!tmpl.footer.isEmpty())
             drawAt(footer.doc, 0, footer.height(), height - footer.height());
-        pending.erase(pending.begin(), pending.begin() + n);
-        estimate = n;
-    } while (more || !pending.empty());
+        qreal y = head.height();
+        int onPage = 0;
+        while (line || more) {
+            if (!line) {
+                line = std::make_unique<PageDocument>(rowStart + expandReportFields(tmpl.rows, rowValue, tmpl.file) + rowEnd,
+                                                      width);
+                more = rows->next();
+            }
+            if (onPage > 0 && y + line->height() > room)
+                break; // the line opens the next page
+            drawAt(line->doc, 0, line->height(), y);
+            y += line->height();
+            ++onPage;
+            line.reset();
+        }
+    } while (line || more);
     rows->finish();
     return page;
 }

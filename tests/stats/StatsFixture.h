@@ -17,6 +17,7 @@ inline void writeStatsFixture(const QString &path)
                       {{"DXCC", dxcc}, {"STATE", state}, {"CQZ", cqz}, {"ITUZ", ituz}, {"GRIDSQUARE", grid},
                        {"QSL_RCVD", qsl}}));
     };
+    db.exec("BEGIN");
     add("K1A", "20m", "FT8", "291", "MA", "5", "8", "FN42AB", "Y");
     add("K1B", "20m", "FT8", "291", "MA", "5", "8", "FN42", "N");
     add("KH6A", "20m", "FT8", "110", "MA", "31", "61", "", "Y");
@@ -27,4 +28,5 @@ inline void writeStatsFixture(const QString &path)
     add("G1B", "20M", "FT8", "223", "", "14", "27", "IO91", "N");
     add("W1A", "40m", "JT65", "291", "NY", "5", "8", "FN31", "Y");
     add("G1C", "60m", "FT8", "223", "", "14", "27", "IO92", "Y");
+    db.exec("COMMIT");
 }

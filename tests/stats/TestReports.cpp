@@ -144,9 +144,11 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
 {
     {
         FixtureDb db(logDatabasePath());
+        db.exec("BEGIN");
         for (int i = 0; i < 260; ++i)
             db.insert(qso(QStringLiteral("Q%1X").arg(i, 3, 10, QLatin1Char('0')), "20260101", "1200", "20m", "FT8",
                           {{"QSL_SENT", i == 0 ? "Y" : "N"}, {"COUNTRY", i == 1 ? "Côte d'Ivoire <&>" : "France"}}));
+        db.exec("COMMIT");
     }
     TLog log;
     const int shown = log.SQLQueryLog()->rowCount();
