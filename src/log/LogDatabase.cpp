@@ -54,6 +54,10 @@ constexpr IndexSpec kIndexes[] = {
      "CREATE INDEX IF NOT EXISTS adif_gridsquare_mode_band ON adif (GRIDSQUARE, MODE, BAND)"},
     {"adif_mode_gridsquare_band",
      "CREATE INDEX IF NOT EXISTS adif_mode_gridsquare_band ON adif (MODE, GRIDSQUARE, BAND)"},
+    // The award statistics count distinct entities, zones and squares of one mode and band,
+    // worked or confirmed: every column they read is in the index.
+    {"adif_stats_mode_band_qsl",
+     "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_qsl ON adif (MODE, BAND, QSL_RCVD, DXCC, CQZ, ITUZ, GRIDSQUARE)"},
 };
 
 const QString kDriver = QStringLiteral("QSQLITE");
