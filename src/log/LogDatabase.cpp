@@ -55,9 +55,10 @@ constexpr IndexSpec kIndexes[] = {
     {"adif_mode_gridsquare_band",
      "CREATE INDEX IF NOT EXISTS adif_mode_gridsquare_band ON adif (MODE, GRIDSQUARE, BAND)"},
     // The award statistics count distinct entities, zones and squares of one mode and band,
-    // worked or confirmed: every column they read is in the index.
-    {"adif_stats_mode_band_qsl",
-     "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_qsl ON adif (MODE, BAND, QSL_RCVD, DXCC, CQZ, ITUZ, GRIDSQUARE)"},
+    // worked or confirmed: every column they read is in the index. It matches fewer equalities of
+    // a decode's counts than their own four-column indexes, so the planner keeps those for them.
+    {"adif_stats_mode_band_dxcc",
+     "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_dxcc ON adif (MODE, BAND, DXCC, QSL_RCVD, CQZ, ITUZ, GRIDSQUARE)"},
 };
 
 const QString kDriver = QStringLiteral("QSQLITE");

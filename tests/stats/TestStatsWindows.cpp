@@ -29,6 +29,13 @@ private:
         QTableWidgetItem *item = control<QTableWidget>(w, QLatin1String(grid))->item(row - 1, column);
         return item ? item->text() : QString();
     }
+    // KELVORAN_SCREENSHOTS=DIR keeps a picture of each window looked at (for a reader's eye).
+    static void keepPicture(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KELVORAN_SCREENSHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(dir + '/' + name + ".png");
+    }
     TestDataTree *tree = nullptr;
 };
 
@@ -94,6 +101,7 @@ void TestStatsWindows::bandMatrixCellsAreTheCounts()
             }
         }
         QCOMPARE(static_cast<StatsGridWindow *>(c.window)->failureText(), QString());
+        keepPicture(c.window, QLatin1String(c.grid));
     }
     QVERIFY(nonEmpty >= 15);
     // A few cells by hand: a confirmed QSO counts in both rows; US and Hawaii share "MA".
@@ -143,6 +151,8 @@ void TestStatsWindows::generalWindowTotalsAndRefresh()
         for (int c = 0; c < 3; ++c)
             QCOMPARE(cell(&w, "SGQso", r + 1, c + 1), QString::number(stats.TotalQSO(keys[r][c])));
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString("8"));
+    w.show();
+    keepPicture(&w, "SGQso");
     {
         FixtureDb db(logDatabasePath());
         db.insert(qso("JA1A", "20260101", "1200", "20m", "FT8", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
@@ -184,6 +194,7 @@ void TestStatsWindows::dxccModeWindowMarksAndSorts()
     QCOMPARE(marked(3), QString("223:..........."));  // 60m, "20M" and "ft8" mark nothing
     QCOMPARE(marked(4), QString("227:..........."));  // not confirmed
     QCOMPARE(grid->item(0, 7)->background().color(), QColor(0xC0, 0xDC, 0xC0));
+    keepPicture(w, "SGDXCCListe");
     QCOMPARE(grid->item(0, 7)->foreground().color(), QColor(0xC0, 0xDC, 0xC0));
 
     // A click on a column title sorts by it; entity numbers sort as numbers.
@@ -220,6 +231,7 @@ void TestStatsWindows::failuresShowInTheWindow()
     m->show();
     QVERIFY2(m->failureText().contains("adif"), qPrintable(m->failureText()));
     QVERIFY(m->height() > 161);
+    keepPicture(m, "failure");
     auto *g = new TFStatGenerales(stats);
     QVERIFY(!g->failureText().isEmpty());
     {
