@@ -30,6 +30,9 @@
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
+#include "stats/StatsWindows.h"
+#include "stats/TFReport.h"
+#include "stats/TDMStats.h"
 #include "wsjtx/TFUDP.h"
 #include "wsjtx/WsjtxLink.h"
 
@@ -58,6 +61,8 @@ KelvoranApp::~KelvoranApp()
     delete m_windows.FCluster;
     delete m_windows.FAide;
     delete m_windows.FRaccClav;
+    delete m_windows.FStatGenerales;
+    delete m_windows.FReport;
     delete m_windows.FMacro;
     delete m_windows.FUDP;
     m_link.reset();
@@ -95,6 +100,7 @@ void KelvoranApp::createWindows()
     createUdpWindow();
     createMacroWindow();
     m_windows.FRaccClav = new TFRaccClav;
+    createStatsWindows();
     connectAlertBoard();
     wireMenu();
     wireWindows();
@@ -138,6 +144,18 @@ void KelvoranApp::logChecked(const LogCheck &check)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void KelvoranApp::createStatsWindows()
+{
+    m_stats = std::make_unique<TDMStats>();
+    m_windows.FStatGenerales = new TFStatGenerales(*m_stats);
+    // The log window recomputes the totals after its changes and reloads, while they are shown.
+    m_windows.FLog->setStatsRefresh([this] {
+        if (m_windows.FStatGenerales && m_windows.FStatGenerales->isVisible())
+            m_windows.FStatGenerales->calcul();
+    });
+    m_windows.FReport = new TFReport(*m_stats);
 }
 
 void KelvoranApp::createContactWindow()
@@ -308,6 +326,20 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(QStringLiteral("MenuHamQTHCluster"),
                          [this, showWindow] { showWindow(m_windows.FCluster = new TFCluster); });
     main->setMenuHandler(QStringLiteral("MenuItemAide"), [this, showWindow] { showWindow(m_windows.FAide = new TFAide); });
+
+    // Statistics: the totals window is kept; every other one is made anew at each choice.
+    main->setMenuHandler(QStringLiteral("MenuImpression"), [this, showWindow] { showWindow(m_windows.FReport); });
+    main->setMenuHandler(QStringLiteral("MenuStatsGen"), [this, showWindow] { showWindow(m_windows.FStatGenerales); });
+    auto statsWindow = [this, main](const char *item, auto make) {
+        main->setMenuHandler(QLatin1String(item), [this, make] { make(*m_stats)->show(); });
+    };
+    statsWindow("MenuStatsDXCCRec", [](TDMStats &s) { return new TFStatsDXCC(s); });
+    statsWindow("MenuStatsDXCCJT65", [](TDMStats &s) { return new TFStatsDXCCJT65(s); });
+    statsWindow("MenuStatsDXCCJT9", [](TDMStats &s) { return new TFStatsDXCCJT9(s); });
+    statsWindow("MenuStatsDXCCFT8", [](TDMStats &s) { return new TFStatsDXCCFT8(s); });
+    statsWindow("MenuStatsLoc", [](TDMStats &s) { return new TFStatsLocator(s); });
+    statsWindow("MenuStatsWAS", [](TDMStats &s) { return new TFStatsWAS(s); });
+    statsWindow("MenuStatsWAZ", [](TDMStats &s) { return new TFStatsWAZITU(s); });
 
     main->setStartupWindow(TFKelvoran::ContactOn, m_windows.FContact);
     main->setStartupWindow(TFKelvoran::QsoOn, m_windows.Fqso);

@@ -20,6 +20,9 @@ class TFKelvoran;
 class TFMacro;
 class TFPreference;
 class TFRaccClav;
+class TFReport;
+class TFStatGenerales;
+class TDMStats;
 class TFUDP;
 class TFweb;
 class TFqso;
@@ -42,6 +45,8 @@ struct AppWindows {
     QPointer<TFweb> FWeb;         // the latest band pages window opened from the menu
     QPointer<TFCluster> FCluster; // the latest cluster window
     QPointer<TFAide> FAide;       // the latest help window
+    QPointer<TFStatGenerales> FStatGenerales; // made at start-up, refreshed by the log window
+    QPointer<TFReport> FReport;
 };
 
 // Owns the long-lived windows and the alert board, creates them in the start-up order and
@@ -73,6 +78,7 @@ private:
     void connectAlertBoard();
     void tellBoardItsState();
     void wireMenu();
+    void createStatsWindows();
     void wireWindows();
 
     static constexpr int kLogBusyRecheckMs = 10000;
@@ -94,6 +100,7 @@ private:
         std::unique_ptr<AlertBoard> board;
     };
     AlertParts m_alert;
+    std::unique_ptr<TDMStats> m_stats; // the award statistics' counts, for every window and report
 
 public:
     WsjtxLink *link() const { return m_link.get(); }

@@ -55,6 +55,11 @@ constexpr IndexSpec kIndexes[] = {
      "CREATE INDEX IF NOT EXISTS adif_gridsquare_mode_band ON adif (GRIDSQUARE, MODE, BAND)"},
     {"adif_mode_gridsquare_band",
      "CREATE INDEX IF NOT EXISTS adif_mode_gridsquare_band ON adif (MODE, GRIDSQUARE, BAND)"},
+    // The award statistics count distinct entities, zones and squares of one mode and band,
+    // worked or confirmed: every column they read is in the index. It matches fewer equalities of
+    // a decode's counts than their own four-column indexes, so the planner keeps those for them.
+    {"adif_stats_mode_band_dxcc",
+     "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_dxcc ON adif (MODE, BAND, DXCC, QSL_RCVD, CQZ, ITUZ, GRIDSQUARE)"},
 };
 
 const QString kDriver = QStringLiteral("QSQLITE");

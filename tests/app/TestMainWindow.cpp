@@ -99,7 +99,7 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(control<QAction>(w, "MenuPreference")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuRacc")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuIQuitter")->isEnabled());
-    QVERIFY(!control<QAction>(w, "MenuStatsWAS")->isEnabled());
+    QVERIFY(control<QAction>(w, "MenuStatsWAS")->isEnabled() && control<QAction>(w, "MenuImpression")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuHamspots")->isEnabled() && control<QAction>(w, "MenuHamQTHCluster")->isEnabled()
             && control<QAction>(w, "MenuItemAide")->isEnabled());

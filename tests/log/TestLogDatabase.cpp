@@ -73,7 +73,7 @@ void TestLogDatabase::openingAddsIndexesAndWal()
     QCOMPARE(indexes, (QStringList{"adif_call_mode_band_dxcc", "adif_date_time", "adif_dxcc_mode_band_qsl",
                                    "adif_gridsquare", "adif_gridsquare_mode_band", "adif_mode_band",
                                    "adif_mode_gridsquare_band", "adif_square_mode_band_grid",
-                                   "adif_state_mode_band_dxcc"}));
+                                   "adif_state_mode_band_dxcc", "adif_stats_mode_band_dxcc"}));
     QVERIFY(q.exec("PRAGMA journal_mode"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("wal"));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// The grid of a per-mode DXCC window: the lines of the DXCC list split at ";" (the first line
+// is the title row), with "X" in the band column of every entity that has a confirmed QSO on
+// that band.
+struct DxccListGrid {
+    static constexpr int kColumns = 14;  // PREF, DXCC, COUNTRY, then 160 ... 2
+    static constexpr int kFirstBand = 3; // column of "160"
+    std::vector<QStringList> rows;       // each row has kColumns fields; row 0 holds the titles
+
+    // Reads the list file; throws KelvoranError naming the file when it cannot be read.
+    static DxccListGrid read(const QString &path);
+    static DxccListGrid fromText(const QString &text);
+
+    // Marks, for each (DXCC, BAND) pair, every list line (title row excepted) whose entity number
+    // is exactly that DXCC, in the band's column; a band outside the statistics list marks nothing.
+    void mark(const std::vector<std::pair<QString, QString>> &entityBands);
+
+    // The band column of a band of the statistics list ("160m" -> 3), or -1.
+    static int bandColumn(const QString &band);
+};

@@ -1,0 +1,136 @@
+#include "stats/ReportValues.h"
+
+#include "settings/KelvoranError.h"
+#include "stats/ReportTemplate.h"
+#include "stats/TDMStats.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+
+namespace {
+const ReportInfo kReports[kReportCount] = {
+    {ReportKind::Log, "BLOG", "Carnet de trafic", 127, "ReportLog.lrf"},
+    {ReportKind::Dxcc, "BDXCC", "DXCC", 72, "ReportDxcc.lrf"},
+    {ReportKind::Locator, "BLOCATOR", "Locator", 75, "ReportLocator.lrf"},
+    {ReportKind::Was, "BWAS", "WAS", 72, "ReportWas.lrf"},
+    {ReportKind::Waz, "BWAZ", "WAZ", 75, "ReportWaz.lrf"},
+    {ReportKind::Itu, "BITU", "ITU", 75, "ReportItu.lrf"},
+    {ReportKind::Qso, "BQSO", "QSO", 75, "ReportQso.lrf"},
+};
+
+const char *prefixOf(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Dxcc: return "DxccCount";
+    case ReportKind::Locator: return "LocCount";
+    case ReportKind::Was: return "WasCount";
+    case ReportKind::Waz: return "WazCount";
+    case ReportKind::Itu: return "ItuCount";
+    default: return nullptr;
+    }
+}
+} // namespace
+
+const ReportInfo &reportInfo(int index) { return kReports[index]; }
+
+const ReportInfo &reportInfo(ReportKind kind)
+{
+    for (const ReportInfo &info : kReports)
+        if (info.kind == kind)
+            return info;
+    return kReports[0];
+}
+
+std::optional<int> reportCountValue(TDMStats &stats, ReportKind kind, const QString &name)
+{
+    if (kind == ReportKind::Qso) {
+        static const char *const keys[][2] = {{"NbQSOW65", "W65"}, {"NbQSOW9", "W9"}, {"NbQSOW8", "W8"},
+                                              {"NbQSOC65", "C65"}, {"NbQSOC9", "C9"}, {"NbQSOC8", "C8"},
+                                              {"NbQSODxccW65", "DxccW65"}};
+        for (const auto &k : keys)
+            if (name == QLatin1String(k[0]))
+                return stats.TotalQSO(QLatin1String(k[1]));
+        return std::nullopt;
+    }
+    if (kind == ReportKind::Dxcc && name.startsWith(QLatin1String("DxccTotal"))) {
+        static const char *const keys[][2] = {{"DxccTotalWJT65", "DxccW65"}, {"DxccTotalWJT9", "DxccW9"},
+                                              {"DxccTotalWFT8", "DxccW8"},   {"DxccTotalCJT65", "DxccC65"},
+                                              {"DxccTotalCJT9", "DxccC9"},   {"DxccTotalCFT8", "DxccC8"}};
+        for (const auto &k : keys)
+            if (name == QLatin1String(k[0]))
+                return stats.TotalQSO(QLatin1String(k[1]));
+        return std::nullopt;
+    }
+    const char *prefix = prefixOf(kind);
+    if (!prefix || !name.startsWith(QLatin1String(prefix)))
+        return std::nullopt;
+    const QString rest = name.mid(int(qstrlen(prefix)));
+    if (rest.isEmpty())
+        return std::nullopt;
+    const QChar letter = rest.front();
+    if (letter != QLatin1Char('W') && letter != QLatin1Char('C'))
+        return std::nullopt;
+    const QString flag = letter == QLatin1Char('W') ? QStringLiteral("N") : QStringLiteral("Y");
+    for (const QString &mode : StatsLists::modes()) {
+        if (!rest.endsWith(mode))
+            continue;
+        const QString bandNumber = rest.mid(1, rest.size() - 1 - mode.size());
+        const QString band = bandNumber + QLatin1Char('m');
+        if (bandNumber.isEmpty() || !StatsLists::bands().contains(band))
+            continue;
+        switch (kind) {
+        case ReportKind::Dxcc: return stats.DXCCCount(band, mode, flag);
+        case ReportKind::Locator: return stats.StatsLoc(mode, band, flag);
+        case ReportKind::Was: return stats.WASCount(mode, band, flag);
+        case ReportKind::Waz: return stats.ZoneCount(QStringLiteral("CQZ"), mode, band, flag);
+        case ReportKind::Itu: return stats.ZoneCount(QStringLiteral("ITUZ"), mode, band, flag);
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::function<std::optional<QString>(const QString &)> reportValues(TDMStats &stats, ReportKind kind,
+                                                                    const QString &stationCall,
+                                                                    const QString &stationLocator)
+{
+    if (kind == ReportKind::Log)
+        return [stationCall, stationLocator](const QString &name) -> std::optional<QString> {
+            if (name == QLatin1String("Indicatif"))
+                return stationCall;
+            if (name == QLatin1String("Locator"))
+                return stationLocator;
+            return std::nullopt;
+        };
+    return [&stats, kind](const QString &name) -> std::optional<QString> {
+        if (const std::optional<int> n = reportCountValue(stats, kind, name))
+            return QString::number(*n);
+        return std::nullopt;
+    };
+}
+
+int writeReportPdf(const QString &templatePath, const std::function<std::optional<QString>(const QString &)> &values,
+                   bool withLogRows, const QString &pdfPath, const QString &logPath)
+{
+    const ReportTemplate tmpl = ReportTemplate::load(templatePath);
+    QPdfWriter writer(pdfPath);
+    writer.setPageLayout(tmpl.layout);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Kelvoran"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
+    std::unique_ptr<LogReportRows> rows;
+    if (withLogRows)
+        rows = std::make_unique<LogReportRows>(logPath);
+    int pages = 0;
+    try {
+        pages = paintReport(writer, painter, tmpl, values, rows.get());
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    painter.end();
+    return pages;
+}

@@ -1,0 +1,340 @@
+#include "stats/StatsWindows.h"
+
+#include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/KelvoranError.h"
+#include "settings/WindowSupport.h"
+#include "stats/DxccList.h"
+#include "stats/TDMStats.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kBackground(0x33, 0x33, 0x33);
+const QColor kText(0xFF, 0xFB, 0xF0);
+const QColor kLabelCell(0x22, 0x22, 0x22);
+const QColor kValueCell(0x44, 0x44, 0x44);
+const QColor kMarked(0xC0, 0xDC, 0xC0);
+} // namespace
+
+StatsGridWindow::StatsGridWindow(const QString &gridName, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_grid = named(new QTableWidget(this), gridName);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setStyleSheet(QStringLiteral(
+        "QTableWidget { background: #333333; color: #FFFBF0; gridline-color: #333333; border: none; }"
+        "QHeaderView::section { background: #333333; color: #FFFBF0; border: none;"
+        " border-right: 1px solid #444444; border-bottom: 1px solid #444444; padding: 0 2px; }"));
+    layout->addWidget(m_grid);
+    m_failure = named(new QLabel(this), QStringLiteral("LFailure"));
+    m_failure->setWordWrap(true);
+    m_failure->setStyleSheet(QStringLiteral("QLabel { background: #5A1E1E; color: #FFFBF0; padding: 4px; }"));
+    m_failure->hide();
+    layout->addWidget(m_failure);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kBackground);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+QString StatsGridWindow::failureText() const { return m_failure->isHidden() ? QString() : m_failure->text(); }
+
+void StatsGridWindow::setupGrid(const QStringList &titles, int valueRows, int rowHeight)
+{
+    m_grid->setColumnCount(int(titles.size()));
+    m_grid->setHorizontalHeaderLabels(titles);
+    m_grid->setRowCount(valueRows);
+    if (rowHeight > 0) {
+        m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+        m_grid->horizontalHeader()->setFixedHeight(rowHeight);
+    }
+    for (int r = 0; r < valueRows; ++r) {
+        setLabel(r + 1, QString());
+        for (int c = 1; c < titles.size(); ++c)
+            setValue(r + 1, c, QString());
+    }
+}
+
+// Rows are numbered as the design counts them: row 0 is the title row.
+void StatsGridWindow::setLabel(int row, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setBackground(kLabelCell);
+    item->setForeground(kText);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->setItem(row - 1, 0, item);
+}
+
+void StatsGridWindow::setValue(int row, int column, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setBackground(kValueCell);
+    item->setForeground(kText);
+    item->setTextAlignment(Qt::AlignCenter);
+    m_grid->setItem(row - 1, column, item);
+}
+
+void StatsGridWindow::showFailure(const QString &what, const QString &message)
+{
+    m_failure->setText(what + QStringLiteral(": ") + message);
+    m_failure->show();
+    applySize();
+}
+
+void StatsGridWindow::clearFailure()
+{
+    if (m_failure->isHidden())
+        return;
+    m_failure->clear();
+    m_failure->hide();
+    applySize();
+}
+
+void StatsGridWindow::setDesignSize(int width, int minHeight, int maxHeight)
+{
+    m_width = width;
+    m_minHeight = minHeight;
+    m_maxHeight = maxHeight;
+    applySize();
+}
+
+void StatsGridWindow::applySize()
+{
+    if (m_width <= 0)
+        return;
+    const int extra = m_failure->isHidden() ? 0 : m_failure->heightForWidth(m_width);
+    setMinimumSize(m_width, m_minHeight + extra);
+    setMaximumSize(m_width, m_maxHeight + extra);
+}
+
+// ---- TFStatGenerales ----
+
+TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
+    : StatsGridWindow(QStringLiteral("SGQso"), parent), m_stats(stats)
+{
+    setObjectName(QStringLiteral("FStatGenerales"));
+    setWindowTitle(QStringLiteral("QSO"));
+    setupGrid({QStringLiteral("Log"), QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8")}, 6, 23);
+    grid()->setColumnWidth(0, 108);
+    for (int c = 1; c <= 3; ++c)
+        grid()->setColumnWidth(c, 50);
+    grid()->horizontalHeader()->setStretchLastSection(true);
+    Captions captions(QStringLiteral("StatsGen"));
+    for (int n = 1; n <= 6; ++n)
+        setLabel(n, captions.text(QStringLiteral("SGQsoLigne%1").arg(n)));
+    setWindowTitle(captions.text(QStringLiteral("FenCap")));
+    calcul();
+    RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"), SizeLimits::atLeast(260, 160));
+}
+
+void TFStatGenerales::calcul()
+{
+    static const char *const keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
+                                           {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
+                                           {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
+    grid()->setHorizontalHeaderLabels({QStringLiteral("Log"), QStringLiteral("JT65"), QStringLiteral("JT9"),
+                                       QStringLiteral("FT8")});
+    try {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 3; ++c)
+                setValue(r + 1, c + 1, QString::number(m_stats.TotalQSO(QLatin1String(keys[r][c]))));
+        clearFailure();
+    } catch (const KelvoranError &e) {
+        showFailure(QStringLiteral("The totals cannot be read from the log"), e.message());
+    }
+}
+
+void TFStatGenerales::closeEvent(QCloseEvent *event)
+{
+    SaveWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"));
+    event->accept(); // hidden, kept for the next menu choice
+}
+
+// ---- band-matrix windows ----
+
+BandMatrixWindow::BandMatrixWindow(const Design &design, Count count, QWidget *parent)
+    : StatsGridWindow(QLatin1String(design.gridName), parent), m_design(design), m_count(std::move(count))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    QStringList titles{QStringLiteral("Log")};
+    titles << StatsLists::bands();
+    const int rows = 6 * int(design.zoneColumns.size());
+    setupGrid(titles, rows, 23);
+    grid()->setColumnWidth(0, design.labelWidth);
+    for (int c = 1; c < titles.size(); ++c)
+        grid()->setColumnWidth(c, 40);
+    grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    Captions captions(QLatin1String(design.languageSection));
+    for (int n = 1; n <= rows; ++n)
+        setLabel(n, captions.text(QLatin1String(design.labelPrefix) + QString::number(n)));
+    setWindowTitle(captions.text(QStringLiteral("FenCap")));
+    setDesignSize(design.width, design.minHeight, design.maxHeight);
+    calcul();
+    RestoreWindowGeometry(this, QLatin1String(design.geometrySection), QLatin1String(design.geometryPrefix),
+                          {minimumSize(), maximumSize()});
+}
+
+void BandMatrixWindow::calcul()
+{
+    const QStringList &modes = StatsLists::modes();
+    const QStringList &bands = StatsLists::bands();
+    try {
+        for (int block = 0; block < m_design.zoneColumns.size(); ++block)
+            for (int m = 0; m < modes.size(); ++m)
+                for (int f = 0; f < 2; ++f) {
+                    const QString flag = f == 0 ? QStringLiteral("N") : QStringLiteral("Y");
+                    const int row = 6 * block + 2 * m + f + 1;
+                    for (int b = 0; b < bands.size(); ++b) {
+                        const int n = m_count(m_design.zoneColumns[block], modes[m], bands[b], flag);
+                        if (n > 0)
+                            setValue(row, b + 1, QString::number(n));
+                    }
+                }
+        clearFailure();
+    } catch (const KelvoranError &e) {
+        showFailure(QStringLiteral("The statistics cannot be read from the log"), e.message());
+    }
+}
+
+void BandMatrixWindow::closeEvent(QCloseEvent *event)
+{
+    SaveWindowGeometry(this, QLatin1String(m_design.geometrySection), QLatin1String(m_design.geometryPrefix));
+    event->accept();
+}
+
+TFStatsDXCC::TFStatsDXCC(TDMStats &stats, QWidget *parent)
+    : BandMatrixWindow({"SGDxcc", "StatsDxcc", "SGDXCCLigne", "StatsDxcc", "AFenStatsDxcc", 150, 590, 161, 161, {QString()}},
+                       [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
+                           return stats.DXCCCount(band, mode, flag);
+                       },
+                       parent)
+{
+    setObjectName(QStringLiteral("FStatsDXCC"));
+}
+
+TFStatsLocator::TFStatsLocator(TDMStats &stats, QWidget *parent)
+    : BandMatrixWindow({"SGLoc", "StatsLoc", "SGLocLigne", "StatsLoc", "AFenStatsLoc", 110, 550, 161, 161, {QString()}},
+                       [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
+                           return stats.StatsLoc(mode, band, flag);
+                       },
+                       parent)
+{
+    setObjectName(QStringLiteral("FStatsLocator"));
+}
+
+TFStatsWAS::TFStatsWAS(TDMStats &stats, QWidget *parent)
+    : BandMatrixWindow({"SGWAS", "StatsWAS", "SGWASLigne", "StatsWas", "AFenStatsWas", 150, 590, 161, 161, {QString()}},
+                       [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
+                           return stats.WASCount(mode, band, flag);
+                       },
+                       parent)
+{
+    setObjectName(QStringLiteral("FStatsWAS"));
+}
+
+TFStatsWAZITU::TFStatsWAZITU(TDMStats &stats, QWidget *parent)
+    : BandMatrixWindow({"SGWAZITU", "StatsWAZITU", "SGWAZITULigne", "StatsWazItu", "AFenStatsWazItu", 180, 620, 276,
+                        299, {QStringLiteral("CQZ"), QStringLiteral("ITUZ")}},
+                       [&stats](const QString &column, const QString &mode, const QString &band, const QString &flag) {
+                           return stats.ZoneCount(column, mode, band, flag);
+                       },
+                       parent)
+{
+    setObjectName(QStringLiteral("FStatsWAZITU"));
+}
+
+// ---- per-mode DXCC windows ----
+
+DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *parent)
+    : StatsGridWindow(QStringLiteral("SGDXCCListe"), parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("DXCC ") + mode);
+    QStringList titles{QStringLiteral("PREF"), QStringLiteral("DXCC"), QStringLiteral("COUNTRY")};
+    for (const QString &band : StatsLists::bands())
+        titles << band.chopped(1);
+    QTableWidget *g = grid();
+    g->setColumnCount(int(titles.size()));
+    g->setHorizontalHeaderLabels(titles);
+    g->setColumnWidth(0, 40);
+    g->setColumnWidth(1, 40);
+    g->setColumnWidth(2, 200);
+    for (int c = 3; c < titles.size(); ++c)
+        g->setColumnWidth(c, 30);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    resize(633, 518);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    try {
+        DxccListGrid list = DxccListGrid::read(AppPaths::file(QLatin1String(AppPaths::DxccList)));
+        list.mark(stats.confirmedEntityBands(mode));
+        if (!list.rows.empty()) {
+            const QStringList &first = list.rows.front(); // the title row shows the file's first line
+            for (int c = 0; c < first.size(); ++c)
+                if (!first[c].isEmpty())
+                    titles[c] = first[c];
+            g->setHorizontalHeaderLabels(titles);
+        }
+        g->setRowCount(int(list.rows.size()) - 1);
+        for (int r = 1; r < int(list.rows.size()); ++r) {
+            const QStringList &fields = list.rows[size_t(r)];
+            for (int c = 0; c < DxccListGrid::kColumns; ++c) {
+                auto *item = new QTableWidgetItem;
+                bool numeric = false;
+                const int number = fields[c].toInt(&numeric);
+                if (c == 1 && numeric)
+                    item->setData(Qt::DisplayRole, number); // sorts as a number
+                else
+                    item->setText(fields[c]);
+                if (fields[c] == QLatin1String("X")) {
+                    item->setBackground(kMarked); // a plain green square
+                    item->setForeground(kMarked);
+                } else {
+                    item->setBackground(c < 3 ? kLabelCell : kValueCell);
+                    item->setForeground(kText);
+                }
+                item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+                g->setItem(r - 1, c, item);
+            }
+        }
+    } catch (const KelvoranError &e) {
+        showFailure(QStringLiteral("The DXCC list cannot be shown"), e.message());
+    }
+    g->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    g->setSortingEnabled(true); // a click on a column title sorts by that column
+}
+
+TFStatsDXCCJT65::TFStatsDXCCJT65(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("JT65"), parent)
+{
+    setObjectName(QStringLiteral("FStatsDXCCJT65"));
+}
+
+TFStatsDXCCJT9::TFStatsDXCCJT9(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("JT9"), parent)
+{
+    setObjectName(QStringLiteral("FStatsDXCCJT9"));
+}
+
+TFStatsDXCCFT8::TFStatsDXCCFT8(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("FT8"), parent)
+{
+    setObjectName(QStringLiteral("FStatsDXCCFT8"));
+}

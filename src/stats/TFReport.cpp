@@ -1,0 +1,151 @@
+#include "stats/TFReport.h"
+
+#include "log/LogDatabase.h"
+#include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/KelvoranError.h"
+#include "settings/Settings.h"
+#include "settings/WindowSupport.h"
+#include "stats/ReportTemplate.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolBar>
+
+TFReport::TFReport(TDMStats &stats, QWidget *parent) : QWidget(parent), m_stats(stats)
+{
+    setObjectName(QStringLiteral("FReport"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = named(new QWidget(this), QStringLiteral("Panel1"));
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, QColor(0xFA, 0x83, 0x14));
+    panel->setPalette(p);
+    layout->addWidget(panel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    Captions captions(QStringLiteral("Report"));
+    for (int i = 0; i < kReportCount; ++i) {
+        const ReportInfo &info = reportInfo(i);
+        QPushButton *b = named(new QPushButton(panel), QLatin1String(info.button));
+        b->setFixedSize(info.buttonWidth, 25);
+        b->setStyleSheet(QStringLiteral("QPushButton { color: black; }"));
+        const QString caption = captions.text(QLatin1String(info.button));
+        b->setText(caption);
+        row->addWidget(b);
+        m_buttons[size_t(i)] = b;
+        const ReportKind kind = info.kind;
+        connect(b, &QPushButton::clicked, this, [this, kind] {
+            if (kind == ReportKind::Log)
+                BLOGClick();
+            else
+                showReport(kind);
+        });
+    }
+    row->addStretch();
+    setWindowTitle(captions.text(QStringLiteral("FenCap")));
+    RestoreWindowGeometry(this, QStringLiteral("Report"), QStringLiteral("AFenReport"), SizeLimits::fixed(572, 25));
+    const IniFile config = openConfig();
+    m_stationCall = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
+    m_stationLocator = config.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QStringLiteral("XXXXX"));
+}
+
+TFReport::~TFReport() { delete m_preview; }
+
+QString TFReport::templatePath(ReportKind kind) const
+{
+    return AppPaths::file(QLatin1String(reportInfo(kind).templateFile));
+}
+
+void TFReport::BLOGClick()
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attention"),
+                                Captions(QStringLiteral("Report")).text(QStringLiteral("msg")),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("ReportLogConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (box->result() == QMessageBox::Yes)
+            showReport(ReportKind::Log);
+    });
+    box->open();
+}
+
+void TFReport::showReport(ReportKind kind)
+{
+    ReportTemplate tmpl;
+    try {
+        tmpl = ReportTemplate::load(templatePath(kind)); // read again at every press
+    } catch (const KelvoranError &e) {
+        showError(this, e.message());
+        return;
+    }
+    delete m_preview;
+    auto *printer = new QPrinter(QPrinter::HighResolution);
+    printer->setPageLayout(tmpl.layout);
+    printer->setDocName(QLatin1String(reportInfo(kind).templateFile));
+    auto *dialog = new QPrintPreviewDialog(printer, this);
+    dialog->setObjectName(QStringLiteral("ReportPreview"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(1000, 760);
+    connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    const auto values = reportValues(m_stats, kind, m_stationCall, m_stationLocator);
+    const bool withRows = kind == ReportKind::Log;
+    const QString logPath = logDatabasePath();
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this, tmpl, values, withRows, logPath](QPrinter *p) {
+        QPainter painter(p);
+        try {
+            std::unique_ptr<LogReportRows> rows;
+            if (withRows)
+                rows = std::make_unique<LogReportRows>(logPath);
+            paintReport(*p, painter, tmpl, values, rows.get());
+        } catch (const KelvoranError &e) {
+            painter.end();
+            showError(m_preview ? static_cast<QWidget *>(m_preview) : this, e.message());
+        }
+    });
+    if (auto *bar = dialog->findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *save = bar->addAction(QStringLiteral("Save as PDF"));
+        save->setObjectName(QStringLiteral("SaveAsPdf"));
+        connect(save, &QAction::triggered, dialog, [this, dialog, kind] {
+            auto *files = new QFileDialog(dialog, QStringLiteral("Save as PDF"), QString(),
+                                          QStringLiteral("PDF (*.pdf)"));
+            files->setAcceptMode(QFileDialog::AcceptSave);
+            files->setDefaultSuffix(QStringLiteral("pdf"));
+            files->selectFile(QString::fromLatin1(reportInfo(kind).templateFile).replace(QLatin1String(".lrf"),
+                                                                                          QLatin1String(".pdf")));
+            files->setAttribute(Qt::WA_DeleteOnClose);
+            connect(files, &QFileDialog::fileSelected, this, [this, kind](const QString &file) { saveReportPdf(kind, file); });
+            files->open();
+        });
+    }
+    m_preview = dialog;
+    dialog->open();
+}
+
+bool TFReport::saveReportPdf(ReportKind kind, const QString &file)
+{
+    try {
+        writeReportPdf(templatePath(kind), reportValues(m_stats, kind, m_stationCall, m_stationLocator),
+                       kind == ReportKind::Log, file, logDatabasePath());
+        return true;
+    } catch (const KelvoranError &e) {
+        showError(m_preview ? static_cast<QWidget *>(m_preview) : this, e.message());
+        return false;
+    }
+}
+
+void TFReport::closeEvent(QCloseEvent *event)
+{
+    SaveWindowGeometry(this, QStringLiteral("Report"), QStringLiteral("AFenReport"));
+    event->accept(); // hidden, kept for the next menu choice
+}

@@ -1,0 +1,236 @@
+#include "common/FindControl.h"
+#include "common/TestDataTree.h"
+#include "log/TLog.h"
+#include "log/LogResultSet.h"
+#include "settings/KelvoranError.h"
+#include "stats/ReportTemplate.h"
+#include "stats/ReportValues.h"
+#include "stats/StatsFixture.h"
+#include "stats/TDMStats.h"
+#include "stats/TFReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestReports : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void variablesAndSums_data();
+    void variablesAndSums();
+    void dxccReportPdfHoldsTheCountsAndTotals();
+    void logReportIsPagedInOrderAndLeavesTheLogWindowAlone();
+    void missingOrBrokenTemplateNamesTheFile();
+    void logReportAsksFirst();
+
+private:
+    QString pdfText(const QString &pdf);
+    static QList<int> numbersOf(const QString &line)
+    {
+        QList<int> n;
+        for (const auto &m : QRegularExpression("\\b\\d+\\b").globalMatch(line))
+            n << m.captured().toInt();
+        return n;
+    }
+    TestDataTree *tree = nullptr;
+};
+
+void TestReports::init()
+{
+    tree = new TestDataTree;
+    QVERIFY(tree->layProgramTree());
+    for (int i = 0; i < kReportCount; ++i)
+        tree->copyFromData(QLatin1String(reportInfo(i).templateFile));
+}
+
+void TestReports::cleanup()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+    delete tree;
+}
+
+QString TestReports::pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        qFatal("pdftotext failed (poppler-utils): %s", p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestReports::variablesAndSums_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, ReportKind kind, const char *text, const char *expected) {
+        QTest::newRow(name) << int(kind) << QString(text) << QString(expected);
+    };
+    row("DXCC worked", ReportKind::Dxcc, "[DxccCountW20FT8]", "4");
+    row("DXCC confirmed", ReportKind::Dxcc, "[DxccCountC20FT8]", "3");
+    row("DXCC all-band totals", ReportKind::Dxcc, "[DxccTotalWFT8] [DxccTotalCFT8] [DxccTotalWJT65]", "5 4 1");
+    row("sum of variables and numbers", ReportKind::Dxcc, "[=DxccCountW20FT8+DxccCountW40JT65+10]", "15");
+    row("locator", ReportKind::Locator, "[LocCountW20FT8]/[LocCountC20FT8]", "2/1");
+    row("WAS", ReportKind::Was, "[WasCountW20FT8]/[WasCountC20FT8]", "2/1");
+    row("WAZ and ITU", ReportKind::Waz, "[WazCountW20FT8]", "3");
+    row("ITU", ReportKind::Itu, "[ItuCountC20FT8]", "2");
+    row("QSO totals", ReportKind::Qso, "[NbQSOW8] [NbQSOC8] [NbQSOW65] [NbQSODxccW65]", "8 4 1 1");
+    row("60m is not a report band", ReportKind::Dxcc, "[DxccCountC60FT8]", "[DxccCountC60FT8]");
+    row("unknown names stay as written", ReportKind::Dxcc, "[WasCountW20FT8] [DxccCountX20FT8] [x y]", "[WasCountW20FT8] [DxccCountX20FT8] [x y]");
+    row("station on the log report", ReportKind::Log, "[Indicatif] [Locator] [DxccCountW20FT8]", "F4AAA JN18 [DxccCountW20FT8]");
+}
+
+void TestReports::variablesAndSums()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    writeStatsFixture(logDatabasePath());
+    TDMStats stats;
+    const auto values = reportValues(stats, ReportKind(kind), "F4AAA", "JN18");
+    QCOMPARE(expandReportFields(text, values, "T.lrf"), expected);
+}
+
+void TestReports::dxccReportPdfHoldsTheCountsAndTotals()
+{
+    writeStatsFixture(logDatabasePath());
+    {
+        FixtureDb db(logDatabasePath()); // the same entity on 20m in a second mode
+        db.insert(qso("W2A", "20260101", "1200", "20m", "JT65", {{"DXCC", "291"}, {"QSL_RCVD", "Y"}}));
+    }
+    TDMStats stats;
+    const QString pdf = tree->file("dxcc.pdf");
+    QCOMPARE(writeReportPdf(tree->file("ReportDxcc.lrf"), reportValues(stats, ReportKind::Dxcc, "", ""), false, pdf,
+                            logDatabasePath()),
+             1);
+    const QStringList lines = pdfText(pdf).split(QLatin1Char(10));
+    auto rowsStarting = [&lines](const QString &word) {
+        QList<QList<int>> found;
+        for (const QString &line : lines)
+            if (line.trimmed().startsWith(word + ' ') && !numbersOf(line).isEmpty())
+                found << numbersOf(line.trimmed().mid(word.size()));
+        return found;
+    };
+    // Worked, then confirmed: eleven bands and the row's TOTAL.
+    const auto jt65 = rowsStarting("JT65"), ft8 = rowsStarting("FT8"), total = rowsStarting("TOTAL");
+    QCOMPARE(jt65.size(), 2);
+    QCOMPARE(jt65[0], (QList<int>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 2}));
+    QCOMPARE(ft8[0], (QList<int>{0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 4}));
+    QCOMPARE(jt65[1], (QList<int>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 2}));
+    QCOMPARE(ft8[1], (QList<int>{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 3}));
+    // A band's TOTAL adds its three mode cells: the entity of 20m JT65 and FT8 counts twice.
+    QCOMPARE(total[0], (QList<int>{0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0, 6}));
+    QCOMPARE(total[1], (QList<int>{0, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 5}));
+    // The all-band lines count each entity once: worked 1 / 0 / 5, confirmed 1 / 0 / 4.
+    QList<QList<int>> threes;
+    for (const QString &line : lines)
+        if (QRegularExpression("^\\s*\\d+\\s+\\d+\\s+\\d+\\s*$").match(line).hasMatch())
+            threes << numbersOf(line);
+    QCOMPARE(threes, (QList<QList<int>>{{1, 0, 5}, {1, 0, 4}}));
+    QVERIFY(lines.join('\n').contains("Nombre de DXCC Contactés (cumul)"));
+}
+
+void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
+{
+    {
+        FixtureDb db(logDatabasePath());
+        db.exec("BEGIN");
+        for (int i = 0; i < 260; ++i)
+            db.insert(qso(QStringLiteral("Q%1X").arg(i, 3, 10, QLatin1Char('0')), "20260101", "1200", "20m", "FT8",
+                          {{"QSL_SENT", i == 0 ? "Y" : "N"}, {"COUNTRY", i == 1 ? "Côte d'Ivoire <&>" : "France"}}));
+        db.exec("COMMIT");
+    }
+    TLog log;
+    const int shown = log.SQLQueryLog()->rowCount();
+    QVERIFY(shown > 0);
+    TDMStats stats;
+    TFReport report(stats);
+    const QString pdf = tree->file("log.pdf");
+    QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
+    QCOMPARE(log.SQLQueryLog()->rowCount(), shown); // the log window keeps its rows
+    const QString text = pdfText(pdf);
+    const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
+    QCOMPARE(text.count("JOURNAL DE TRAFIC"), 1);
+    QCOMPARE(text.count("XXXXX"), 2 * int(pages.size())); // call and locator on every page
+    // Every QSO once, in the table's order.
+    QRegularExpression call("\\bQ(\\d{3})X\\b");
+    QList<int> order;
+    for (const auto &m : call.globalMatch(text))
+        order << m.captured(1).toInt();
+    QCOMPARE(order.size(), 260);
+    for (int i = 0; i < 260; ++i)
+        QCOMPARE(order[i], i);
+    QVERIFY(text.contains("Côte d'Ivoire <&>"));
+    QVERIFY(QRegularExpression("Q000X.*\\bO\\b").match(text).hasMatch()); // a sent card prints as "O"
+
+    // An empty log: one page, headers and no lines.
+    {
+        FixtureDb db(logDatabasePath());
+        db.exec("DELETE FROM adif");
+    }
+    QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
+    const QString empty = pdfText(pdf);
+    QVERIFY(empty.contains("JOURNAL DE TRAFIC"));
+    QVERIFY(!empty.contains("Q000X"));
+}
+
+void TestReports::missingOrBrokenTemplateNamesTheFile()
+{
+    TDMStats stats;
+    TFReport report(stats);
+    report.show();
+    QFile::remove(tree->file("ReportWas.lrf"));
+    QTest::mouseClick(control<QPushButton>(&report, "BWAS"), Qt::LeftButton);
+    QMessageBox *box = report.findChild<QMessageBox *>();
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("ReportWas.lrf"), qPrintable(box->text()));
+    QVERIFY(!report.preview());
+    delete box;
+
+    for (const char *broken : {"<p>[=WasCountW20FT8+Nothing]</p>", "<!--ROWS--><p>[CALL]</p>", "",
+                               "<!--PAGE orientation=sideways--><p/>"}) {
+        tree->writeFile("ReportWas.lrf", broken);
+        QVERIFY(!report.saveReportPdf(ReportKind::Was, tree->file("was.pdf")));
+        QMessageBox *b = report.findChild<QMessageBox *>();
+        QVERIFY(b);
+        QVERIFY2(b->text().contains("ReportWas.lrf"), qPrintable(b->text()));
+        delete b;
+    }
+    // The delivered template opens a preview.
+    QFile::remove(tree->file("ReportWas.lrf"));
+    tree->copyFromData("ReportWas.lrf");
+    QTest::mouseClick(control<QPushButton>(&report, "BWAS"), Qt::LeftButton);
+    QVERIFY(report.preview());
+    QTRY_VERIFY_WITH_TIMEOUT(report.preview()->isVisible(), 30000);
+}
+
+void TestReports::logReportAsksFirst()
+{
+    TDMStats stats;
+    TFReport report(stats);
+    report.show();
+    QCOMPARE(report.size(), QSize(572, 25));
+    QVERIFY(!control<QPushButton>(&report, "BLOG")->text().isEmpty());
+    for (const bool yes : {false, true}) {
+        QTest::mouseClick(control<QPushButton>(&report, "BLOG"), Qt::LeftButton);
+        auto *box = control<QMessageBox>(&report, "ReportLogConfirm");
+        QCOMPARE(box->windowTitle(), QString("Attention"));
+        QVERIFY(!box->text().isEmpty());
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        QCOMPARE(bool(report.preview()), yes);
+    }
+}
+
+QTEST_MAIN(TestReports)
+#include "TestReports.moc"

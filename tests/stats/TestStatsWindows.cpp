@@ -1,0 +1,247 @@
+#include "common/FindControl.h"
+#include "common/TestDataTree.h"
+#include "settings/Captions.h"
+#include "stats/StatsFixture.h"
+#include "stats/StatsWindows.h"
+#include "stats/TDMStats.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestStatsWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void bandMatrixCellsAreTheCounts();
+    void emptyLogShowsLabelsAndEmptyCells();
+    void generalWindowTotalsAndRefresh();
+    void dxccModeWindowMarksAndSorts();
+    void failuresShowInTheWindow();
+
+private:
+    static QString cell(QWidget *w, const char *grid, int row, int column)
+    {
+        // Rows as the design counts them: row 0 is the title row.
+        QTableWidgetItem *item = control<QTableWidget>(w, QLatin1String(grid))->item(row - 1, column);
+        return item ? item->text() : QString();
+    }
+    // KELVORAN_SCREENSHOTS=DIR keeps a picture of each window looked at (for a reader's eye).
+    static void keepPicture(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KELVORAN_SCREENSHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(dir + '/' + name + ".png");
+    }
+    TestDataTree *tree = nullptr;
+};
+
+void TestStatsWindows::init()
+{
+    tree = new TestDataTree;
+    QVERIFY(tree->layProgramTree());
+}
+
+void TestStatsWindows::cleanup()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+    delete tree;
+}
+
+void TestStatsWindows::bandMatrixCellsAreTheCounts()
+{
+    writeStatsFixture(logDatabasePath());
+    TDMStats stats;
+    struct Case {
+        QWidget *window;
+        const char *grid;
+        const char *section;
+        const char *labelPrefix;
+        std::function<int(int block, const QString &, const QString &, const QString &)> count;
+    };
+    const Case cases[] = {
+        {new TFStatsDXCC(stats), "SGDxcc", "StatsDxcc", "SGDXCCLigne",
+         [&](int, const QString &m, const QString &b, const QString &f) { return stats.DXCCCount(b, m, f); }},
+        {new TFStatsLocator(stats), "SGLoc", "StatsLoc", "SGLocLigne",
+         [&](int, const QString &m, const QString &b, const QString &f) { return stats.StatsLoc(m, b, f); }},
+        {new TFStatsWAS(stats), "SGWAS", "StatsWAS", "SGWASLigne",
+         [&](int, const QString &m, const QString &b, const QString &f) { return stats.WASCount(m, b, f); }},
+        {new TFStatsWAZITU(stats), "SGWAZITU", "StatsWAZITU", "SGWAZITULigne",
+         [&](int block, const QString &m, const QString &b, const QString &f) {
+             return stats.ZoneCount(block == 0 ? "CQZ" : "ITUZ", m, b, f);
+         }},
+    };
+    int nonEmpty = 0;
+    for (const Case &c : cases) {
+        c.window->show();
+        auto *grid = control<QTableWidget>(c.window, QLatin1String(c.grid));
+        const int rows = grid->rowCount();
+        QCOMPARE(rows, QLatin1String(c.grid) == QLatin1String("SGWAZITU") ? 12 : 6);
+        QCOMPARE(grid->columnCount(), 12);
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Log"));
+        QCOMPARE(grid->horizontalHeaderItem(11)->text(), QString("2m"));
+        Captions captions(QLatin1String(c.section));
+        for (int r = 1; r <= rows; ++r) {
+            const QString label = captions.text(QLatin1String(c.labelPrefix) + QString::number(r));
+            QVERIFY(!label.isEmpty());
+            QCOMPARE(cell(c.window, c.grid, r, 0), label);
+            const int block = (r - 1) / 6, mode = ((r - 1) % 6) / 2;
+            const QString flag = (r - 1) % 2 == 0 ? "N" : "Y";
+            for (int b = 0; b < 11; ++b) {
+                const int n = c.count(block, StatsLists::modes()[mode], StatsLists::bands()[b], flag);
+                QCOMPARE(cell(c.window, c.grid, r, b + 1), n > 0 ? QString::number(n) : QString());
+                nonEmpty += n > 0;
+            }
+        }
+        QCOMPARE(static_cast<StatsGridWindow *>(c.window)->failureText(), QString());
+        keepPicture(c.window, QLatin1String(c.grid));
+    }
+    QVERIFY(nonEmpty >= 15);
+    // A few cells by hand: a confirmed QSO counts in both rows; US and Hawaii share "MA".
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 5, 5), QString("4"));
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 6, 5), QString("3"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 5, 5), QString("2"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 1, 3), QString("1"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 2, 3), QString("1"));
+    QCOMPARE(cell(cases[3].window, "SGWAZITU", 11, 5), QString("3"));
+    QCOMPARE(cases[3].window->maximumSize(), QSize(620, 299));
+    QCOMPARE(cases[3].window->minimumSize(), QSize(620, 276));
+    QCOMPARE(cases[0].window->size(), QSize(590, 161));
+
+    // Closing releases the window and keeps its geometry.
+    QPointer<QWidget> dxcc = cases[0].window;
+    dxcc->move(120, 140);
+    dxcc->close();
+    QTRY_VERIFY_WITH_TIMEOUT(dxcc.isNull(), 30000);
+    QVERIFY(tree->readFile("init/Kelvoran.ini").contains("AFenStatsDxcc"));
+}
+
+void TestStatsWindows::emptyLogShowsLabelsAndEmptyCells()
+{
+    TDMStats stats;
+    auto *w = new TFStatsWAZITU(stats);
+    for (int r = 1; r <= 12; ++r) {
+        QVERIFY(!cell(w, "SGWAZITU", r, 0).isEmpty());
+        for (int c = 1; c <= 11; ++c)
+            QCOMPARE(cell(w, "SGWAZITU", r, c), QString());
+    }
+    auto *g = new TFStatGenerales(stats);
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 3; ++c)
+            QCOMPARE(cell(g, "SGQso", r, c), QString("0"));
+    QVERIFY(!g->windowTitle().isEmpty());
+}
+
+void TestStatsWindows::generalWindowTotalsAndRefresh()
+{
+    writeStatsFixture(logDatabasePath());
+    TDMStats stats;
+    TFStatGenerales w(stats);
+    const char *keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
+                              {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
+                              {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(cell(&w, "SGQso", r + 1, c + 1), QString::number(stats.TotalQSO(keys[r][c])));
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString("8"));
+    w.show();
+    keepPicture(&w, "SGQso");
+    {
+        FixtureDb db(logDatabasePath());
+        db.insert(qso("JA1A", "20260101", "1200", "20m", "FT8", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
+    }
+    w.calcul();
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString("9"));
+    QCOMPARE(cell(&w, "SGQso", 4, 3), QString("5"));
+    auto *grid = control<QTableWidget>(&w, "SGQso");
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("JT65"));
+    // Closing hides the window; it stays for the next menu choice.
+    w.show();
+    w.close();
+    QVERIFY(!w.isVisible());
+}
+
+void TestStatsWindows::dxccModeWindowMarksAndSorts()
+{
+    writeStatsFixture(logDatabasePath());
+    tree->writeFile("resources/DXCC.csv", "PREF;DXCC;COUNTRY\nKH6;110;Hawaii\nK;291;United States\n"
+                                          "KH6K;110;Kure again\nG;223;England\nF;227;France\n");
+    TDMStats stats;
+    auto *w = new TFStatsDXCCFT8(stats);
+    w->show();
+    auto *grid = control<QTableWidget>(w, "SGDXCCListe");
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->columnCount(), 14);
+    QCOMPARE(grid->horizontalHeaderItem(2)->text(), QString("COUNTRY"));
+    QCOMPARE(grid->horizontalHeaderItem(7)->text(), QString("20"));
+    QCOMPARE(w->windowTitle(), QString("DXCC FT8"));
+    auto marked = [grid](int row) {
+        QString s;
+        for (int c = 3; c < 14; ++c)
+            s += grid->item(row, c)->text() == "X" ? 'X' : '.';
+        return grid->item(row, 1)->text() + ':' + s;
+    };
+    QCOMPARE(marked(0), QString("110:....X......"));
+    QCOMPARE(marked(1), QString("291:....X......"));
+    QCOMPARE(marked(2), QString("110:....X......")); // one number on two lines: both marked
+    QCOMPARE(marked(3), QString("223:..........."));  // 60m, "20M" and "ft8" mark nothing
+    QCOMPARE(marked(4), QString("227:..........."));  // not confirmed
+    QCOMPARE(grid->item(0, 7)->background().color(), QColor(0xC0, 0xDC, 0xC0));
+    keepPicture(w, "SGDXCCListe");
+    QCOMPARE(grid->item(0, 7)->foreground().color(), QColor(0xC0, 0xDC, 0xC0));
+
+    // A click on a column title sorts by it; entity numbers sort as numbers.
+    QHeaderView *header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QStringList order;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        order << grid->item(r, 1)->text();
+    QCOMPARE(order.first(), QString("110"));
+    QCOMPARE(order.last(), QString("291"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    QCOMPARE(grid->item(0, 2)->text(), QString("England"));
+}
+
+void TestStatsWindows::failuresShowInTheWindow()
+{
+    // No DXCC list: the window says which file, and does not query the log.
+    QFile::remove(tree->file("resources/DXCC.csv"));
+    TDMStats stats;
+    auto *w = new TFStatsDXCCJT65(stats);
+    w->show();
+    QVERIFY2(w->failureText().contains("resources/DXCC.csv"), qPrintable(w->failureText()));
+    QVERIFY(control<QWidget>(w, "LFailure")->isVisible());
+    QVERIFY(!stats.isConnected());
+
+    // No table: the band-matrix window shows the engine's message and stays open.
+    {
+        FixtureDb db(logDatabasePath());
+        db.exec("DROP TABLE adif");
+    }
+    auto *m = new TFStatsLocator(stats);
+    m->show();
+    QVERIFY2(m->failureText().contains("adif"), qPrintable(m->failureText()));
+    QVERIFY(m->height() > 161);
+    keepPicture(m, "failure");
+    auto *g = new TFStatGenerales(stats);
+    QVERIFY(!g->failureText().isEmpty());
+    {
+        FixtureDb db(logDatabasePath());
+        db.createTable();
+    }
+    g->calcul(); // the log is back: the message goes
+    QCOMPARE(g->failureText(), QString());
+    QCOMPARE(cell(g, "SGQso", 1, 1), QString("0"));
+}
+
+QTEST_MAIN(TestStatsWindows)
+#include "TestStatsWindows.moc"
