@@ -4,6 +4,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
 #include "refdata/TextFields.h"
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
 
 #include <QFile>
@@ -312,28 +313,44 @@ bool AdifImport::step(int maxRecords)
     return !done;
 }
 
-QString AdifImport::summaryText() const
+AdifImportTexts AdifImportTexts::fromLanguageFile()
+{
+    const Captions captions(QStringLiteral("ADIF"));
+    AdifImportTexts t;
+    t.file = captions.text(QStringLiteral("LFichier"));
+    t.imported = captions.text(QStringLiteral("LImportes"));
+    t.skipped = captions.text(QStringLiteral("LIgnores"));
+    t.noCall = captions.text(QStringLiteral("LSansIndicatif"));
+    t.badDate = captions.text(QStringLiteral("LSansDate"));
+    t.unterminated = captions.text(QStringLiteral("LSansEOR"));
+    t.cancelled = captions.text(QStringLiteral("LAnnule"));
+    t.stopped = captions.text(QStringLiteral("LArrete"));
+    t.empty = captions.text(QStringLiteral("LVide"));
+    return t;
+}
+
+QString AdifImport::summaryText(const AdifImportTexts &texts) const
 {
     const Summary &s = m_summary;
     QStringList lines;
-    lines << QStringLiteral("Import de %1").arg(QFileInfo(s.fileName).fileName());
-    lines << QStringLiteral("%1 QSO importé(s).").arg(s.imported);
+    lines << QString(texts.file).arg(QFileInfo(s.fileName).fileName());
+    lines << QString(texts.imported).arg(s.imported);
     const int skipped = s.skippedNoCall + s.skippedBadDate;
     if (skipped > 0) {
         QStringList why;
         if (s.skippedNoCall)
-            why << QStringLiteral("%1 sans indicatif").arg(s.skippedNoCall);
+            why << QString(texts.noCall).arg(s.skippedNoCall);
         if (s.skippedBadDate)
-            why << QStringLiteral("%1 sans date lisible").arg(s.skippedBadDate);
-        lines << QStringLiteral("%1 enregistrement(s) ignoré(s) : %2.").arg(skipped).arg(why.join(QStringLiteral(", ")));
+            why << QString(texts.badDate).arg(s.skippedBadDate);
+        lines << QString(texts.skipped).arg(QString::number(skipped), why.join(QStringLiteral(", ")));
     }
     if (s.unterminated)
-        lines << QStringLiteral("Le fichier se termine par un enregistrement sans <EOR> : il n'est pas importé.");
+        lines << texts.unterminated;
     if (s.cancelled)
-        lines << QStringLiteral("Import annulé après %1 enregistrement(s) sur %2.").arg(m_processed).arg(s.records);
+        lines << QString(texts.cancelled).arg(m_processed).arg(s.records);
     if (!s.error.isEmpty())
-        lines << QStringLiteral("Import arrêté : %1").arg(s.error);
+        lines << QString(texts.stopped).arg(s.error);
     if (s.records == 0 && s.error.isEmpty())
-        lines << QStringLiteral("Le fichier ne contient aucun enregistrement ADIF (aucun <EOR>).");
+        lines << texts.empty;
     return lines.join(QLatin1Char('\n'));
 }

@@ -46,6 +46,23 @@ private:
     QString m_language;
 };
 
+// The sentences of the operator's message at the end of an import; %1, %2 are the numbers or
+// names each one says.
+struct AdifImportTexts {
+    // The sentences of the configured language ([ADIF] of its language file).
+    static AdifImportTexts fromLanguageFile();
+
+    QString file;          // %1 the file's name
+    QString imported;      // %1 QSOs imported
+    QString skipped;       // %1 records skipped, %2 the reasons joined by ", "
+    QString noCall;        // %1 records without a call
+    QString badDate;       // %1 records without a readable date
+    QString unterminated;  // the last record has no <EOR>
+    QString cancelled;     // %1 records read of %2
+    QString stopped;       // %1 the error
+    QString empty;         // no record in the file
+};
+
 // The import of one file into the log, a batch of records at a time (step); each batch is one
 // transaction, committed before the step returns (a failure and a cancel included), so what was
 // inserted before stays in the log and no write lock is held between steps.
@@ -78,7 +95,7 @@ public:
     const Summary &summary() const { return m_summary; }
 
     // The operator's message at the end: file, records imported, skipped and why, failure.
-    QString summaryText() const;
+    QString summaryText(const AdifImportTexts &texts) const;
 
 private:
     void openDatabase();

@@ -67,7 +67,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
 
     RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(520, 80));
     const Captions captions(kSection);
-    applyCaptions(this, captions, {"FenCap", "BRecherche"});
+    applyCaptions(this, captions, {"FenCap", "BRecherche", "BAnnuler", "BAnnulerH"});
     const QString quit = captions.shared(QStringLiteral("BQuitter"));
     if (!quit.isEmpty())
         BQuitter->setText(quit);
@@ -146,7 +146,7 @@ void TFADIF::endImport()
         return;
     BAnnuler->setEnabled(false);
     BRecherche->setEnabled(true);
-    emit importFinished(m_import->summaryText(), !m_import->summary().error.isEmpty());
+    emit importFinished(m_import->summaryText(AdifImportTexts::fromLanguageFile()), !m_import->summary().error.isEmpty());
 }
 
 void TFADIF::reject() { close(); }

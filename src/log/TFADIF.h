@@ -11,8 +11,8 @@ class QPushButton;
 class QTimer;
 
 // The ADIF import window: the operator picks a file, its records are added to the log a batch
-// at a time between events (the progress bar moves, the window answers, "Annuler" stops after
-// the current batch). At the end the window tells the log window, which reloads and shows the
+// at a time between events (the progress bar moves, the window answers, its cancel button stops
+// after the current batch). At the end the window tells the log window, which reloads and shows the
 // summary. Shown with show(); closing it during an import cancels the import.
 class TFADIF : public QDialog {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
     bool importing() const;
 
 signals:
-    // The import ended (whole file, failure or cancel); the text tells the operator the counts.
+    // The import ended (whole file, failure or cancel); the text tells the operator the counts,
+    // in the language of the interface.
     void importFinished(const QString &summary, bool failed);
 
 protected:

@@ -440,10 +440,12 @@ void TLog::exportADIF(bool lastOnly)
 {
     const AdifExportResult result = ExportADIF(lastOnly);
     BLogEntierClick();
-    QString text = QStringLiteral("%1 QSO exporté(s) dans %2").arg(result.written).arg(QDir::toNativeSeparators(result.path));
+    const Captions captions(kSection);
+    QString text = captions.text(QStringLiteral("LExportes"))
+                       .arg(QString::number(result.written), QDir::toNativeSeparators(result.path));
     if (!result.markError.isEmpty()) {
         reportFailure(result.markError);
-        text += QStringLiteral("\nCes QSO n'ont pas pu être marqués comme exportés : %1").arg(result.markError);
+        text += QLatin1Char('\n') + captions.text(QStringLiteral("LNonMarques")).arg(result.markError);
     }
     showInformation(QStringLiteral("ExportDone"), text, !result.markError.isEmpty());
 }

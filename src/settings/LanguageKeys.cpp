@@ -49,7 +49,7 @@ std::vector<LanguageSection> build()
         "MenuQSONonExport", "MenuQSONonExportH", "MenuADIF", "MenuADIFH", "MenuImportADIF",
         "MenuImportADIFH", "MenuExportADIF", "MenuExportADIFH", "MenuExportADIFDernier",
         "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
-        "RSTr", "QSLs", "QSLr"
+        "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques"
      }},
     {"ModifQSO",
      {
@@ -63,7 +63,8 @@ std::vector<LanguageSection> build()
      }},
     {"ADIF",
      {
-        "FenCap", "BRecherche"
+        "FenCap", "BRecherche", "BAnnuler", "BAnnulerH", "LFichier", "LImportes", "LIgnores",
+        "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide"
      }},
     {"StatsGen",
      {

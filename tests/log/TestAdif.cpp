@@ -26,6 +26,12 @@ QByteArray fixture(const QString &name)
     return f.readAll();
 }
 
+// The operator's message at the end, in the configured language (French here).
+QString summaryOf(const AdifImport &import)
+{
+    return import.summaryText(AdifImportTexts::fromLanguageFile());
+}
+
 // Every record of the bytes as "NAME=value;NAME=value", records joined by " | ".
 QString readAll(const QByteArray &bytes, AdifReader::Status *last = nullptr, bool *unterminated = nullptr)
 {
@@ -236,8 +242,8 @@ void TestAdif::importFiles()
     }
     QVERIFY2(import.summary().error.isEmpty(), qPrintable(import.summary().error));
     QCOMPARE(rows(*m_db), expected);
-    QVERIFY2(import.summaryText().contains(summary), qPrintable(import.summaryText()));
-    QVERIFY(import.summaryText().contains(file));
+    QVERIFY2(summaryOf(import).contains(summary), qPrintable(summaryOf(import)));
+    QVERIFY(summaryOf(import).contains(file));
     // No duplicate check: a second import doubles the QSOs.
     QCOMPARE(this->import(kFixtures + file).imported, expected.size());
     QCOMPARE(m_db->count(), 2 * expected.size());
@@ -328,8 +334,8 @@ void TestAdif::badFiles()
     }
     QCOMPARE(import.summary().imported, imported);
     QCOMPARE(m_db->count(), imported);
-    QVERIFY2(import.summaryText().contains(message), qPrintable(import.summaryText()));
-    QVERIFY(import.summaryText().contains(QStringLiteral("%1 QSO").arg(imported)));
+    QVERIFY2(summaryOf(import).contains(message), qPrintable(summaryOf(import)));
+    QVERIFY(summaryOf(import).contains(QStringLiteral("%1 QSO").arg(imported)));
 }
 
 void TestAdif::unreadableFile()
@@ -364,8 +370,8 @@ void TestAdif::cancelKeepsWhatWasInserted()
     import.cancel();
     QVERIFY(!import.step(3));
     QCOMPARE(m_db->count(), 3);
-    QVERIFY2(import.summaryText().contains(QString::fromUtf8("annulé après 3 enregistrement(s) sur 10")),
-             qPrintable(import.summaryText()));
+    QVERIFY2(summaryOf(import).contains(QString::fromUtf8("annulé après 3 enregistrement(s) sur 10")),
+             qPrintable(summaryOf(import)));
 }
 
 void TestAdif::exportLine_data()
