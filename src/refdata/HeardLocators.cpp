@@ -3,6 +3,7 @@
 #include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/PlainText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,14 @@ QString LookupHeardLocator(const QString &call)
     return QString();
 }
 
+QString HeardLocatorLine(const QString &call, const QString &text)
+{
+    // One line whatever the air brought: no line breaks, no second "=" in the call, short fields.
+    QString name = PlainLineText(call, HeardFieldLength);
+    name.replace(QLatin1Char('='), QChar::ReplacementCharacter);
+    return name + QLatin1Char('=') + PlainLineText(text, HeardFieldLength) + QLatin1Char('\n');
+}
+
 void AppendHeardLocator(const QString &call, const QString &text)
 {
     const QString path = locatorsPath();
@@ -31,7 +40,7 @@ void AppendHeardLocator(const QString &call, const QString &text)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray line = (call + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8();
+    const QByteArray line = HeardLocatorLine(call, text).toUtf8();
     if (file.write(line) != line.size())
         throw KelvoranError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
 }

@@ -24,6 +24,7 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Network", "CBUDP", "1"},
     {"Network", "Adresse", "127.0.0.1"},
     {"Network", "Port", "2237"},
+    {"UDP", "ListenAddress", "127.0.0.1"},
 }};
 
 } // namespace
