@@ -5,6 +5,7 @@
 #include "wsjtx/UdpLog.h"
 #include "wsjtx/WsjtxReceiver.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <cstdio>
 #include <utility>
@@ -143,7 +144,10 @@ void WsjtxLink::appendLog(const QString &line) { addLogEntry({line, std::nullopt
 void WsjtxLink::readPending(QUdpSocket *socket)
 {
     QByteArray buffer;
-    for (int budget = SliceDatagrams; budget > 0 && socket->hasPendingDatagrams(); --budget) {
+    QElapsedTimer slice;
+    slice.start();
+    for (int budget = SliceDatagrams; budget > 0 && !slice.hasExpired(SliceMs) && socket->hasPendingDatagrams();
+         --budget) {
         const qint64 size = socket->pendingDatagramSize();
         buffer.resize(qMax<qint64>(size, 0));
         QHostAddress source;

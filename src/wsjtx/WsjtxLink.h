@@ -45,7 +45,10 @@ public:
 
     static constexpr int PeerSilenceMs = 30000;  // two missed heartbeats of WSJT-X
     static constexpr int RefusalLineMs = 10000;
-    static constexpr int SliceDatagrams = 32;    // handled per turn of the event loop
+    // Handled per turn of the event loop: at most this many, and none started after SliceMs, so
+    // that input and painting keep going through a flood.
+    static constexpr int SliceDatagrams = 64;
+    static constexpr int SliceMs = 10;
     static constexpr int MaxLogLines = 2000;     // kept per period; the oldest go first
 
     explicit WsjtxLink(QObject *parent = nullptr) : WsjtxLink(Ports{}, parent) {}
