@@ -244,6 +244,20 @@ int flood(ReferenceLookup &reference, TileCounts &counts, const QStringList &cal
 
     QElapsedTimer clock;
     clock.start();
+    // A frozen GUI thread reports nothing: a monitor thread says every ten seconds how long the
+    // event loop has been silent and how much memory is held, until the end (at most 5 minutes
+    // after the sender stops).
+    std::atomic<qint64> lastAnswer{0};
+    std::atomic<bool> finished{false};
+    QThread *monitor = QThread::create([&] {
+        for (int t = 10; !finished && t <= seconds + 300; t += 10) {
+            for (int i = 0; i < 100 && !finished; ++i)
+                QThread::msleep(100);
+            if (!finished)
+                std::printf("flood: t=%d s, GUI event loop silent for %lld ms, resident %ld KiB\n", t,
+                            static_cast<long long>(clock.elapsed() - lastAnswer.load()), residentKiB());
+        }
+    });
     std::vector<qint64> late;
     long rssStart = residentKiB(), rssMax = rssStart;
     qint64 last = 0;
@@ -252,6 +266,7 @@ int flood(ReferenceLookup &reference, TileCounts &counts, const QStringList &cal
         const qint64 now = clock.elapsed();
         late.push_back(qMax<qint64>(0, now - last - 50));
         last = now;
+        lastAnswer = now;
         if (late.size() % 20 == 0)
             rssMax = std::max(rssMax, residentKiB());
     });
@@ -268,9 +283,13 @@ int flood(ReferenceLookup &reference, TileCounts &counts, const QStringList &cal
     probe.start(50);
     finish.start(100);
     sender->start();
+    monitor->start();
     loop.exec();
+    finished = true;
     sender->wait();
+    monitor->wait();
     delete sender;
+    delete monitor;
     rssMax = std::max(rssMax, residentKiB());
     std::sort(late.begin(), late.end());
     std::printf("flood: %lld decodes sent in %d s (%d/s); %lld reached the link, %lld tiles drawn, %d errors; "
