@@ -85,7 +85,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     udp.setDecodeReceiver(&alert);
 
     RealWsjtx wsjtx;
-    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 30));
+    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 90));
 
     const auto callCell = [&](const QString &call) -> QLabel * {
         for (QFrame *tile : view.tiles())

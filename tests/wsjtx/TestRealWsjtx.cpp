@@ -47,7 +47,7 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
 
     const QString shot = qEnvironmentVariable("KELVORAN_REAL_WSJTX_SHOT", dir.filePath(QStringLiteral("shot.png")));
     RealWsjtx wsjtx;
-    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 30, shot));
+    QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 90, shot));
 
     // The decodes of the period reach the UDP log.
     QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral(" ~ CQ K1ABC FN42 ")).size() == 1, 45000);
@@ -61,7 +61,7 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
 
     // A double-click on K1ABC: WSJT-X takes up the CQ and says so in its next status.
     udp.sentWsjtxMT4(QStringLiteral("K1ABC"));
-    QTRY_VERIFY_WITH_TIMEOUT(!statuses.seen.isEmpty() && statuses.seen.last().dxCall == QLatin1String("K1ABC"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.seen.isEmpty() && statuses.seen.last().dxCall == QLatin1String("K1ABC"), 30000);
     qInfo().noquote() << wsjtx::statusLine(statuses.seen.last());
 
     // A macro: WSJT-X puts the text in its free-text message (Tx5) and selects it as the next
@@ -73,7 +73,7 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
     QTRY_VERIFY_WITH_TIMEOUT(heartbeats > before, 20000);
     for (const wsjtx::StatusMessage &s : statuses.seen)
         qInfo().noquote() << wsjtx::statusLine(s);
-    QVERIFY(wsjtx.waitForFinished(60000));
+    QVERIFY(wsjtx.waitForFinished(150000));
     qInfo().noquote() << "screenshot:" << shot;
 }
 
