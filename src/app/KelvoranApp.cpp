@@ -11,6 +11,7 @@
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
 #include "log/LogDatabase.h"
+#include "log/LogHealth.h"
 #include "log/LogSchema.h"
 #include "log/TContact.h"
 #include "log/TFqso.h"
@@ -24,6 +25,8 @@
 #include "online/TFweb.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/ColorTexts.h"
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
@@ -34,6 +37,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -42,6 +46,8 @@ KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
 KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
+    if (m_logCheck)
+        m_logCheck->wait(); // the check only reads and ends on its own
     // Nothing may reach a window or the board while they go.
     if (m_link) {
         m_link->setDecodeReceiver(nullptr);
@@ -66,10 +72,18 @@ KelvoranApp::~KelvoranApp()
 void KelvoranApp::createWindows()
 {
     // A first start lays down an empty log; a failure shows again at the log's first use.
+    const QString logPath = AppPaths::file(QLatin1String(AppPaths::LogDb));
     try {
-        ensureLogDatabase(AppPaths::file(QLatin1String(AppPaths::LogDb)));
+        ensureLogDatabase(logPath);
     } catch (const KelvoranError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    }
+    LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
+    startLogCheck(logPath);
+    try {
+        EnsureHeardLocatorsFile();
+    } catch (const KelvoranError &e) {
+        m_startProblems << e.message();
     }
 
     // The creation order matters: later windows read what earlier ones set up.
@@ -85,6 +99,46 @@ void KelvoranApp::createWindows()
     connectAlertBoard();
     wireMenu();
     wireWindows();
+}
+
+void KelvoranApp::startLogCheck(const QString &path)
+{
+    // Away from the GUI thread: a large log takes a while to read through. Until the check
+    // ends, writes to the log are refused with a message.
+    LogHealth::markChecking(path);
+    QPointer<KelvoranApp> self(this);
+    m_logCheck.reset(QThread::create([self, path] {
+        const LogCheck check = checkLogFile(path);
+        QMetaObject::invokeMethod(qApp, [self, check] {
+            if (self)
+                self->logChecked(check);
+        }, Qt::QueuedConnection);
+    }));
+    m_logCheck->start();
+}
+
+void KelvoranApp::logChecked(const LogCheck &check)
+{
+    LogHealth::record(check);
+    if (check.outcome == LogCheck::Outcome::Ok)
+        return;
+    if (check.outcome == LogCheck::Outcome::Busy) {
+        // Checked again until the other program lets go; said once.
+        QTimer::singleShot(kLogBusyRecheckMs, this, [this, path = check.path] {
+            if (m_logCheck)
+                m_logCheck->wait();
+            startLogCheck(path);
+        });
+        if (m_logBusyTold)
+            return;
+        m_logBusyTold = true;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), check.operatorMessage(),
+                                QMessageBox::Ok, m_windows.FKelvoran);
+    box->setObjectName(QStringLiteral("LogCheckMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void KelvoranApp::createContactWindow()
@@ -200,7 +254,16 @@ void KelvoranApp::connectAlertBoard()
     // Direct calls: their failures must reach the UDP window's "ERROR : " line before any tile.
     AlertBoard::Hooks hooks;
     hooks.languageCode = [] { return LanguageCode(); };
-    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
+    // A heard locator that cannot be kept costs only that line: the operator is told once, the
+    // decode still makes its tile.
+    hooks.appendHeardLocator = [this](const QString &call, const QString &text) {
+        try {
+            EnsureHeardLocatorsFile();
+            AppendHeardLocator(call, text);
+        } catch (const KelvoranError &e) {
+            tellOnce(QStringLiteral("heard-locators"), e.message() + QStringLiteral(" (heard locators are not kept)"));
+        }
+    };
     hooks.answerToMe = [this](const QString &call, const QString &third) { m_windows.Fqso->answerToMe(call, third); };
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     AlertBoard *board = m_alert.board.get();
@@ -258,9 +321,32 @@ void KelvoranApp::wireMenu()
     main->setStartupWindow(TFKelvoran::InfoOn, m_windows.FHamQthInfo);
 }
 
+void KelvoranApp::tellOnce(const QString &what, const QString &message)
+{
+    if (m_told.contains(what))
+        return;
+    m_told.insert(what);
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message, QMessageBox::Ok,
+                                m_windows.FKelvoran);
+    box->setObjectName(QStringLiteral("OperatorNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void KelvoranApp::showMainWindow()
 {
     m_windows.FKelvoran->show();
+    // What start-up had to make do with, said once: unreadable colours, a missing language file
+    // or captions, a heard-locators file that could not be made.
+    QStringList problems = m_startProblems;
+    problems << ColorTexts::instance().takeProblems();
+    const QString language = Captions::languageFileProblem();
+    if (!language.isEmpty())
+        problems << language;
+    if (!problems.isEmpty())
+        tellOnce(QStringLiteral("start"), problems.join(QLatin1Char('\n')));
     // Parse the prefix patterns once the window has been painted, not on the first decode of the
     // session (about 0.1 s).
     QTimer::singleShot(200, this, [] {

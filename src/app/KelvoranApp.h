@@ -2,9 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <memory>
 
 class AlertBoard;
+class QThread;
+struct LogCheck;
 class BoardView;
 class LogTileCounts;
 class ProgramReference;
@@ -56,6 +60,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A warning the operator sees once per run for each kind of trouble (non-modal).
+    void tellOnce(const QString &what, const QString &message);
+    void startLogCheck(const QString &path);
+    void logChecked(const LogCheck &check);
     void createContactWindow();
     void createLogWindow();
     void createHamQthWindow();
@@ -67,7 +75,13 @@ private:
     void wireMenu();
     void wireWindows();
 
+    static constexpr int kLogBusyRecheckMs = 10000;
+
     AppWindows m_windows;
+    std::unique_ptr<QThread> m_logCheck; // the log's start-up check, away from the GUI thread
+    bool m_logBusyTold = false;
+    QStringList m_startProblems;
+    QSet<QString> m_told;
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.

@@ -1,6 +1,7 @@
 #include "log/CurrentQso.h"
 
 #include "log/LogDatabase.h"
+#include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDatabase>
@@ -22,6 +23,7 @@ CurrentQso &CurrentQso::program()
 
 void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &qso)
 {
+    LogHealth::requireWritable(connection.path()); // a damaged log is never written
     connection.open();
     QSqlDatabase db = connection.database();
     if (!db.transaction())

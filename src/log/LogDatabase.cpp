@@ -1,5 +1,6 @@
 #include "log/LogDatabase.h"
 
+#include "log/LogHealth.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 
@@ -134,7 +135,8 @@ bool logStartupFailure(const QString &path, QString *error)
         if (!db.isValid()) {
             fatal = true;
         } else {
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            // No wait for another program's lock here: the start-up check reports a busy log.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
             db.setDatabaseName(databaseUri(path, false));
             bool ok = db.open();
             QSqlError failure = db.lastError();
@@ -229,7 +231,9 @@ void LogConnection::open()
     if (!QSqlDatabase::isDriverAvailable(kDriver))
         throw KelvoranError(QStringLiteral("SQLite driver not available"));
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? database() : QSqlDatabase::addDatabase(kDriver, m_name);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs);
+    // No wait while another program holds the log locked (told to the operator at start).
+    const int busyTimeoutMs = LogHealth::isBusy(m_path) ? 0 : m_options.busyTimeoutMs;
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (m_options.readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);

@@ -1,5 +1,6 @@
 #include "log/LogResultSet.h"
 
+#include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDriver>
@@ -359,6 +360,7 @@ void LogResultSet::applyUpdates()
     fetchAll(); // the open read ends before this connection writes
     if (m_posted.isEmpty() && m_inserted.empty() && m_deleted.isEmpty())
         return;
+    LogHealth::requireWritable(m_connection->path()); // a damaged log is never written
     m_connection->open();
     writePending();
 }

@@ -207,6 +207,6 @@ void TContact::statusReceived(const wsjtx::StatusMessage &status)
 
 void TContact::closeEvent(QCloseEvent *event)
 {
-    SaveWindowGeometry(this, QStringLiteral("Contact"), QStringLiteral("AFenContact"));
+    runGuarded(this, [this] { SaveWindowGeometry(this, QStringLiteral("Contact"), QStringLiteral("AFenContact")); });
     event->accept();
 }

@@ -165,7 +165,7 @@ void TFqso::showEvent(QShowEvent *event)
 
 void TFqso::closeEvent(QCloseEvent *event)
 {
-    SaveWindowGeometry(this, kSection, QStringLiteral("AFenQso"));
+    runGuarded(this, [this] { SaveWindowGeometry(this, kSection, QStringLiteral("AFenQso")); });
     event->accept();
 }
 

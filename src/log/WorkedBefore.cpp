@@ -1,5 +1,6 @@
 #include "log/WorkedBefore.h"
 
+#include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 
 #include <sqlite3.h>
@@ -42,6 +43,23 @@ void WorkedBefore::setPath(const QString &path)
 }
 
 int WorkedBefore::count(const QString &statement, const Binds &binds)
+{
+    // Another program holds the log locked: waiting for it at every decode would freeze the
+    // board, so nothing is counted until the next check finds the log free.
+    if (LogHealth::isBusy(m_connection.path()))
+        return 0;
+    try {
+        return countOrThrow(statement, binds);
+    } catch (const KelvoranError &) {
+        // The operator has been told the log is damaged: the board keeps showing decodes, with
+        // what the file can no longer answer counted as nothing.
+        if (LogHealth::isDamaged(m_connection.path()))
+            return 0;
+        throw;
+    }
+}
+
+int WorkedBefore::countOrThrow(const QString &statement, const Binds &binds)
 {
     m_connection.open();
     sqlite3 *db = nativeLogHandle(m_connection.database());

@@ -35,6 +35,7 @@ public:
 private:
     using Binds = std::vector<std::pair<const char *, QString>>;
     int count(const QString &statement, const Binds &binds);
+    int countOrThrow(const QString &statement, const Binds &binds);
     static void checkColumn(const QString &column);
 
     LogConnection m_connection;

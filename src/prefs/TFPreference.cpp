@@ -9,6 +9,7 @@
 #include "settings/WindowSupport.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -416,6 +417,23 @@ void TFPreference::BSauveConfigClick()
     close();
 }
 
+QString TFPreference::passwordNotSavedText(const QString &storeError)
+{
+    QString text = QStringLiteral("The HamQTH password could not be saved: no secret service answered (%1). "
+                                  "The new password was not written to the configuration file.")
+                       .arg(storeError);
+    // An older password left in the configuration stays there: say so, and keep the file private.
+    IniFile config = openConfig();
+    if (config.holdsSecret()) {
+        QFile::setPermissions(config.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        text += QStringLiteral(" An older HamQTH password is still stored in clear in \"%1\" (key SHamQTHPass), "
+                               "readable by you only; it is used for look-ups until the secret store holds one. "
+                               "Empty the password field and save to remove it.")
+                    .arg(config.path());
+    }
+    return text;
+}
+
 void TFPreference::savePassword(const QString &callsign, const QString &password, bool passwordWasInFile)
 {
     auto dropFromFile = [] {
@@ -436,9 +454,7 @@ void TFPreference::savePassword(const QString &callsign, const QString &password
             runGuarded(nullptr, dropFromFile);
             return;
         }
-        showError(nullptr, QStringLiteral("The HamQTH password could not be saved: no secret service answered (%1). "
-                                          "It was not written to the configuration file.")
-                               .arg(r.error));
+        showError(nullptr, passwordNotSavedText(r.error));
     });
 }
 

@@ -49,6 +49,7 @@ private:
     void loadCaptions();
     void loadPasswordFromStore(const QString &callsign);
     void savePassword(const QString &callsign, const QString &password, bool passwordWasInFile);
+    static QString passwordNotSavedText(const QString &storeError);
     void onTabShown(int index);
 
     std::optional<std::pair<int, bool>> m_pendingPick;

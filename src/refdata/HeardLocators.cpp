@@ -4,7 +4,9 @@
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 #include "settings/PlainText.h"
+#include "settings/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -37,10 +39,17 @@ void AppendHeardLocator(const QString &call, const QString &text)
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    AppendToFileSafely(path, HeardLocatorLine(call, text).toUtf8());
+}
+
+void EnsureHeardLocatorsFile()
+{
+    const QString path = locatorsPath();
+    if (QFileInfo(path).isFile())
+        return;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw KelvoranError(QStringLiteral("Cannot create the folder \"%1\"").arg(QFileInfo(path).absolutePath()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray line = HeardLocatorLine(call, text).toUtf8();
-    if (file.write(line) != line.size())
-        throw KelvoranError(QStringLiteral("Cannot write file \"%1\": %2").arg(path, file.errorString()));
+        throw KelvoranError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
 }

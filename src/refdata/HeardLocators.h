@@ -17,3 +17,7 @@ QString HeardLocatorLine(const QString &call, const QString &text);
 
 // Appends "CALL=TEXT" (HeardLocatorLine). The file must already exist: a missing file throws KelvoranError.
 void AppendHeardLocator(const QString &call, const QString &text);
+
+// Lays down the folder and an empty heard-locators file when either is missing (start-up, and
+// before each append). Throws KelvoranError when they cannot be made.
+void EnsureHeardLocatorsFile();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/FileStamp.h" // FileStamp, once defined here
+
 // Text helpers shared by the reference-data files.
 
 // Splits a text into fields: fields are separated by runs of characters up to and including
@@ -23,17 +25,3 @@ QStringList SplitStateValue(const QString &value);
 QStringList ReadTextLines(const QString &path);
 QStringList SplitTextLines(const QString &text);
 
-// Size, modification time (to the nanosecond) and identity of a file, to see that it changed
-// on disk, also when it is replaced by another file. One system call.
-struct FileStamp {
-    bool exists = false;
-    qint64 size = -1;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    static FileStamp of(const QString &path);
-    static FileStamp of(const QByteArray &encodedPath);
-    bool operator==(const FileStamp &other) const = default;
-};

@@ -1,15 +1,56 @@
 #include "settings/Captions.h"
 
+#include "settings/AppPaths.h"
+#include "settings/BuiltinCaptions.h"
 #include "settings/Settings.h"
+
+#include <QFileInfo>
+
+namespace {
+const IniFile &builtin()
+{
+    static const IniFile file = [] {
+        IniFile f;
+        f.parse(QString::fromUtf8(kBuiltinCaptions));
+        return f;
+    }();
+    return file;
+}
+} // namespace
 
 Captions::Captions(const QString &section) : m_section(section), m_file(openLanguage()) {}
 
 QString Captions::text(const QString &key, const QString &defaultValue) const
 {
-    return m_file.readText(m_section, key, defaultValue);
+    if (m_file.hasKey(m_section, key))
+        return m_file.readText(m_section, key, defaultValue);
+    return builtin().readText(m_section, key, defaultValue);
 }
 
 QString Captions::shared(const QString &key) const
 {
-    return m_file.readText(QStringLiteral("Generale"), key, QString());
+    if (m_file.hasKey(QStringLiteral("Generale"), key))
+        return m_file.readText(QStringLiteral("Generale"), key, QString());
+    return builtin().readText(QStringLiteral("Generale"), key, QString());
+}
+
+QString Captions::languageFileProblem()
+{
+    const QString path = AppPaths::languageFile(LanguageCode());
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The language file \"%1\" is missing; the built-in French captions are shown.")
+            .arg(path);
+    const IniFile file(path);
+    const QString main = QStringLiteral("Main");
+    QStringList missing;
+    for (const QString &key : builtin().keyNames(main))
+        if (!file.hasKey(main, key))
+            missing << key;
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("The language file \"%1\" lacks %2 caption(s) of the main window ([Main] %3); "
+                          "the built-in French captions stand in for them.")
+        .arg(path)
+        .arg(missing.size())
+        .arg(missing.mid(0, 5).join(QStringLiteral(", ")) + (missing.size() > 5 ? QStringLiteral(", ...") : QString()));
 }

@@ -1,5 +1,6 @@
 #include "settings/ColorTexts.h"
 
+#include "settings/ColorText.h"
 #include "settings/IniFile.h"
 
 namespace {
@@ -32,14 +33,37 @@ QString ColorTexts::keyName(ColorKey key) { return QString::fromLatin1(kKeys[int
 
 QString ColorTexts::resetValue(ColorKey key) { return QString::fromLatin1(kKeys[int(key)].reset); }
 
+void ColorTexts::load(const IniFile &config, ColorKey key)
+{
+    QString &held = m_texts[size_t(key)];
+    if (!tryTextToColor(held))
+        held = resetValue(key); // nothing usable held yet: the default colour
+    const QString text = config.readText(kSection, keyName(key), held);
+    if (tryTextToColor(text)) {
+        held = text;
+        return;
+    }
+    // A colour that cannot be read would fail every tile: the held colour stays, and the
+    // operator is told once what was wrong.
+    m_problems << QStringLiteral("[%1] %2=%3 is not a colour; \"%4\" is used instead.")
+                      .arg(kSection, keyName(key), text, held);
+}
+
 void ColorTexts::loadAlertColors(const IniFile &config)
 {
     for (int i = 0; i < int(ColorKey::ECoulContactFond); ++i)
-        m_texts[i] = config.readText(kSection, keyName(ColorKey(i)), m_texts[i]);
+        load(config, ColorKey(i));
 }
 
 void ColorTexts::loadContactColors(const IniFile &config)
 {
     for (ColorKey key : {ColorKey::ECoulContactFond, ColorKey::ECoulContactText})
-        m_texts[size_t(key)] = config.readText(kSection, keyName(key), m_texts[size_t(key)]);
+        load(config, key);
+}
+
+QStringList ColorTexts::takeProblems()
+{
+    QStringList problems;
+    problems.swap(m_problems);
+    return problems;
 }

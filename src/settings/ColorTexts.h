@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class IniFile;
@@ -25,13 +26,20 @@ public:
     void setText(ColorKey key, const QString &text) { m_texts[size_t(key)] = text; }
 
     // Reads the nineteen alert colours (main window), each with the held text as default.
+    // A text that names no colour keeps the held colour (the default one when none is held)
+    // and is noted among the problems.
     void loadAlertColors(const IniFile &config);
     // Reads the two contact-window colours, each with the held text as default.
     void loadContactColors(const IniFile &config);
+    // What was wrong with the colours read since the last call, one line each.
+    QStringList takeProblems();
 
     static QString keyName(ColorKey key);
     static QString resetValue(ColorKey key);
 
 private:
+    void load(const IniFile &config, ColorKey key);
+
     std::array<QString, ColorKeyCount> m_texts;
+    QStringList m_problems;
 };

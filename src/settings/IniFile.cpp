@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 IniFile::IniFile(const QString &path) { open(path); }
 
@@ -197,6 +197,18 @@ QString IniFile::serialized() const
     return out;
 }
 
+void IniFile::setSecretKey(const QString &section, const QString &key)
+{
+    m_secretSection = section;
+    m_secretKey = key;
+}
+
+bool IniFile::holdsSecret() const
+{
+    const Line *line = m_secretKey.isEmpty() ? nullptr : findLine(m_secretSection, m_secretKey);
+    return line && !line->value.isEmpty();
+}
+
 void IniFile::endUpdate()
 {
     if (m_updateDepth > 0 && --m_updateDepth == 0)
@@ -207,12 +219,8 @@ void IniFile::save() const
 {
     if (m_updateDepth > 0)
         return;
-    // Written beside the old file and renamed over it, so that a crash or a full disk never
-    // leaves a truncated configuration.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, file.errorString()));
-    const QByteArray bytes = serialized().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(m_path, file.errorString()));
+    // Written beside the old file and renamed over it only when every byte reached the disk, so
+    // that a crash or a full disk never leaves a truncated configuration.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    WriteFileSafely(m_path, serialized().toUtf8(), holdsSecret() ? ownerOnly : QFileDevice::Permissions());
 }

@@ -37,6 +37,11 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString &section) const;
 
+    // A key whose value is a secret: while it holds a value, every write leaves the file readable
+    // by its owner only (mode 0600, whatever the umask).
+    void setSecretKey(const QString &section, const QString &key);
+    bool holdsSecret() const;
+
     // The text the file would hold after the next write.
     QString serialized() const;
     void parse(const QString &text);
@@ -59,6 +64,7 @@ private:
     void save() const;
 
     QString m_path;
+    QString m_secretSection, m_secretKey;
     int m_updateDepth = 0;
     QStringList m_leadingComments;
     std::vector<Section> m_sections;

@@ -4,7 +4,8 @@
 
 class IniFile;
 
-// The configured language code: [Generale] Lang, "FR" when missing; read afresh at each call.
+// The configured language code: [Generale] Lang, "FR" when missing; read afresh whenever the
+// configuration file changed on disk (size, modification time, identity).
 QString LanguageCode();
 
 // Opens the configuration file (a fresh parse at each call).

@@ -40,7 +40,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
     QCOMPARE(w.size(), QSize(1024, 300));
     QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
     QCOMPARE(w.ownCallsign(), QString());
-    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), QString()); // no language file: empty captions
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), QStringLiteral("Log")); // no language file: built-in captions
 }
 
 void TestMainWindow::captionsFollowTheLanguage_data()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -41,9 +42,13 @@ void TestDataTree::copyFromData(const QString &relative)
 void TestDataTree::writeFile(const QString &relative, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(file(relative)).path());
-    QFile f(file(relative));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file renamed over the old one, as the program and most editors write: files read
+    // again when they change on disk see the change even within one tick of the file clock.
+    QSaveFile f(file(relative));
+    if (f.open(QIODevice::WriteOnly)) {
         f.write(content);
+        f.commit();
+    }
 }
 
 QByteArray TestDataTree::readFile(const QString &relative) const

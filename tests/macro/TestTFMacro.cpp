@@ -127,10 +127,10 @@ void TestTFMacro::typingIsUpperCaseAndLimited()
 void TestTFMacro::languageCaptions()
 {
     {
-        std::unique_ptr<TFMacro> w(makeWindow()); // no language file
+        std::unique_ptr<TFMacro> w(makeWindow()); // no language file: the built-in French captions
         QCOMPARE(control<QPushButton>(w.get(), "BValider")->text(), QStringLiteral("Valider"));
-        QCOMPARE(control<QPushButton>(w.get(), "BFreeText")->text(), QStringLiteral("Modifier"));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Macro"));
+        QCOMPARE(control<QPushButton>(w.get(), "BFreeText")->text(), QStringLiteral("Modifier les macros"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Macros"));
         QVERIFY(w->maximumWidth() <= 318 && w->maximumHeight() <= 233);
     }
     tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n");

@@ -23,6 +23,7 @@ private slots:
     void resetThenShowingTheLogTab();
     void savePutsThePasswordInTheStore();
     void saveWithoutSecretServiceKeepsThePasswordOutOfTheFile();
+    void leftoverPasswordWithoutSecretServiceIsToldAndPrivate();
     void captions();
 
 private:
@@ -130,6 +131,33 @@ void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile(
     QVERIFY(box);
     QVERIFY(box->text().contains(QStringLiteral("secret service")));
     QVERIFY(!box->text().contains(QStringLiteral("hunter2")));
+    box->close();
+}
+
+void TestPreferenceWindow::leftoverPasswordWithoutSecretServiceIsToldAndPrivate()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\nSHamQTHPass=legacy\n");
+    const QString path = tree.file(QStringLiteral("init/Kelvoran.ini"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther));
+    m_store->available = false;
+    auto *w = new TFPreference;
+    control<QLineEdit>(w, "Edit14")->setText(QStringLiteral("hunter2"));
+    control<QPushButton>(w, "BSauveConfig")->click();
+    // The old password is still in the file: the message says so, and only the owner can read it.
+    QVERIFY(QString::fromUtf8(tree.readFile(QStringLiteral("init/Kelvoran.ini"))).contains(QStringLiteral("legacy")));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+    QMessageBox *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
+            box = b;
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(QStringLiteral("still stored")) && box->text().contains(path), qPrintable(box->text()));
+    QVERIFY(!box->text().contains(QStringLiteral("legacy")) && !box->text().contains(QStringLiteral("hunter2")));
     box->close();
 }
 

@@ -3,6 +3,7 @@
 #include "settings/KelvoranError.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -15,6 +16,7 @@ private slots:
     void failedWriteLeavesNoFile();
     void failedWriteKeepsOldFile();
     void groupedWrites();
+    void secretKeepsTheFilePrivate();
 };
 
 void TestIniFile::readingRules_data()
@@ -154,6 +156,24 @@ void TestIniFile::groupedWrites()
     ini.writeText(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("x"));
     QVERIFY_THROWS_EXCEPTION(KelvoranError, failing.commit());
     QVERIFY(!QFile::exists(tree.file(QStringLiteral("init/Kelvoran.ini"))));
+}
+
+void TestIniFile::secretKeepsTheFilePrivate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("k.ini"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const mode_t old = ::umask(0022);
+    IniFile file(path);
+    file.setSecretKey(QStringLiteral("Station"), QStringLiteral("SHamQTHPass"));
+    file.writeText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QStringLiteral("F4ABC"));
+    const bool readableByOthers = QFile::permissions(path) & QFileDevice::ReadOther;
+    file.writeText(QStringLiteral("Station"), QStringLiteral("SHamQTHPass"), QStringLiteral("x"));
+    const QFileDevice::Permissions withSecret = QFile::permissions(path);
+    ::umask(old);
+    QVERIFY(readableByOthers); // no secret: the umask decides
+    QCOMPARE(withSecret & others, QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

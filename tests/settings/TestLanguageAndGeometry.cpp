@@ -63,11 +63,21 @@ void TestLanguageAndGeometry::captionsFallBack()
     tree.copyFromData(QStringLiteral("lang"));
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n");
     QCOMPARE(Captions(QStringLiteral("preference")).text(QStringLiteral("fencap")).isEmpty(), false);
-    // A code without a folder: empty texts, except the defaults a window names.
+    QVERIFY(Captions::languageFileProblem().isEmpty());
+    // A code without a folder: the built-in French captions, the defaults a window names for the
+    // rest, and the operator is told.
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=IT\n");
     const Captions macro(QStringLiteral("macro"));
     QCOMPARE(macro.text(QStringLiteral("BLogEnter")), QString());
-    QCOMPARE(macro.text(QStringLiteral("FenCap"), QStringLiteral("Macro")), QStringLiteral("Macro"));
+    QCOMPARE(macro.text(QStringLiteral("FenCap"), QStringLiteral("Macro")), QStringLiteral("Macros"));
+    QCOMPARE(macro.text(QStringLiteral("NoSuchKey"), QStringLiteral("Macro")), QStringLiteral("Macro"));
+    QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuIQuitter")), QStringLiteral("Quitter"));
+    QVERIFY(Captions::languageFileProblem().contains(tree.file(QStringLiteral("lang/IT/lang.kvl"))));
+    // A file without some keys of the main window: those come built in.
+    tree.writeFile(QStringLiteral("lang/IT/lang.kvl"), "[Main]\nMenuApplication=Applicazione\n");
+    QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuApplication")), QStringLiteral("Applicazione"));
+    QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuIQuitter")), QStringLiteral("Quitter"));
+    QVERIFY(Captions::languageFileProblem().contains(QStringLiteral("MenuIQuitter")));
     QCOMPARE(LanguageKeys::rowTitleKeys(QStringLiteral("SGQsoLigne"), 1), QStringList());
 }
 

@@ -1,0 +1,75 @@
+#include "settings/SafeFile.h"
+
+#include "settings/KelvoranError.h"
+
+#include <QFile>
+
+namespace {
+QString failureText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write \"%1\": %2. The file was not changed.").arg(path, reason);
+}
+} // namespace
+
+SafeFileWriter::SafeFileWriter(const QString &path, QFileDevice::Permissions permissions)
+    : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        fail(m_file.errorString());
+    if (permissions && !m_file.setPermissions(permissions))
+        fail(m_file.errorString());
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    if (!m_done)
+        m_file.cancelWriting();
+}
+
+void SafeFileWriter::fail(const QString &reason)
+{
+    const QString path = m_file.fileName();
+    m_done = true;
+    m_file.cancelWriting();
+    if (m_file.isOpen())
+        m_file.commit(); // cancelled: removes the temporary file, keeps the old one
+    throw KelvoranError(failureText(path, reason));
+}
+
+void SafeFileWriter::write(const QByteArray &bytes)
+{
+    if (m_file.write(bytes) != bytes.size())
+        fail(m_file.errorString());
+}
+
+void SafeFileWriter::commit()
+{
+    // The buffered tail goes to disk here, and its failure must stop the rename.
+    if (!m_file.flush())
+        fail(m_file.errorString());
+    m_done = true;
+    if (!m_file.commit())
+        throw KelvoranError(failureText(m_file.fileName(), m_file.errorString()));
+}
+
+void WriteFileSafely(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
+{
+    SafeFileWriter writer(path, permissions);
+    writer.write(bytes);
+    writer.commit();
+}
+
+void AppendToFileSafely(const QString &path, const QByteArray &bytes)
+{
+    // Unbuffered: what the system refuses shows at once, and nothing is left to flush later.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw KelvoranError(failureText(path, file.errorString()));
+    const qint64 oldSize = file.size();
+    if (file.write(bytes) == bytes.size())
+        return;
+    const QString reason = file.errorString();
+    file.close();
+    QFile::resize(path, oldSize); // a half line would corrupt the next reading
+    throw KelvoranError(failureText(path, reason));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QString>
+
+// Writing the operator's files so that a failure never costs the old content.
+//
+// SafeFileWriter writes a whole new file beside the old one and renames it over only when
+// every write and the final flush succeeded; any failure throws KelvoranError (naming the file
+// and the system's reason) and the old file stays as it was. Unlike a bare QSaveFile, the
+// buffered tail is flushed and checked before the rename: a full disk often shows only there.
+class SafeFileWriter {
+public:
+    // `permissions`, when given, is set on the new file whatever the umask (0600 for a file
+    // holding a secret).
+    explicit SafeFileWriter(const QString &path, QFileDevice::Permissions permissions = {});
+    ~SafeFileWriter(); // without commit(), the old file stays
+    SafeFileWriter(const SafeFileWriter &) = delete;
+    SafeFileWriter &operator=(const SafeFileWriter &) = delete;
+
+    void write(const QByteArray &bytes);
+    // Flushes, syncs and renames the new file over the old one.
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString &reason);
+
+    QSaveFile m_file;
+    bool m_done = false;
+};
+
+// The whole file at once through SafeFileWriter.
+void WriteFileSafely(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {});
+
+// Appends to an existing file; when any part of the write or the flush fails, the file is cut
+// back to its old length (no half line is left) and KelvoranError is thrown.
+void AppendToFileSafely(const QString &path, const QByteArray &bytes);

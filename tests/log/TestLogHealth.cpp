@@ -1,0 +1,179 @@
+// The log's start-up check on damaged copies of a real log, and what a damaged log still allows.
+#include "log/LogFixture.h"
+#include "log/LogHealth.h"
+#include "log/LogResultSet.h"
+#include "log/WorkedBefore.h"
+#include "settings/KelvoranError.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A log as the program leaves it: the table, some thousands of QSOs, the indexes, WAL folded back.
+QByteArray realLog(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/model.sqlite");
+    {
+        FixtureDb fixture(path);
+        fixture.createTable();
+        fixture.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 3000; ++i)
+            fixture.insert(qso(QStringLiteral("K%1AB").arg(i), QStringLiteral("20240101"), QStringLiteral("1200"),
+                               i % 2 ? QStringLiteral("20m") : QStringLiteral("40m"), QStringLiteral("FT8"),
+                               {{"GRIDSQUARE", QStringLiteral("FN%1").arg(i % 100, 2, 10, QLatin1Char('0'))}}));
+        fixture.exec(QStringLiteral("COMMIT"));
+    }
+    {
+        LogConnection connection(QStringLiteral("model"), path); // the program's indexes and WAL
+        connection.open();
+        QSqlQuery(connection.database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    return readAll(path);
+}
+
+} // namespace
+
+class TestLogHealth : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { LogHealth::forget(m_path); }
+    void checksDamagedCopies_data();
+    void checksDamagedCopies();
+    void lockedByAnotherProgramIsBusy();
+    void damagedLogRefusesWritesAndKeepsCounting();
+    void writesWaitForTheCheck();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QByteArray m_model;
+};
+
+void TestLogHealth::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_model = realLog(m_dir.path());
+    QVERIFY(m_model.size() > 64 * 1024);
+    m_path = m_dir.path() + QStringLiteral("/log.sqlite");
+}
+
+void TestLogHealth::checksDamagedCopies_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("copyKept");
+    QTest::addColumn<bool>("tableAdded");
+
+    const int ok = int(LogCheck::Outcome::Ok), damaged = int(LogCheck::Outcome::Damaged);
+    QTest::newRow("whole log") << m_model << ok << false << false;
+    QByteArray garbage = m_model;
+    for (int i = 0; i < 8192; ++i)
+        garbage[garbage.size() / 2 + i] = char(0x5A ^ i);
+    QTest::newRow("8 KiB of garbage in the middle") << garbage << damaged << true << false;
+    QTest::newRow("truncated to half") << m_model.left(m_model.size() / 2) << damaged << true << false;
+    QTest::newRow("not a database") << QByteArray("K1ABC=FN42\nW1AW=FN31\n").repeated(300) << damaged << true << false;
+    QTest::newRow("zero length gets the table") << QByteArray() << ok << false << true;
+}
+
+void TestLogHealth::checksDamagedCopies()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, outcome);
+    QFETCH(bool, copyKept);
+    QFETCH(bool, tableAdded);
+    for (const QString &old : QDir(m_dir.path()).entryList({QStringLiteral("log.sqlite*")}))
+        QFile::remove(m_dir.path() + QLatin1Char('/') + old);
+    writeAll(m_path, content);
+
+    const LogCheck check = checkLogFile(m_path);
+    QCOMPARE(int(check.outcome), outcome);
+    QCOMPARE(check.tableAdded, tableAdded);
+    QCOMPARE(!check.copyPath.isEmpty(), copyKept);
+    if (copyKept) {
+        QCOMPARE(readAll(check.copyPath), content);
+        const QString message = check.operatorMessage();
+        QVERIFY2(message.contains(m_path) && message.contains(check.copyPath) && !check.problem.isEmpty(),
+                 qPrintable(message));
+    }
+    if (tableAdded) {
+        FixtureDb fixture(m_path);
+        QCOMPARE(fixture.count(), 0);
+    }
+}
+
+void TestLogHealth::lockedByAnotherProgramIsBusy()
+{
+    writeAll(m_path, m_model);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const LogCheck check = checkLogFile(m_path);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(int(check.outcome), int(LogCheck::Outcome::Busy));
+    QVERIFY(check.copyPath.isEmpty());
+    QVERIFY(check.operatorMessage().contains(QStringLiteral("busy")));
+}
+
+void TestLogHealth::damagedLogRefusesWritesAndKeepsCounting()
+{
+    QByteArray garbage = m_model;
+    for (int i = 0; i < 8192; ++i)
+        garbage[garbage.size() / 2 + i] = char(0xA5 ^ i);
+    writeAll(m_path, garbage);
+    const LogCheck check = checkLogFile(m_path);
+    QCOMPARE(int(check.outcome), int(LogCheck::Outcome::Damaged));
+    LogHealth::record(check);
+
+    LogResultSet rows(m_path);
+    rows.open(QStringLiteral("SELECT * FROM adif WHERE CALL='K1AB'"));
+    const int row = rows.appendNewRow();
+    rows.setValue(row, QStringLiteral("CALL"), QStringLiteral("W1AW"));
+    try {
+        rows.post();
+        QFAIL("a QSO was written into a damaged log");
+    } catch (const KelvoranError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("damaged")) && e.message().contains(check.copyPath),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(m_path), garbage);
+
+    // The board's counts go on: what the file still answers is answered, the rest counts nothing.
+    WorkedBefore worked(m_path);
+    for (int i = 0; i < 3000; i += 7)
+        QVERIFY(worked.CountWorked(QStringLiteral("CALL"), QStringLiteral("K%1AB").arg(i), QStringLiteral("FT8"),
+                                   QString(), QString()) >= 0);
+}
+
+void TestLogHealth::writesWaitForTheCheck()
+{
+    writeAll(m_path, m_model);
+    LogHealth::markChecking(m_path);
+    LogResultSet rows(m_path);
+    rows.open(QStringLiteral("SELECT * FROM adif WHERE CALL='K1AB'"));
+    rows.setValue(0, QStringLiteral("MODE"), QStringLiteral("JT65"));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, rows.post());
+    LogHealth::record(checkLogFile(m_path));
+    rows.applyUpdates(); // the change stayed pending; written now
+    FixtureDb fixture(m_path);
+    QCOMPARE(fixture.count(QStringLiteral("MODE='JT65'")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestLogHealth)
+#include "TestLogHealth.moc"
