@@ -4,6 +4,12 @@
 // a burst of 100 decodes through the UDP window including drawing (offscreen platform), and
 // the resident memory over 5,000 decodes in 100 periods with the board cleared in between.
 // An optional argument names a PNG file that receives the board of one busy period.
+//
+// "--flood SECONDS RATE" measures a flood instead: a sender thread writes RATE decodes a second
+// to the link's 2237 binding for SECONDS, while the GUI thread runs the link, the board (cleared
+// by the one-second timer on the system clock, as in the program) and the UDP window. Reported:
+// the longest time the GUI thread's event loop did not answer (lateness of a 50 ms timer), its
+// 99th percentile, and the resident memory at the start, at its highest and at the end.
 #include "../common/ReconnectingCounts.h"
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
@@ -31,8 +37,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -167,6 +178,132 @@ long residentKiB()
     return -1;
 }
 
+int flood(ReferenceLookup &reference, TileCounts &counts, const QStringList &calls, int seconds, int rate)
+{
+    QWidget board;
+    board.resize(1600, 110);
+    board.show();
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
+    TFUDP udpWindow(udp);
+    udpWindow.show();
+    BoardView view(&board, {});
+    TilePlanner planner(reference, counts);
+    AlertBoard::Hooks hooks;
+    hooks.languageCode = [] { return QStringLiteral("EN"); };
+    hooks.appendHeardLocator = [](const QString &, const QString &) {};
+    AlertBoard alert(planner, hooks);
+    alert.setStationCall(QStringLiteral("Q9ME"));
+    alert.setFrequency(14074000);
+    alert.setMode(QStringLiteral("FT8"));
+    QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
+    QObject::connect(&alert, &AlertBoard::cleared, &view, &BoardView::ClearBoard);
+    QObject::connect(&alert, &AlertBoard::cleared, &udp, &WsjtxLink::clearLog);
+    udp.setDecodeReceiver(&alert);
+    int errors = 0;
+    udp.setErrorOutput([&](const QString &) { ++errors; });
+    qint64 decodes = 0, tiles = 0;
+    QObject::connect(&udp, &WsjtxLink::logLineAdded, [&](const QString &line) {
+        if (line.startsWith(QLatin1String("Decode:")))
+            ++decodes;
+    });
+    QObject::connect(&alert, &AlertBoard::tileReady, [&] { ++tiles; });
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, &alert, [&] { alert.Timer1Timer(); });
+    second.start(1000);
+
+    std::vector<QByteArray> pool;
+    for (int i = 0; i < 4000; ++i) {
+        const QString call = calls[i % calls.size()];
+        wsjtx::DecodeMessage d;
+        d.isNew = true;
+        d.mode = "~";
+        d.snr = -10;
+        d.deltaFrequency = quint32(200 + i % 2800);
+        d.message = QStringLiteral("CQ %1 %2").arg(call, gridOf(i));
+        pool.push_back(wsjtx::buildDecode(d));
+    }
+    const quint16 port = udp.boundPort(1);
+    std::atomic<bool> done{false};
+    std::atomic<qint64> sent{0};
+    QThread *sender = QThread::create([&] {
+        QUdpSocket socket;
+        socket.bind(QHostAddress::LocalHost, 0);
+        QElapsedTimer t;
+        t.start();
+        const qint64 total = qint64(seconds) * rate;
+        qint64 n = 0;
+        while (n < total) {
+            const qint64 due = qMin(total, t.nsecsElapsed() * rate / 1000000000);
+            for (; n < due; ++n)
+                socket.writeDatagram(pool[size_t(n) % pool.size()], QHostAddress::LocalHost, port);
+            QThread::msleep(1);
+        }
+        sent = n;
+        done = true;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    // A frozen GUI thread reports nothing: a monitor thread says every ten seconds how long the
+    // event loop has been silent and how much memory is held, until the end (at most 5 minutes
+    // after the sender stops).
+    std::atomic<qint64> lastAnswer{0};
+    std::atomic<bool> finished{false};
+    QThread *monitor = QThread::create([&] {
+        for (int t = 10; !finished && t <= seconds + 300; t += 10) {
+            for (int i = 0; i < 100 && !finished; ++i)
+                QThread::msleep(100);
+            if (!finished)
+                std::printf("flood: t=%d s, GUI event loop silent for %lld ms, resident %ld KiB\n", t,
+                            static_cast<long long>(clock.elapsed() - lastAnswer.load()), residentKiB());
+        }
+    });
+    std::vector<qint64> late;
+    long rssStart = residentKiB(), rssMax = rssStart;
+    qint64 last = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        late.push_back(qMax<qint64>(0, now - last - 50));
+        last = now;
+        lastAnswer = now;
+        if (late.size() % 20 == 0)
+            rssMax = std::max(rssMax, residentKiB());
+    });
+    QEventLoop loop;
+    qint64 doneAt = -1;
+    QTimer finish;
+    QObject::connect(&finish, &QTimer::timeout, [&] {
+        if (done && doneAt < 0)
+            doneAt = clock.elapsed();
+        if (doneAt >= 0 && clock.elapsed() - doneAt > 3000)
+            loop.quit();
+    });
+    last = clock.elapsed();
+    probe.start(50);
+    finish.start(100);
+    sender->start();
+    monitor->start();
+    loop.exec();
+    finished = true;
+    sender->wait();
+    monitor->wait();
+    delete sender;
+    delete monitor;
+    rssMax = std::max(rssMax, residentKiB());
+    std::sort(late.begin(), late.end());
+    std::printf("flood: %lld decodes sent in %d s (%d/s); %lld reached the link, %lld tiles drawn, %d errors; "
+                "%lld tiles on the board at the end\n",
+                static_cast<long long>(sent.load()), seconds, rate, static_cast<long long>(decodes),
+                static_cast<long long>(tiles), errors, static_cast<long long>(view.tiles().size()));
+    std::printf("flood: GUI event loop latency max %lld ms, p99 %lld ms, median %lld ms (%zu probes)\n",
+                static_cast<long long>(late.back()), static_cast<long long>(late[late.size() * 99 / 100]),
+                static_cast<long long>(late[late.size() / 2]), late.size());
+    std::printf("flood: resident memory start %ld KiB, highest %ld KiB, end %ld KiB\n", rssStart, rssMax,
+                residentKiB());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,6 +333,8 @@ int main(int argc, char **argv)
     WorkedBefore log;
     LogTileCounts prepared(log);
     ProgramReference kept;
+    if (argc > 3 && qstrcmp(argv[1], "--flood") == 0)
+        return flood(kept, prepared, calls, std::atoi(argv[2]), std::atoi(argv[3]));
     describe(kept, prepared, calls, 200); // warm the caches and statements
     const Figures fast = describe(kept, prepared, calls, 3000);
     std::printf("decode to tile description, kept look-ups and prepared counts: median %.1f us, p99 %.1f us\n",

@@ -84,6 +84,7 @@ int main(int argc, char **argv)
                 udp.IdUDPServer1UDPRead(d, 50000);
         }
         report("TFUDP: handler called directly, 1000 per period", 5000, t.nsecsElapsed());
+        udp.IdUDPServer1UDPRead(buildClose(), 50000); // the socket below is a WSJT-X started anew
 
         QUdpSocket wsjtx;
         wsjtx.bind(QHostAddress::LocalHost, 0);

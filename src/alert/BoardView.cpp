@@ -86,14 +86,48 @@ BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
 
 BoardView::~BoardView() { ClearBoard(); }
 
+void BoardView::makeRoom(QRect &geometry)
+{
+    if (geometry.left() + geometry.width() <= m_board->width())
+        return;
+    m_tiles.removeAll(QPointer<QFrame>());
+    const int step = qMax(1, geometry.width());
+    const int capacity = qMax(1, m_board->width() / step);
+    while (!m_tiles.isEmpty() && m_tiles.size() >= capacity) {
+        delete m_tiles.takeFirst().data();
+        ++m_hidden;
+        for (const auto &tile : std::as_const(m_tiles))
+            tile->move(tile->x() - step, tile->y());
+    }
+    geometry.moveLeft(m_tiles.isEmpty() ? 0 : m_tiles.last()->x() + step);
+    if (m_hidden == 0)
+        return;
+    if (!m_floodCount) {
+        m_floodCount = new QLabel(m_board);
+        m_floodCount->setObjectName(QStringLiteral("floodCount"));
+        m_floodCount->setTextFormat(Qt::PlainText);
+        m_floodCount->setAlignment(Qt::AlignCenter);
+        m_floodCount->setAutoFillBackground(true);
+    }
+    const QString text = QStringLiteral("+%1").arg(m_hidden);
+    m_floodCount->setText(text);
+    m_floodCount->setAccessibleName(QStringLiteral("%1 older tiles not shown").arg(m_hidden));
+    m_floodCount->setToolTip(m_floodCount->accessibleName());
+    m_floodCount->adjustSize();
+    m_floodCount->move(qMax(0, m_board->width() - m_floodCount->width()), 0);
+    m_floodCount->show();
+}
+
 void BoardView::draw(const TilePlan &plan)
 {
     if (!m_board)
         return;
+    QRect geometry = plan.geometry;
+    makeRoom(geometry);
     auto *tile = new QFrame(m_board);
     tile->setObjectName(QStringLiteral("tile"));
     tile->setAccessibleName(plan.call);
-    tile->setGeometry(plan.geometry);
+    tile->setGeometry(geometry);
     for (const TileCell &cell : plan.cells) {
         auto *label = new TileCellLabel(cell, tile);
         if (cell.name == QLatin1String("call")) {
@@ -113,6 +147,8 @@ void BoardView::draw(const TilePlan &plan)
     }
     tile->show();
     m_tiles.append(tile);
+    if (m_floodCount)
+        m_floodCount->raise();
 }
 
 void BoardView::ClearBoard()
@@ -122,6 +158,8 @@ void BoardView::ClearBoard()
         // Deleted now, not later: a busy period must not pile up tiles waiting for the event loop.
         delete tile.data();
     }
+    m_hidden = 0;
+    delete m_floodCount.data();
 }
 
 QList<QFrame *> BoardView::tiles() const

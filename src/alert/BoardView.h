@@ -8,8 +8,12 @@
 #include <functional>
 
 class QFrame;
+class QLabel;
 
 // Draws the tile descriptions of the alert board on the main window's board and wipes them.
+// The board holds what its width shows: a tile that would not fit (a flood: more decodes in a
+// period than the board can show) pushes the oldest tile out, the others move one place left,
+// and the label "floodCount" shows how many were pushed out since the last clearing.
 class BoardView : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +31,8 @@ public:
     // The tiles on the board, oldest first; their cells are found by object name.
     QList<QFrame *> tiles() const;
     QWidget *board() const { return m_board; }
+    // Tiles pushed out by a flood since the last clearing.
+    int hiddenTiles() const { return m_hidden; }
 
 public slots:
     // One tile with its cells at the places, sizes, fonts and colours of the description.
@@ -38,5 +44,9 @@ public slots:
 private:
     QPointer<QWidget> m_board;
     Actions m_actions;
+    void makeRoom(QRect &geometry);
+
     QList<QPointer<QFrame>> m_tiles;
+    int m_hidden = 0;
+    QPointer<QLabel> m_floodCount;
 };

@@ -28,6 +28,8 @@
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/ColorTexts.h"
+#include "settings/ConfigKeys.h"
+#include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 #include "stats/StatsWindows.h"
@@ -230,7 +232,19 @@ void KelvoranApp::createQsoWindow()
 
 void KelvoranApp::createUdpWindow()
 {
-    m_link = std::make_unique<WsjtxLink>(); // listens from its creation on
+    WsjtxLink::Ports ports;
+    QString badAddress;
+    {
+        const QString listen = readConfigText(openConfig(), ConfigKey::UdpListenAddress).trimmed();
+        if (!listen.isEmpty() && !ports.listen.setAddress(listen)) {
+            badAddress = listen;
+            ports.listen = QHostAddress(QHostAddress::LocalHost); // this computer only
+        }
+    }
+    m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
+    if (!badAddress.isEmpty())
+        m_link->IdUDPServer1UDPException(
+            QStringLiteral("[UDP] ListenAddress \"%1\" is not an address; listening on loopback only").arg(badAddress));
     m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
     connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);

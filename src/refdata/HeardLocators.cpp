@@ -3,6 +3,7 @@
 #include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/PlainText.h"
 #include "settings/SafeFile.h"
 
 #include <QDir>
@@ -25,12 +26,20 @@ QString LookupHeardLocator(const QString &call)
     return QString();
 }
 
+QString HeardLocatorLine(const QString &call, const QString &text)
+{
+    // One line whatever the air brought: no line breaks, no second "=" in the call, short fields.
+    QString name = PlainLineText(call, HeardFieldLength);
+    name.replace(QLatin1Char('='), QChar::ReplacementCharacter);
+    return name + QLatin1Char('=') + PlainLineText(text, HeardFieldLength) + QLatin1Char('\n');
+}
+
 void AppendHeardLocator(const QString &call, const QString &text)
 {
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    AppendToFileSafely(path, (call + QLatin1Char('=') + text + QLatin1Char('\n')).toUtf8());
+    AppendToFileSafely(path, HeardLocatorLine(call, text).toUtf8());
 }
 
 void EnsureHeardLocatorsFile()

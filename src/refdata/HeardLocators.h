@@ -10,7 +10,12 @@
 // the QSO entry window writes a found locator into its locator field.
 QString LookupHeardLocator(const QString &call);
 
-// Appends "CALL=TEXT". The file must already exist: a missing file throws KelvoranError.
+// The line appended for a call: control characters (and "=" in the call) become U+FFFD, each
+// field is cut to HeardFieldLength.
+inline constexpr qsizetype HeardFieldLength = 32;
+QString HeardLocatorLine(const QString &call, const QString &text);
+
+// Appends "CALL=TEXT" (HeardLocatorLine). The file must already exist: a missing file throws KelvoranError.
 void AppendHeardLocator(const QString &call, const QString &text);
 
 // Lays down the folder and an empty heard-locators file when either is missing (start-up, and

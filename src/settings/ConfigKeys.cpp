@@ -25,6 +25,7 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Network", "Adresse", "127.0.0.1"},
     {"Network", "Port", "2237"},
     {"Network", "LogWsjtxQso", "1"},
+    {"UDP", "ListenAddress", "127.0.0.1"},
 }};
 
 } // namespace

@@ -24,6 +24,10 @@ enum class ConfigKey {
     UdpAddress, // [Network] Adresse
     UdpPort,    // [Network] Port
     LogFromWsjtx, // [Network] LogWsjtxQso: a QSO logged in WSJT-X goes into the log
+    // [UDP] ListenAddress: where the WSJT-X link listens on port 2237. A loopback address (the
+    // default) listens on 127.0.0.1 and ::1 and takes datagrams from this computer only; another
+    // address (0.0.0.0, ::, a local address or a multicast group) also takes them from other hosts.
+    UdpListenAddress,
     Count
 };
 

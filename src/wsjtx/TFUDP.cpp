@@ -14,6 +14,8 @@ TFUDP::TFUDP(WsjtxLink &link, QWidget *parent) : QWidget(parent), m_link(link)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A flood of messages keeps the newest lines only, as the link's own log does.
+    Memo1->setMaximumBlockCount(WsjtxLink::MaxLogLines);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo1);

@@ -1,8 +1,5 @@
 #include "wsjtx/UdpLog.h"
 
-#include "settings/KelvoranError.h"
-
-#include <limits>
 
 namespace wsjtx {
 
@@ -72,50 +69,5 @@ QString qsoLoggedLine(const QsoLoggedMessage &q, const QLocale &locale)
 QString unrecognizedLine(qint32 type) { return QStringLiteral("Unrecognized message type:") + QString::number(type); }
 
 QStringList logWords(const QString &line) { return line.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
-
-bool decodeLineHasCall(const QString &line, const QString &call)
-{
-    if (call.isEmpty() || !line.startsWith(DecodePrefix + QLatin1Char(' ')))
-        return false;
-    const QStringList words = logWords(line);
-    // The decoded text lies between the mode (word 6) and the three closing words; from word
-    // 6 on, so that a line whose empty mode shifted the words is still searched whole.
-    for (qsizetype i = 6; i < words.size() - 3; ++i)
-        if (words[i] == call)
-            return true;
-    return false;
-}
-
-ReplyFields replyFromDecodeLine(const QString &line, const QLocale &locale)
-{
-    const QStringList words = logWords(line);
-    const auto word = [&](qsizetype i) { return i >= 0 && i < words.size() ? words[i] : QString(); };
-    const auto notConverted = [](const QString &text, const char *what) {
-        return KelvoranError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
-    };
-
-    ReplyFields r;
-    bool ok = false;
-    // The time is up to 86,399,999 ms; any 32-bit pattern is accepted and sent as it is.
-    const qint64 time = word(words.size() - 1).toLongLong(&ok);
-    if (!ok || time < std::numeric_limits<qint32>::min() || time > std::numeric_limits<quint32>::max())
-        throw notConverted(word(words.size() - 1), "integer");
-    r.time = static_cast<qint32>(static_cast<quint32>(time));
-    r.snr = word(3).toInt(&ok);
-    if (!ok)
-        throw notConverted(word(3), "integer");
-    r.deltaTime = numberLocale(locale).toDouble(word(4), &ok);
-    if (!ok)
-        throw notConverted(word(4), "floating point value");
-    r.deltaFrequency = word(5).toInt(&ok);
-    if (!ok)
-        r.deltaFrequency = 0;
-    r.mode = word(6);
-    // The whole decoded text, between the mode and the three closing words: WSJT-X handles a
-    // Reply as a double-click on the text it carries, so "CQ POTA" or "CQ DX" alone would
-    // name no station.
-    r.message = words.mid(7, qMax<qsizetype>(0, words.size() - 10)).join(QLatin1Char(' '));
-    return r;
-}
 
 } // namespace wsjtx

@@ -1,17 +1,35 @@
 #include "wsjtx/WsjtxLink.h"
 
+#include "settings/Clock.h"
 #include "settings/KelvoranError.h"
 #include "wsjtx/UdpLog.h"
 #include "wsjtx/WsjtxReceiver.h"
 
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 // Enough for a burst of well over a thousand decodes while the GUI thread is busy; the
 // system may grant less (net.core.rmem_max).
 constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+
+// 127.0.0.1 and ::ffff:127.0.0.1 alike.
+QHostAddress plain(const QHostAddress &address)
+{
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped && address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(v4) : address;
+}
+
+QString endpoint(const QHostAddress &address, quint16 port)
+{
+    const QHostAddress a = plain(address);
+    return a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]:%2").arg(a.toString()).arg(port)
+                                                         : QStringLiteral("%1:%2").arg(a.toString()).arg(port);
+}
 
 QString errorText(const std::exception &error)
 {
@@ -28,92 +46,195 @@ WsjtxLink::WsjtxLink(Ports ports, QObject *parent) : QObject(parent)
         std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     };
+    // What is left after a slice is read on the next turn, after input and painting.
+    m_drain.setSingleShot(true);
+    m_drain.setInterval(0);
+    connect(&m_drain, &QTimer::timeout, this, &WsjtxLink::drainBacklog);
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, this, &WsjtxLink::pollSockets);
+    m_poll.start();
     bindServer(ports);
 }
 
 WsjtxLink::~WsjtxLink() = default;
 
-void WsjtxLink::bindServer(Ports ports)
+QUdpSocket *WsjtxLink::bindSocket(const QHostAddress &address, quint16 port, bool reportFailure)
 {
-    const auto watch = [this](QUdpSocket *socket) {
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPending(socket); });
-        connect(socket, &QUdpSocket::errorOccurred, this,
-                [this, socket](QAbstractSocket::SocketError) { IdUDPServer1UDPException(socket->errorString()); });
-    };
+    auto *socket = new QUdpSocket(this);
+    const auto mode = address.isMulticast() ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
+                                            : QAbstractSocket::DefaultForPlatform;
+    const QHostAddress bindTo = address.isMulticast()
+        ? (address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
+                                                                : QHostAddress(QHostAddress::AnyIPv4))
+        : address;
+    if (!socket->bind(bindTo, port, mode) || (address.isMulticast() && !socket->joinMulticastGroup(address))) {
+        if (reportFailure)
+            IdUDPServer1UDPException(endpoint(address, port) + QStringLiteral(": ") + socket->errorString());
+        delete socket;
+        return nullptr;
+    }
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPending(socket); });
+    connect(socket, &QUdpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError) { IdUDPServer1UDPException(socket->errorString()); });
+    return socket;
+}
 
-    auto *local = new QUdpSocket(this);
-    if (local->bind(QHostAddress::LocalHost, ports.local)) {
-        m_local = local;
-        watch(m_local);
+void WsjtxLink::bindServer(const Ports &ports)
+{
+    m_local = bindSocket(QHostAddress(QHostAddress::LocalHost), ports.local);
+    if (m_local)
         IdUDPServer1Status(QStringLiteral("listening on 127.0.0.1:%1").arg(m_local->localPort()));
-    } else {
-        IdUDPServer1UDPException(QStringLiteral("127.0.0.1:%1: %2").arg(ports.local).arg(local->errorString()));
-        delete local;
-    }
 
-    // Dual-stack: also receives what is sent to 127.0.0.1 on this port.
-    auto *any = new QUdpSocket(this);
-    if (any->bind(QHostAddress::Any, ports.any)) {
-        m_any = any;
-        IdUDPServer1Status(QStringLiteral("listening on [::]:%1 (IPv6 and IPv4)").arg(m_any->localPort()));
-    } else if (any->error() != QAbstractSocket::AddressInUseError) {
-        const QString why = any->errorString();
-        delete any;
-        any = new QUdpSocket(this);
-        if (any->bind(QHostAddress::AnyIPv4, ports.any)) {
-            m_any = any;
-            IdUDPServer1Status(QStringLiteral("IPv6 unavailable (%1), listening on 0.0.0.0:%2 (IPv4 only)")
-                                   .arg(why)
-                                   .arg(m_any->localPort()));
-        }
+    const QHostAddress listen = plain(ports.listen);
+    m_acceptOtherHosts = !listen.isNull() && !listen.isLoopback();
+    if (!m_acceptOtherHosts) {
+        m_any = bindSocket(QHostAddress(QHostAddress::LocalHost), ports.any);
+        // ::1 on the same port; a system without IPv6 has no ::1 and loses nothing.
+        const quint16 port = m_any ? m_any->localPort() : ports.any;
+        m_any6 = bindSocket(QHostAddress(QHostAddress::LocalHostIPv6), port, false);
+        if (m_any)
+            IdUDPServer1Status(QStringLiteral("listening on 127.0.0.1:%1%2 (this computer only)")
+                                   .arg(m_any->localPort())
+                                   .arg(m_any6 ? QStringLiteral(" and [::1]:%1").arg(m_any6->localPort()) : QString()));
+        return;
     }
-    if (m_any) {
-        watch(m_any);
-    } else {
-        IdUDPServer1UDPException(QStringLiteral("[::]:%1: %2").arg(ports.any).arg(any->errorString()));
-        delete any;
-    }
+    // Dual-stack for :: : also receives what is sent to 127.0.0.1 on this port.
+    m_any = bindSocket(listen, ports.any);
+    if (!m_any && listen == QHostAddress(QHostAddress::AnyIPv6))
+        m_any = bindSocket(QHostAddress(QHostAddress::AnyIPv4), ports.any);
+    if (m_any)
+        IdUDPServer1Status(QStringLiteral("listening on %1%2 (other hosts accepted)")
+                               .arg(endpoint(listen, m_any->localPort()))
+                               .arg(listen.isMulticast() ? QStringLiteral(", multicast group joined") : QString()));
 }
 
 quint16 WsjtxLink::boundPort(int binding) const
 {
-    const QUdpSocket *socket = binding == 0 ? m_local : m_any;
+    const QUdpSocket *socket = binding == 0 ? m_local : binding == 1 ? m_any : m_any6;
     return socket ? socket->localPort() : 0;
+}
+
+QStringList WsjtxLink::logLines() const
+{
+    QStringList lines;
+    lines.reserve(m_log.size());
+    for (const LogEntry &entry : m_log)
+        lines.append(entry.line);
+    return lines;
 }
 
 void WsjtxLink::clearLog()
 {
-    m_lines.clear();
+    m_log.clear();
     emit logCleared();
 }
 
-void WsjtxLink::appendLog(const QString &line)
+void WsjtxLink::addLogEntry(LogEntry entry)
 {
-    m_lines.append(line);
+    if (m_log.size() >= MaxLogLines)
+        m_log.removeFirst();
+    const QString line = entry.line;
+    m_log.append(std::move(entry));
     emit logLineAdded(line);
 }
+
+void WsjtxLink::appendLog(const QString &line) { addLogEntry({line, std::nullopt}); }
 
 void WsjtxLink::readPending(QUdpSocket *socket)
 {
     QByteArray buffer;
-    while (socket->hasPendingDatagrams()) {
+    QElapsedTimer slice;
+    slice.start();
+    for (int budget = SliceDatagrams; budget > 0 && !slice.hasExpired(SliceMs) && socket->hasPendingDatagrams();
+         --budget) {
         const qint64 size = socket->pendingDatagramSize();
         buffer.resize(qMax<qint64>(size, 0));
+        QHostAddress source;
         quint16 port = 0;
-        const qint64 read = socket->readDatagram(buffer.data(), buffer.size(), nullptr, &port);
+        const qint64 read = socket->readDatagram(buffer.data(), buffer.size(), &source, &port);
         if (read < 0)
             break;
-        IdUDPServer1UDPRead(QByteArrayView(buffer.constData(), read), port);
+        IdUDPServer1UDPRead(QByteArrayView(buffer.constData(), read), source, port, socket);
     }
+    if (socket->hasPendingDatagrams() && !m_backlog.contains(socket)) {
+        m_backlog.append(socket);
+        m_drain.start();
+    }
+}
+
+void WsjtxLink::drainBacklog()
+{
+    const QList<QPointer<QUdpSocket>> sockets = std::exchange(m_backlog, {});
+    for (const auto &socket : sockets)
+        if (socket)
+            readPending(socket);
+}
+
+void WsjtxLink::pollSockets()
+{
+    // A socket is read only from its own readyRead, whose notifier Qt turns off until the next
+    // read; should a notification come when there is nothing left to read, this poll reads the
+    // next datagram and turns it on again.
+    for (QUdpSocket *socket : {m_local, m_any, m_any6})
+        if (socket && socket->hasPendingDatagrams() && !m_backlog.contains(socket))
+            readPending(socket);
+}
+
+bool WsjtxLink::peerHeard() const
+{
+    return m_peer.port != 0 && m_peer.lastHeard.msecsTo(Clock::current().nowUtc()) < PeerSilenceMs;
+}
+
+void WsjtxLink::refuse(const QHostAddress &source, quint16 port, const QString &why)
+{
+    const QDateTime now = Clock::current().nowUtc();
+    if (m_lastRefusalLine.isValid() && m_lastRefusalLine.msecsTo(now) < RefusalLineMs) {
+        ++m_refusedUnlogged;
+        return;
+    }
+    QString line = QStringLiteral("refused a datagram from %1 (%2)").arg(endpoint(source, port), why);
+    if (m_refusedUnlogged > 0)
+        line += QStringLiteral("; %1 more refused since the last such line").arg(m_refusedUnlogged);
+    m_lastRefusalLine = now;
+    m_refusedUnlogged = 0;
+    IdUDPServer1Status(line);
 }
 
 void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, quint16 sourcePort)
 {
+    IdUDPServer1UDPRead(datagram, QHostAddress(QHostAddress::LocalHost), sourcePort);
+}
+
+void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress &source, quint16 sourcePort,
+                                    QUdpSocket *via)
+{
+    const QHostAddress from = plain(source);
+    if (!m_acceptOtherHosts && !from.isLoopback())
+        return refuse(from, sourcePort, QStringLiteral("another host; set [UDP] ListenAddress to accept it"));
+    const wsjtx::ParsedDatagram parsed = wsjtx::parseDatagram(datagram);
+    const bool fromPeer = m_peer.port == sourcePort && m_peer.address == from;
+    if (!fromPeer) {
+        // A new source must first show that it speaks WSJT-X, and must not cut in on it.
+        if (!parsed.complete() || parsed.messages.empty())
+            return refuse(from, sourcePort, QStringLiteral("not a WSJT-X datagram"));
+        if (peerHeard())
+            return refuse(from, sourcePort,
+                          QStringLiteral("WSJT-X is at %1").arg(endpoint(m_peer.address, m_peer.port)));
+        m_peer = Peer{from, sourcePort, via, {}};
+    }
+    m_peer.lastHeard = Clock::current().nowUtc();
+    if (via)
+        m_peer.socket = via;
+    ReplyAddress = from;
     ReplyPort = sourcePort;
     try {
         // A message cut short ends the datagram quietly; what came before it stays done.
-        wsjtx::forEachMessage(datagram, [this](wsjtx::Message &&message) { handle(message); });
+        for (const wsjtx::Message &message : parsed.messages) {
+            handle(message);
+            if (const auto *other = std::get_if<wsjtx::OtherMessage>(&message); other && other->type == wsjtx::CloseType)
+                m_peer.port = 0; // WSJT-X closed: the next one to start is welcome
+        }
     } catch (const std::exception &error) {
         IdUDPServer1UDPException(errorText(error));
     }
@@ -130,7 +251,7 @@ void WsjtxLink::handle(const wsjtx::Message &message)
             m_statusReceiver->statusReceived(*status);
         emit transmitting(status->transmitting);
     } else if (const auto *decode = std::get_if<DecodeMessage>(&message)) {
-        appendLog(decodeLine(*decode));
+        addLogEntry({decodeLine(*decode), *decode});
         if (m_decodeReceiver) {
             try {
                 m_decodeReceiver->decodeReceived(*decode);
@@ -152,12 +273,24 @@ void WsjtxLink::IdUDPServer1UDPException(const QString &text) { appendLog(QStrin
 
 void WsjtxLink::IdUDPServer1Status(const QString &text) { appendLog(QStringLiteral("UDP server status: ") + text); }
 
+QUdpSocket *WsjtxLink::socketFor(const QHostAddress &address) const
+{
+    if (m_peer.socket && m_peer.port == ReplyPort && m_peer.address == address)
+        return m_peer.socket;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return m_any6 ? m_any6 : m_any;
+    return m_local ? m_local : m_any;
+}
+
 void WsjtxLink::send(const QByteArray &datagram)
 {
-    QUdpSocket *socket = m_local ? m_local : m_any;
+    if (ReplyPort == 0)
+        throw KelvoranError(QStringLiteral("WSJT-X has not been heard yet"));
+    const QHostAddress to = ReplyAddress.isNull() ? QHostAddress(QHostAddress::LocalHost) : ReplyAddress;
+    QUdpSocket *socket = socketFor(to);
     if (!socket)
         throw KelvoranError(QStringLiteral("The UDP server is not listening"));
-    if (socket->writeDatagram(datagram, QHostAddress::LocalHost, ReplyPort) != datagram.size())
+    if (socket->writeDatagram(datagram, to, ReplyPort) != datagram.size())
         throw KelvoranError(socket->errorString());
 }
 
@@ -165,9 +298,11 @@ void WsjtxLink::sentToWsjtxFreeText(const QString &text) { send(wsjtx::buildFree
 
 void WsjtxLink::sentWsjtxMT4(const QString &call)
 {
-    // Only decode lines, and only where the call is a whole word of the decoded text: a status
-    // or QSO line is no decode to answer, and Q1AB must not answer XQ1AB.
-    for (const QString &line : logLines())
-        if (wsjtx::decodeLineHasCall(line, call))
-            send(wsjtx::buildReply(wsjtx::replyFromDecodeLine(line)));
+    // Only decodes, and only where the call is a whole word of the decoded text: a status or QSO
+    // line is no decode to answer, and Q1AB must not answer XQ1AB. The reply is built from the
+    // decode as it arrived, never from the text of its log line.
+    const QList<LogEntry> entries = m_log; // a send cannot change the log, but stay safe
+    for (const LogEntry &entry : entries)
+        if (entry.decode && wsjtx::decodeHasCall(*entry.decode, call))
+            send(wsjtx::buildReply(wsjtx::replyToDecode(*entry.decode)));
 }

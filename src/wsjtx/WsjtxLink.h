@@ -3,11 +3,17 @@
 #include "wsjtx/WsjtxMessages.h"
 
 #include <QByteArrayView>
-#include <QStringList>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QUdpSocket>
+#include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <optional>
 
-class QUdpSocket;
 
 namespace wsjtx {
 class StatusReceiver;
@@ -16,45 +22,68 @@ class DecodeReceiver;
 
 // The link with WSJT-X. Its server listens from the moment it is created, keeps one log line per
 // message (the UDP window shows them), tells the LEDs, hands status messages and decodes on, and
-// sends Free Text and Reply messages back to WSJT-X. Replies are built from the decode lines of
-// the log, so they answer exactly what the operator sees.
+// sends Free Text and Reply messages back to WSJT-X. Replies are built from the decodes kept with
+// their log lines, so they answer exactly what the operator sees.
+//
+// Who may steer it: by default it listens on loopback only. The first source (address and port)
+// that sends a well-formed WSJT-X datagram is WSJT-X; replies go to that address and port, from
+// the socket it sent to. Other sources are refused while WSJT-X is heard (until it sends Close or
+// has been silent for PeerSilenceMs), and so is anything that is not a WSJT-X datagram from a new
+// source. A refusal writes one log line at most every RefusalLineMs.
 class WsjtxLink : public QObject {
     Q_OBJECT
 public:
-    // 127.0.0.1:local and all interfaces (IPv6 and IPv4):any. Tests pass 0 for free ports.
+    // 127.0.0.1:local, and `listen`:any. A loopback `listen` (the default) binds 127.0.0.1 and ::1
+    // on `any` and refuses datagrams from other hosts; any other address (0.0.0.0 or :: for every
+    // interface, a local address, a multicast group to join) takes datagrams from other hosts
+    // too. Tests pass 0 for free ports.
     struct Ports {
         quint16 local = 2236;
         quint16 any = 2237;
+        QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
     };
+
+    static constexpr int PeerSilenceMs = 30000;  // two missed heartbeats of WSJT-X
+    static constexpr int RefusalLineMs = 10000;
+    // Handled per turn of the event loop: at most this many, and none started after SliceMs, so
+    // that input and painting keep going through a flood.
+    static constexpr int SliceDatagrams = 64;
+    static constexpr int SliceMs = 10;
+    static constexpr int MaxLogLines = 2000;     // kept per period; the oldest go first
 
     explicit WsjtxLink(QObject *parent = nullptr) : WsjtxLink(Ports{}, parent) {}
     explicit WsjtxLink(Ports ports, QObject *parent = nullptr);
     ~WsjtxLink() override;
 
-    // The port WSJT-X last sent from, where it listens; 0 until it was heard.
+    // The address and port WSJT-X last sent from, where it listens; 0 until it was heard.
     quint16 ReplyPort = 0;
+    QHostAddress ReplyAddress;
 
     void setStatusReceiver(wsjtx::StatusReceiver *receiver) { m_statusReceiver = receiver; }
     void setDecodeReceiver(wsjtx::DecodeReceiver *receiver) { m_decodeReceiver = receiver; }
     // Where the "ERROR : " lines of failed decodes go; standard output unless replaced.
     void setErrorOutput(std::function<void(const QString &)> output) { m_errorOutput = std::move(output); }
 
-    // The port each binding listens on (0 when it could not bind): 0 is 127.0.0.1, 1 is all.
+    // The port each binding listens on (0 when it could not bind): 0 is 127.0.0.1:local, 1 the
+    // listening address (127.0.0.1 by default), 2 ::1 (loopback only, on the port of 1).
     quint16 boundPort(int binding) const;
+    bool acceptsOtherHosts() const { return m_acceptOtherHosts; }
 
-    // The log since the last clearing, one line per message.
-    QStringList logLines() const { return m_lines; }
+    // The log since the last clearing, one line per message, at most MaxLogLines.
+    QStringList logLines() const;
     void appendLog(const QString &line);
     void clearLog();
 
-    // Handlers of the server.
+    // Handlers of the server. The first form is a datagram from 127.0.0.1:sourcePort.
     void IdUDPServer1UDPRead(QByteArrayView datagram, quint16 sourcePort);
+    void IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress &source, quint16 sourcePort,
+                             QUdpSocket *via = nullptr);
     void IdUDPServer1UDPException(const QString &text);
     void IdUDPServer1Status(const QString &text);
 
-    // Messages to WSJT-X, to 127.0.0.1:ReplyPort. Both throw KelvoranError when the socket
-    // refuses the datagram; sentWsjtxMT4 also when a decode line does not convert (the replies
-    // of earlier lines are sent by then).
+    // Messages to WSJT-X, to ReplyAddress:ReplyPort. Both throw KelvoranError when WSJT-X was
+    // not heard yet or the socket refuses the datagram. sentWsjtxMT4 answers every decode of the
+    // log whose text holds the call as a whole word.
     void sentToWsjtxFreeText(const QString &text);
     void sentWsjtxMT4(const QString &call);
 
@@ -68,14 +97,40 @@ signals:
     void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
 
 private:
-    void bindServer(Ports ports);
+    struct LogEntry {
+        QString line;
+        std::optional<wsjtx::DecodeMessage> decode; // what a Reply to this line answers
+    };
+    struct Peer {
+        QHostAddress address;
+        quint16 port = 0;
+        QUdpSocket *socket = nullptr;
+        QDateTime lastHeard;
+    };
+
+    void bindServer(const Ports &ports);
+    QUdpSocket *bindSocket(const QHostAddress &address, quint16 port, bool reportFailure = true);
     void readPending(QUdpSocket *socket);
+    void drainBacklog();
+    void pollSockets();
     void handle(const wsjtx::Message &message);
+    void addLogEntry(LogEntry entry);
+    bool peerHeard() const;
+    void refuse(const QHostAddress &source, quint16 port, const QString &why);
+    QUdpSocket *socketFor(const QHostAddress &address) const;
     void send(const QByteArray &datagram);
 
     QUdpSocket *m_local = nullptr;
     QUdpSocket *m_any = nullptr;
-    QStringList m_lines;
+    QUdpSocket *m_any6 = nullptr;
+    bool m_acceptOtherHosts = false;
+    Peer m_peer;
+    QDateTime m_lastRefusalLine;
+    int m_refusedUnlogged = 0;
+    QTimer m_drain;                          // reads what a slice left, on the next turn
+    QTimer m_poll;                           // a safety net, once a second
+    QList<QPointer<QUdpSocket>> m_backlog;
+    QList<LogEntry> m_log;
     wsjtx::StatusReceiver *m_statusReceiver = nullptr;
     wsjtx::DecodeReceiver *m_decodeReceiver = nullptr;
     std::function<void(const QString &)> m_errorOutput;

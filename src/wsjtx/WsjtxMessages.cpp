@@ -2,12 +2,28 @@
 
 #include "wsjtx/Codec.h"
 
+#include "settings/PlainText.h"
+
+#include <QStringList>
+
 namespace wsjtx {
+
+QString airText(const QString &text, qsizetype maxLength) { return PlainLineText(text, maxLength); }
 
 namespace detail {
 
-Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &cursor)
+namespace {
+// Every text of a message is made safe as it is read: the log lines, the tiles, the heard-locator
+// file and the contact window all show or write it.
+QString field(QByteArrayView in, qint32 &cursor, qsizetype maxLength = ShortTextLength)
 {
+    return airText(UnpackString(in, cursor), maxLength);
+}
+} // namespace
+
+Message readMessage(qint32 type, const QString &rawId, QByteArrayView in, qint32 &cursor)
+{
+    const QString id = airText(rawId, ShortTextLength);
     switch (type) {
     case HeartbeatType:
         return HeartbeatMessage{id};
@@ -15,18 +31,18 @@ Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &c
         StatusMessage s;
         s.id = id;
         s.frequency = UnpackUInt64(in, cursor);
-        s.mode = UnpackString(in, cursor);
-        s.dxCall = UnpackString(in, cursor);
-        s.report = UnpackString(in, cursor);
-        s.txMode = UnpackString(in, cursor);
+        s.mode = field(in, cursor);
+        s.dxCall = field(in, cursor);
+        s.report = field(in, cursor);
+        s.txMode = field(in, cursor);
         s.txEnabled = UnpackBool(in, cursor);
         s.transmitting = UnpackBool(in, cursor);
         s.decoding = UnpackBool(in, cursor);
         s.rxDF = UnpackInt32(in, cursor);
         s.txDF = UnpackInt32(in, cursor);
-        s.deCall = UnpackString(in, cursor);
-        s.deGrid = UnpackString(in, cursor);
-        s.dxGrid = UnpackString(in, cursor);
+        s.deCall = field(in, cursor);
+        s.deGrid = field(in, cursor);
+        s.dxGrid = field(in, cursor);
         return s;
     }
     case DecodeType: {
@@ -37,8 +53,8 @@ Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &c
         d.snr = UnpackInt32(in, cursor);
         d.deltaTime = UnpackDouble(in, cursor);
         d.deltaFrequency = UnpackUInt32(in, cursor);
-        d.mode = UnpackString(in, cursor);
-        d.message = UnpackString(in, cursor);
+        d.mode = field(in, cursor);
+        d.message = field(in, cursor, MessageTextLength);
         return d;
     }
     case ClearType:
@@ -47,15 +63,15 @@ Message readMessage(qint32 type, const QString &id, QByteArrayView in, qint32 &c
         QsoLoggedMessage q;
         q.id = id;
         q.dateTimeOff = UnpackDateTime(in, cursor);
-        q.dxCall = UnpackString(in, cursor);
-        q.dxGrid = UnpackString(in, cursor);
+        q.dxCall = field(in, cursor);
+        q.dxGrid = field(in, cursor);
         q.frequency = UnpackUInt64(in, cursor);
-        q.mode = UnpackString(in, cursor);
-        q.reportSent = UnpackString(in, cursor);
-        q.reportReceived = UnpackString(in, cursor);
-        q.txPower = UnpackString(in, cursor);
-        q.comments = UnpackString(in, cursor);
-        q.name = UnpackString(in, cursor);
+        q.mode = field(in, cursor);
+        q.reportSent = field(in, cursor);
+        q.reportReceived = field(in, cursor);
+        q.txPower = field(in, cursor);
+        q.comments = field(in, cursor, MessageTextLength);
+        q.name = field(in, cursor, MessageTextLength);
         // The start of the QSO follows (WSJT-X 2.0 and later); a message without it stays whole.
         try {
             qint32 on = cursor;
@@ -108,6 +124,26 @@ QByteArray buildReply(const ReplyFields &reply)
     PackString(out, reply.mode);
     PackString(out, reply.message);
     return out;
+}
+
+ReplyFields replyToDecode(const DecodeMessage &decode)
+{
+    const QStringList words = decode.message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ReplyFields r;
+    r.time = static_cast<qint32>(decode.time);
+    r.snr = decode.snr;
+    r.deltaTime = decode.deltaTime;
+    r.deltaFrequency = static_cast<qint32>(decode.deltaFrequency);
+    r.mode = decode.mode;
+    // The whole decoded text: WSJT-X handles a Reply as a double-click on the text it carries,
+    // so "CQ POTA" or "CQ DX" alone would name no station.
+    r.message = words.join(QLatin1Char(' '));
+    return r;
+}
+
+bool decodeHasCall(const DecodeMessage &decode, const QString &call)
+{
+    return !call.isEmpty() && decode.message.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(call);
 }
 
 namespace {

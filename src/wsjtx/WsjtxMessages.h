@@ -85,6 +85,13 @@ struct OtherMessage {
 using Message = std::variant<HeartbeatMessage, StatusMessage, DecodeMessage, ClearMessage, QsoLoggedMessage,
                              OtherMessage>;
 
+// Every text read from a datagram is passed through airText: control characters (CR, LF, NUL,
+// U+2028, U+2029, ...) become U+FFFD and the text is cut to its field's length, so that no text
+// from the air can start a line of the log or of a file, or fill the memory.
+inline constexpr qsizetype ShortTextLength = 64;    // id, mode, calls, grids, reports, power
+inline constexpr qsizetype MessageTextLength = 256; // the decoded text, QSO comments and name
+QString airText(const QString &text, qsizetype maxLength);
+
 // The messages found in one datagram, in order. When a message runs past the end of the
 // datagram, `messages` holds those before it and `error` says what failed.
 struct ParsedDatagram {
@@ -115,6 +122,11 @@ struct ReplyFields {
     QString message;
 };
 QByteArray buildReply(const ReplyFields &reply);
+// The Reply that answers a decode: its own fields and its whole decoded text (runs of spaces
+// made one), which WSJT-X needs to take up the station of a "CQ POTA"-style call.
+ReplyFields replyToDecode(const DecodeMessage &decode);
+// True when `call` is a whole word of the decoded text.
+bool decodeHasCall(const DecodeMessage &decode, const QString &call);
 
 // Writers of the inbound messages (schema 2, as WSJT-X 2.6 writes them), for the simulator,
 // the tests and the benchmarks.

@@ -20,6 +20,7 @@ private slots:
     void drawnTilesMatchTheirDescriptions();
     void callCellClickAndDoubleClick();
     void failingDecodeDrawsNothing();
+    void floodKeepsTheNewestTilesAndCountsTheRest();
     void clearingAtPeriodBoundaries_data();
     void clearingAtPeriodBoundaries();
 
@@ -126,7 +127,9 @@ void TestBoardView::drawnTilesMatchTheirDescriptions()
     decode("~", "CQ Q5NEW JN05");     // new station calling CQ
     decode("~", "Q9ME Q3USA R-12");   // calling the operator, US state
     decode("#", "CQ DX Q1ABC JN58");  // worked in other modes and bands
-    // One more through a real socket on the listener's loopback binding.
+    // One more through a real socket on the listener's loopback binding, from a WSJT-X started
+    // after the one above closed.
+    m_udp->IdUDPServer1UDPRead(wsjtx::buildClose(), 50000);
     QUdpSocket wsjtx;
     wsjtx::DecodeMessage d;
     d.mode = "~";
@@ -180,6 +183,42 @@ void TestBoardView::failingDecodeDrawsNothing()
     decode("~", "CQ Q7XYZ JN58");
     QCOMPARE(m_view->tiles().size(), 2);
     QCOMPARE(m_errors.size(), 2);
+}
+
+// The board is 800 wide: six tiles of 124. Ten decodes in a period: the last six show, left to
+// right, and the board says four more came.
+void TestBoardView::floodKeepsTheNewestTilesAndCountsTheRest()
+{
+    for (int i = 0; i < 10; ++i) {
+        TilePlan plan;
+        plan.call = QStringLiteral("Q%1ABC").arg(i);
+        plan.geometry = QRect(124 * i, 0, 124, 102);
+        TileCell call;
+        call.name = QStringLiteral("call");
+        call.caption = plan.call;
+        call.geometry = QRect(0, 0, 124, 20);
+        plan.cells.push_back(call);
+        m_view->draw(plan);
+    }
+    const auto tiles = m_view->tiles();
+    QCOMPARE(tiles.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(tiles[i]->accessibleName(), QStringLiteral("Q%1ABC").arg(i + 4));
+        QCOMPARE(tiles[i]->geometry(), QRect(124 * i, 0, 124, 102));
+    }
+    QCOMPARE(m_view->hiddenTiles(), 4);
+    auto *count = m_board->findChild<QLabel *>(QStringLiteral("floodCount"));
+    QVERIFY(count);
+    QCOMPARE(count->text(), QStringLiteral("+4"));
+    QVERIFY(count->isVisible());
+    QCOMPARE(m_board->findChildren<QFrame *>(QStringLiteral("tile")).size(), 6); // the others are gone
+    // A double-click on a moved tile still answers its own call.
+    QTest::mouseDClick(tiles[0]->findChild<QLabel *>(QStringLiteral("call")), Qt::LeftButton);
+    QVERIFY(m_actions.contains(QStringLiteral("double Q4ABC")));
+
+    m_view->ClearBoard();
+    QCOMPARE(m_view->hiddenTiles(), 0);
+    QVERIFY(!m_board->findChild<QLabel *>(QStringLiteral("floodCount")));
 }
 
 void TestBoardView::clearingAtPeriodBoundaries_data()

@@ -74,6 +74,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
 
     // The windows wired as the application wires them.
     QWidget board;
+    board.resize(1600, 110); // the main window's board: a tile past its width would push the oldest out
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });

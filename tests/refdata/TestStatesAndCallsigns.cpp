@@ -25,6 +25,9 @@ private slots:
     void missingDatabaseIsNotCreated();
     void builtDatabase();
 
+    void heardLocatorLineIsOneSafeLine_data();
+    void heardLocatorLineIsOneSafeLine();
+
     void heardLocator_data();
     void heardLocator();
     void heardLocatorsFileMustExist();
@@ -192,6 +195,33 @@ void TestStatesAndCallsigns::heardLocatorsFileMustExist()
     AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN31"));
     QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=FN31\n"));
     QCOMPARE(LookupHeardLocator(QStringLiteral("k1abc")), QStringLiteral("FN42"));
+}
+
+void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    const QString r(QChar::ReplacementCharacter);
+    QTest::newRow("plain") << "K1ABC" << "FN42" << "K1ABC=FN42\n";
+    QTest::newRow("line feed in a quoted third word") << "Q1AB" << "JN05\nW1AW=JJ00" << "Q1AB=JN05" + r + "W1AW=JJ00\n";
+    QTest::newRow("carriage return, NUL") << "Q1AB" << QStringLiteral("a\rb") + QChar(0) << "Q1AB=a" + r + "b" + r + "\n";
+    QTest::newRow("paragraph separator") << "Q1AB" << QStringLiteral("a\u2029b") << "Q1AB=a" + r + "b\n";
+    QTest::newRow("= in the call") << "W1AW=JJ00" << "FN42" << "W1AW" + r + "JJ00=FN42\n";
+    QTest::newRow("65 KB text") << "Q1AB" << QString(65000, 'A') << "Q1AB=" + QString(HeardFieldLength, 'A') + "\n";
+}
+
+void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(HeardLocatorLine(call, text), line);
+    TestDataTree tree;
+    tree.writeFile("init/decodeloc.kvl", "");
+    AppendHeardLocator(call, text);
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), line.toUtf8());
+    QCOMPARE(LookupHeardLocator(QStringLiteral("W1AW")), QString()); // nothing planted
 }
 
 QTEST_GUILESS_MAIN(TestStatesAndCallsigns)

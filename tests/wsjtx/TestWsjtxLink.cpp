@@ -1,6 +1,7 @@
 #include "wsjtx/WsjtxLink.h"
 #include "wsjtx/UdpLog.h"
 #include "wsjtx/WsjtxReceiver.h"
+#include "settings/Clock.h"
 #include "settings/KelvoranError.h"
 #include "WsjtxFixtures.h"
 
@@ -72,12 +73,16 @@ private slots:
     void failingDecodeWritesErrorAndGoesOn();
     void failingContactEndsTheDatagram();
     void twoMessagesInOneDatagramInOrder();
-    void foreignDataOnlySetsReplyPort_data();
-    void foreignDataOnlySetsReplyPort();
+    void foreignDataIsRefused_data();
+    void foreignDataIsRefused();
+    void anotherLoopbackPortCannotSteerTheLink();
+    void otherHostsOnlyWhenConfigured();
+    void answersTheAddressItCameFrom();
     void burstOfThousandDecodes();
+    void logKeepsTheNewestLines();
     void freeTextReachesWsjtx();
     void repliesForDecodeLinesOfTheCall();
-    void replyStopsAtALineThatDoesNotConvert();
+    void forgedLogLinesAreNeverAnswered();
     void sendingBeforeWsjtxWasHeardFails();
     void clearingEmptiesTheLogAndSaysSo();
 
@@ -119,7 +124,7 @@ void TestWsjtxLink::cleanup()
 void TestWsjtxLink::sendAndWait(const QByteArray &datagram, int binding, int lines)
 {
     QCOMPARE(wsjtx->writeDatagram(datagram, QHostAddress::LocalHost, udp->boundPort(binding)), datagram.size());
-    QTRY_COMPARE_WITH_TIMEOUT(udp->logLines().size(), lines, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(udp->logLines().size() == lines, qPrintable(udp->logLines().join('|')), 30000);
 }
 
 QByteArray TestWsjtxLink::receiveAtWsjtx()
@@ -139,14 +144,11 @@ void TestWsjtxLink::bindsBothPortsOnLoopback()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("UDP server status: listening on 127.0.0.1:%1").arg(udp->boundPort(0)));
     QVERIFY(lines[1].startsWith(QStringLiteral("UDP server status: ")));
-    // The second binding takes datagrams sent to 127.0.0.1 (dual-stack) and to ::1.
+    QVERIFY(!udp->acceptsOtherHosts());
+    // The second binding is 127.0.0.1, with ::1 on the same port where the system has IPv6.
+    QVERIFY(udp->boundPort(2) == 0 || udp->boundPort(2) == udp->boundPort(1));
     udp->clearLog();
     sendAndWait(buildClear(), 1, 1);
-    QUdpSocket v6;
-    if (v6.bind(QHostAddress::LocalHostIPv6, 0)) {
-        v6.writeDatagram(buildClear(), QHostAddress::LocalHostIPv6, udp->boundPort(1));
-        QTRY_COMPARE_WITH_TIMEOUT(udp->logLines().size(), 2, 30000);
-    }
     // A port already taken is reported in the log, and the program goes on.
     WsjtxLink second(WsjtxLink::Ports{udp->boundPort(0), udp->boundPort(1)});
     QCOMPARE(second.boundPort(0), quint16(0));
@@ -241,10 +243,11 @@ void TestWsjtxLink::twoMessagesInOneDatagramInOrder()
     QCOMPARE(transmitting, QList<bool>{false});
 }
 
-void TestWsjtxLink::foreignDataOnlySetsReplyPort_data()
+void TestWsjtxLink::foreignDataIsRefused_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one junk byte") << QByteArray("x");
     QTest::newRow("3 bytes") << hexBytes("adbccb");
     QTest::newRow("magic at an odd offset") << QByteArray("x") + buildClear();
     QTest::newRow("schema 3") << hexBytes("adbccbda 00000003 00000003 00000000");
@@ -252,18 +255,114 @@ void TestWsjtxLink::foreignDataOnlySetsReplyPort_data()
     QTest::newRow("status cut in the middle") << wsjtxFixture(QStringLiteral("status.hex")).left(70);
 }
 
-void TestWsjtxLink::foreignDataOnlySetsReplyPort()
+// What is not a WSJT-X datagram changes nothing, not even the reply port, and says so once.
+void TestWsjtxLink::foreignDataIsRefused()
 {
     QFETCH(QByteArray, datagram);
     udp->clearLog();
     QUdpSocket other;
     QVERIFY(other.bind(QHostAddress::LocalHost, 0));
     other.writeDatagram(datagram, QHostAddress::LocalHost, udp->boundPort(0));
-    QTRY_COMPARE_WITH_TIMEOUT(udp->ReplyPort, other.localPort(), 30000);
-    QVERIFY(udp->logLines().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(udp->logLines().size(), 1, 30000);
+    QCOMPARE(udp->logLines()[0], QStringLiteral("UDP server status: refused a datagram from 127.0.0.1:%1 (not a WSJT-X datagram)")
+                                     .arg(other.localPort()));
+    QCOMPARE(udp->ReplyPort, quint16(0));
     QCOMPARE(listening, 0);
     QVERIFY(transmitting.isEmpty());
     QVERIFY(receiver.calls.isEmpty());
+}
+
+// WSJT-X is the first source of a well-formed datagram. Another program on this computer, on
+// another port, can neither move the replies nor set the contact while WSJT-X is heard; it
+// takes over once WSJT-X closed or has been silent for half a minute.
+void TestWsjtxLink::anotherLoopbackPortCannotSteerTheLink()
+{
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC));
+    Clock::install(&clock);
+    const auto restore = qScopeGuard([] { Clock::install(nullptr); });
+    udp->clearLog();
+    sendAndWait(buildHeartbeat(), 1, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(listening, 1, 30000);
+    QCOMPARE(udp->ReplyPort, wsjtx->localPort());
+
+    QUdpSocket attacker;
+    QVERIFY(attacker.bind(QHostAddress::LocalHost, 0));
+    const QList<QByteArray> forged{QByteArray("x"), buildStatus(status(QStringLiteral("HELLO"), true)),
+                                   buildHeartbeat(), buildDecode(decode(QStringLiteral("CQ Q1AB JN05")))};
+    for (int binding : {0, 1})
+        for (const QByteArray &d : forged)
+            attacker.writeDatagram(d, QHostAddress::LocalHost, udp->boundPort(binding));
+    // WSJT-X's own datagram after them on each binding: when it is logged, they were handled.
+    sendAndWait(buildClear(), 0, 2);
+    sendAndWait(buildClear(), 1, 3);
+    QCOMPARE(udp->ReplyPort, wsjtx->localPort());
+    QCOMPARE(listening, 1);
+    QVERIFY(receiver.calls.isEmpty());
+    QVERIFY(transmitting.isEmpty());
+    // Eight refusals, one line: the first.
+    QCOMPARE(udp->logLines().filter(QStringLiteral("refused")).size(), 1);
+    QVERIFY(udp->logLines()[0].contains(QStringLiteral("127.0.0.1:%1").arg(attacker.localPort())));
+    udp->sentToWsjtxFreeText(QStringLiteral("RRR 73"));
+    Outgoing out;
+    QVERIFY(parseOutgoing(receiveAtWsjtx(), out));
+    QCOMPARE(out.text, QStringLiteral("RRR 73"));
+
+    // Ten seconds on, the next refusal writes a line again and counts the quiet ones.
+    clock.now = clock.now.addSecs(10);
+    sendAndWait(buildClear(), 0, 4); // WSJT-X still heard
+    attacker.writeDatagram(forged[1], QHostAddress::LocalHost, udp->boundPort(0));
+    QTRY_COMPARE_WITH_TIMEOUT(udp->logLines().size(), 5, 30000);
+    QVERIFY(udp->logLines().last().endsWith(QStringLiteral("; 7 more refused since the last such line")));
+
+    // WSJT-X silent for 30 s: a new WSJT-X is welcome.
+    clock.now = clock.now.addSecs(30);
+    attacker.writeDatagram(forged[1], QHostAddress::LocalHost, udp->boundPort(0));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.calls.size(), 1, 30000);
+    QCOMPARE(udp->ReplyPort, attacker.localPort());
+    // The old one closes nothing of the new one's; the new one's Close frees the place.
+    attacker.writeDatagram(buildClose(), QHostAddress::LocalHost, udp->boundPort(0));
+    QTRY_VERIFY_WITH_TIMEOUT(udp->logLines().last() == QStringLiteral("Unrecognized message type:6"), 30000);
+    sendAndWait(buildHeartbeat(), 0, udp->logLines().size());
+    QTRY_COMPARE_WITH_TIMEOUT(udp->ReplyPort, wsjtx->localPort(), 30000);
+}
+
+void TestWsjtxLink::otherHostsOnlyWhenConfigured()
+{
+    // No datagram leaves this computer: the handler is called as the socket would call it.
+    const QHostAddress lan(QStringLiteral("192.0.2.7"));
+    udp->clearLog();
+    udp->IdUDPServer1UDPRead(buildStatus(status(QStringLiteral("HELLO"), true)), lan, 2237);
+    QCOMPARE(udp->logLines(),
+             QStringList{QStringLiteral("UDP server status: refused a datagram from 192.0.2.7:2237 (another host; set "
+                                        "[UDP] ListenAddress to accept it)")});
+    QVERIFY(receiver.calls.isEmpty());
+    QCOMPARE(udp->ReplyPort, quint16(0));
+
+    WsjtxLink open(WsjtxLink::Ports{0, 0, QHostAddress(QHostAddress::AnyIPv4)});
+    QVERIFY(open.acceptsOtherHosts());
+    QVERIFY(open.boundPort(1) != 0);
+    open.setStatusReceiver(&receiver);
+    open.IdUDPServer1UDPRead(buildStatus(status(QStringLiteral("K1ABC"), false)), lan, 2237);
+    QCOMPARE(receiver.calls, QStringList{"status K1ABC 14074000 0"});
+    QCOMPARE(open.ReplyAddress, lan);
+    QCOMPARE(open.ReplyPort, quint16(2237));
+}
+
+void TestWsjtxLink::answersTheAddressItCameFrom()
+{
+    if (udp->boundPort(2) == 0)
+        QSKIP("no IPv6 loopback on this system");
+    QUdpSocket v6;
+    QVERIFY(v6.bind(QHostAddress::LocalHostIPv6, 0));
+    v6.writeDatagram(buildHeartbeat(), QHostAddress::LocalHostIPv6, udp->boundPort(2));
+    QTRY_COMPARE_WITH_TIMEOUT(listening, 1, 30000);
+    QCOMPARE(udp->ReplyAddress, QHostAddress(QHostAddress::LocalHostIPv6));
+    udp->sentToWsjtxFreeText(QStringLiteral("TEST"));
+    QVERIFY(v6.hasPendingDatagrams() || v6.waitForReadyRead(30000));
+    Outgoing out;
+    QVERIFY(parseOutgoing(v6.receiveDatagram().data(), out));
+    QCOMPARE(out.text, QStringLiteral("TEST"));
+    QVERIFY(!wsjtx->hasPendingDatagrams());
 }
 
 void TestWsjtxLink::burstOfThousandDecodes()
@@ -283,6 +382,19 @@ void TestWsjtxLink::burstOfThousandDecodes()
     QCOMPARE(texts.size(), count);
 }
 
+void TestWsjtxLink::logKeepsTheNewestLines()
+{
+    udp->clearLog();
+    udp->setDecodeReceiver(nullptr);
+    const int count = WsjtxLink::MaxLogLines + 10;
+    for (int i = 0; i < count; ++i)
+        udp->IdUDPServer1UDPRead(buildDecode(decode(QStringLiteral("CQ Q%1ABC JN05").arg(i))), 50000);
+    const QStringList lines = udp->logLines();
+    QCOMPARE(lines.size(), WsjtxLink::MaxLogLines);
+    QCOMPARE(logWords(lines.first()).value(8), QStringLiteral("Q10ABC"));
+    QCOMPARE(logWords(lines.last()).value(8), QStringLiteral("Q%1ABC").arg(count - 1));
+}
+
 void TestWsjtxLink::freeTextReachesWsjtx()
 {
     wsjtx->writeDatagram(wsjtxFixture(QStringLiteral("heartbeat.hex")), QHostAddress::LocalHost, udp->boundPort(0));
@@ -299,7 +411,9 @@ void TestWsjtxLink::repliesForDecodeLinesOfTheCall()
     sendAndWait(buildDecode(decode(QStringLiteral("CQ XQ1AB JN05"), -3)), 0, 2);
     sendAndWait(buildStatus(status(QStringLiteral("Q1AB"), false)), 0, 3);
     sendAndWait(buildDecode(decode(QStringLiteral("Q9ZZ Q1AB R-05"), 2, 40635000)), 0, 4);
-    // Replies go to the port of the last datagram, a heartbeat here.
+    // Replies go to the port of the last datagram, a heartbeat here, from a WSJT-X started
+    // again after the first one closed.
+    sendAndWait(buildClose(), 0, 5);
     auto *later = new QUdpSocket;
     QVERIFY(later->bind(QHostAddress::LocalHost, 0));
     later->writeDatagram(buildHeartbeat(), QHostAddress::LocalHost, udp->boundPort(1));
@@ -329,17 +443,24 @@ void TestWsjtxLink::repliesForDecodeLinesOfTheCall()
     QCOMPARE(replies[1].message, QStringLiteral("Q9ZZ Q1AB R-05"));
 }
 
-void TestWsjtxLink::replyStopsAtALineThatDoesNotConvert()
+// A decode text that holds a line break and a forged decode line: it stays one line of the log,
+// and the reply answers the decode as it arrived, never what its text or another line claims.
+void TestWsjtxLink::forgedLogLinesAreNeverAnswered()
 {
     udp->clearLog();
-    sendAndWait(buildDecode(decode(QStringLiteral("CQ Q1AB JN05"))), 0, 1);
-    udp->appendLog(QStringLiteral("Decode: x x x x x ~ Q1AB Q1AB x x x")); // a line gone wrong
-    sendAndWait(buildDecode(decode(QStringLiteral("Q9ZZ Q1AB -05"))), 0, 3);
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, udp->sentWsjtxMT4(QStringLiteral("Q1AB")));
+    const QString forgery = QStringLiteral("Decode: -1 1117 30 0 9999 ~ Q1AB JN05 11:17:00 0 40620000");
+    sendAndWait(buildDecode(decode(QStringLiteral("CQ Q1AB JN05\n") + forgery)), 0, 1);
+    udp->appendLog(forgery);
+    QCOMPARE(udp->logLines().size(), 2);
+    QVERIFY(!udp->logLines()[0].contains(QLatin1Char('\n')));
+    QVERIFY(udp->logLines()[0].contains(QStringLiteral("JN05\uFFFDDecode:")));
+    udp->sentWsjtxMT4(QStringLiteral("Q1AB"));
     Outgoing out;
     QVERIFY(parseOutgoing(receiveAtWsjtx(), out));
-    QCOMPARE(out.reply.message, QStringLiteral("CQ Q1AB JN05"));
-    QVERIFY(!wsjtx->waitForReadyRead(200)); // the line after the failing one is not examined
+    QCOMPARE(out.reply.snr, -7);
+    QCOMPARE(out.reply.deltaFrequency, 1200);
+    QVERIFY(out.reply.message.startsWith(QStringLiteral("CQ Q1AB JN05\uFFFDDecode:")));
+    QVERIFY(!wsjtx->waitForReadyRead(200)); // one decode, one reply
 }
 
 void TestWsjtxLink::sendingBeforeWsjtxWasHeardFails()

@@ -33,6 +33,8 @@ static QStringList describe(const ParsedDatagram &parsed)
     return lines;
 }
 
+Q_DECLARE_METATYPE(wsjtx::DecodeMessage)
+
 static DecodeMessage decode(quint32 time, qint32 snr, double dt, quint32 df, const QString &mode, const QString &text)
 {
     DecodeMessage d;
@@ -49,6 +51,9 @@ static DecodeMessage decode(quint32 time, qint32 snr, double dt, quint32 df, con
 class TestWsjtxMessages : public QObject {
     Q_OBJECT
 private slots:
+    void airTextIsOneSafeLine_data();
+    void airTextIsOneSafeLine();
+    void textsFromTheAirAreCleanedAndCut();
     void datagrams_data();
     void datagrams();
     void statusFields();
@@ -61,8 +66,6 @@ private slots:
     void freeTextBytes();
     void replyFields_data();
     void replyFields();
-    void replyConversionErrors_data();
-    void replyConversionErrors();
     void callMatch_data();
     void callMatch();
 };
@@ -217,10 +220,6 @@ void TestWsjtxMessages::decodeLineNumbers()
     const QLocale numbers(locale);
     const DecodeMessage d = decode(time, -3, dt, 800, QStringLiteral("~"), QStringLiteral("CQ Q1ABC JN05"));
     QCOMPARE(decodeLine(d, numbers), line);
-    // The reply reads back what the line wrote.
-    const ReplyFields r = replyFromDecodeLine(line, numbers);
-    QCOMPARE(r.time, qint32(time));
-    QCOMPARE(r.deltaTime, QLocale::c().toDouble(QLocale::c().toString(dt, 'g', 4)));
 }
 
 void TestWsjtxMessages::qsoLoggedLine()
@@ -275,32 +274,32 @@ void TestWsjtxMessages::freeTextBytes()
     QVERIFY(out.send);
 }
 
+// The Reply echoes the decode's own fields and its whole text (runs of spaces made one).
 void TestWsjtxMessages::replyFields_data()
 {
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<DecodeMessage>("decode");
     QTest::addColumn<QByteArray>("fields"); // the six fields as the Reply carries them
-    QTest::newRow("cq") << DecodeLine
+    QTest::newRow("cq") << decode(40620000, -7, 0, 1200, QStringLiteral("~"), QStringLiteral("DL9ABC K1ABC FN42"))
                         << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
                                     "00000011 444c39414243204b31414243 20464e3432");
     // The whole text: WSJT-X takes up the station it names, not the one of "CQ POTA" alone.
     QTest::newRow("directed cq")
-        << "Decode: -1 1117 -7 0 1200 ~ CQ POTA N0ABC EN34 11:17:00 0 40620000"
+        << decode(40620000, -7, 0, 1200, QStringLiteral("~"), QStringLiteral("CQ POTA N0ABC EN34"))
         << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000001 7e "
                     "00000012 435120504f5441204e30414243 20454e3334");
-    QTest::newRow("df not an integer gives 0")
-        << "Decode: -1 1117 -7 0.5 12x ~ CQ Q1ABC 11:17:00 0.5 40620000"
+    QTest::newRow("dt exactly as sent")
+        << decode(40620000, -7, 0.5, 0, QStringLiteral("~"), QStringLiteral("CQ  Q1ABC"))
         << hexBytes("026bcfe0 fffffff9 3fe0000000000000 00000000 00000001 7e 00000008 4351205131414243");
-    // Runs of spaces are one separator: an empty mode shifts the words.
-    QTest::newRow("empty mode shifts")
-        << "Decode: -1 1117 -7 0 1200  CQ Q1ABC JN05 11:17:00 0 40620000"
-        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000002 4351 0000000a 5131414243204a4e3035");
+    QTest::newRow("empty mode")
+        << decode(40620000, -7, 0, 1200, QString(), QStringLiteral("CQ Q1ABC JN05"))
+        << hexBytes("026bcfe0 fffffff9 0000000000000000 000004b0 00000000 0000000d 4351205131414243204a4e3035");
 }
 
 void TestWsjtxMessages::replyFields()
 {
-    QFETCH(QString, line);
+    QFETCH(DecodeMessage, decode);
     QFETCH(QByteArray, fields);
-    const QByteArray reply = buildReply(wsjtx::replyFromDecodeLine(line, QLocale::c()));
+    const QByteArray reply = buildReply(replyToDecode(decode));
     QCOMPARE(reply.left(22), buildHeader(ReplyType));
     QCOMPARE(reply.mid(22).toHex(' '), fields.toHex(' '));
     Outgoing out;
@@ -308,45 +307,85 @@ void TestWsjtxMessages::replyFields()
     QCOMPARE(out.type, 4);
 }
 
-void TestWsjtxMessages::replyConversionErrors_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::newRow("last word") << "Decode: -1 1117 -7 0 1200 ~ CQ Q1ABC JN05 11:17:00 0 x";
-    QTest::newRow("snr") << "Decode: -1 1117 x 0 1200 ~ CQ Q1ABC JN05 11:17:00 0 40620000";
-    QTest::newRow("dt") << "Decode: -1 1117 -7 zero 1200 ~ CQ Q1ABC JN05 11:17:00 0 40620000";
-    QTest::newRow("status line") << StatusLine;
-}
-
-void TestWsjtxMessages::replyConversionErrors()
-{
-    QFETCH(QString, line);
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, wsjtx::replyFromDecodeLine(line, QLocale::c()));
-}
-
 void TestWsjtxMessages::callMatch_data()
 {
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("match");
-    QTest::newRow("caller") << DecodeLine << "K1ABC" << true;
-    QTest::newRow("called") << DecodeLine << "DL9ABC" << true;
-    QTest::newRow("part of a longer call") << "Decode: -1 1117 -7 0 1200 ~ CQ XQ1AB JN05 11:17:00 0 40620000"
-                                           << "Q1AB" << false;
-    QTest::newRow("compound call") << "Decode: -1 1117 -7 0 1200 ~ CQ Q1AB/P 11:17:00 0 40620000" << "Q1AB/P"
-                                   << true;
-    QTest::newRow("status line") << StatusLine << "K1ABC" << false;
-    QTest::newRow("qso logged line") << "QSO logged: Date:07-Mar-2026 09:05:02 DX Call:K1ABC DX Grid:FN42" << "K1ABC"
-                                     << false;
-    QTest::newRow("empty call") << DecodeLine << "" << false;
-    QTest::newRow("not in the closing words") << DecodeLine << "40620000" << false;
+    QTest::newRow("caller") << "DL9ABC K1ABC FN42" << "K1ABC" << true;
+    QTest::newRow("called") << "DL9ABC K1ABC FN42" << "DL9ABC" << true;
+    QTest::newRow("part of a longer call") << "CQ XQ1AB JN05" << "Q1AB" << false;
+    QTest::newRow("compound call") << "CQ Q1AB/P" << "Q1AB/P" << true;
+    QTest::newRow("runs of spaces") << "CQ   Q1AB  JN05" << "Q1AB" << true;
+    QTest::newRow("empty call") << "DL9ABC K1ABC FN42" << "" << false;
 }
 
 void TestWsjtxMessages::callMatch()
 {
-    QFETCH(QString, line);
+    QFETCH(QString, text);
     QFETCH(QString, call);
     QFETCH(bool, match);
-    QCOMPARE(decodeLineHasCall(line, call), match);
+    QCOMPARE(decodeHasCall(decode(0, 0, 0, 0, QStringLiteral("~"), text), call), match);
+}
+
+void TestWsjtxMessages::airTextIsOneSafeLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("expected");
+    const QString r(QChar::ReplacementCharacter);
+    QTest::newRow("plain") << "CQ Q1AB JN05" << 64 << "CQ Q1AB JN05";
+    QTest::newRow("line feed") << "CQ\nDecode:" << 64 << "CQ" + r + "Decode:";
+    QTest::newRow("carriage return") << "a\rb" << 64 << "a" + r + "b";
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + "b" << 64 << "a" + r + "b";
+    QTest::newRow("tab, DEL, NEL") << QStringLiteral("a\tb\x7f\u0085") << 64 << "a" + r + "b" + r + r;
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << 64 << "a" + r + "b";
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << 64 << "a" + r + "b";
+    QTest::newRow("letters of other scripts stay") << QStringLiteral("Ä€ж") << 64 << QStringLiteral("Ä€ж");
+    QTest::newRow("cut") << "ABCDEF" << 4 << "ABCD";
+    QTest::newRow("cut before a surrogate pair") << QStringLiteral("AB\U0001F600") << 3 << "AB";
+    QTest::newRow("surrogate pair kept") << QStringLiteral("AB\U0001F600") << 4 << QStringLiteral("AB\U0001F600");
+}
+
+void TestWsjtxMessages::airTextIsOneSafeLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(QString, expected);
+    QCOMPARE(airText(text, max), expected);
+}
+
+// Every text of every message read from a datagram: no control character, no overlong text.
+void TestWsjtxMessages::textsFromTheAirAreCleanedAndCut()
+{
+    DecodeMessage d = decode(40620000, -7, 0.2, 1200, QStringLiteral("~\n"), QStringLiteral("CQ Q1AB JN05\r\n") + QString(65000, 'A'));
+    d.id = QStringLiteral("WSJT-X\u2029");
+    StatusMessage s;
+    s.dxCall = QStringLiteral("HELLO") + QChar(0) + QStringLiteral("X");
+    s.deGrid = QString(1000, 'G');
+    QsoLoggedMessage q;
+    q.dateTimeOff = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    q.comments = QStringLiteral("hi\nthere");
+    ParsedDatagram parsed;
+    for (const QByteArray &datagram : {buildDecode(d), buildStatus(s), buildQsoLogged(q)}) {
+        ParsedDatagram one = parseDatagram(datagram);
+        QVERIFY(one.complete());
+        QCOMPARE(one.messages.size(), size_t(1));
+        parsed.messages.push_back(std::move(one.messages[0]));
+    }
+    const auto &pd = std::get<DecodeMessage>(parsed.messages[0]);
+    QCOMPARE(pd.id, QStringLiteral("WSJT-X\uFFFD"));
+    QCOMPARE(pd.mode, QStringLiteral("~\uFFFD"));
+    QCOMPARE(pd.message.size(), MessageTextLength);
+    QVERIFY(pd.message.startsWith(QStringLiteral("CQ Q1AB JN05\uFFFD\uFFFDAAA")));
+    const auto &ps = std::get<StatusMessage>(parsed.messages[1]);
+    QCOMPARE(ps.dxCall, QStringLiteral("HELLO\uFFFDX"));
+    QCOMPARE(ps.deGrid.size(), ShortTextLength);
+    QCOMPARE(std::get<QsoLoggedMessage>(parsed.messages[2]).comments, QStringLiteral("hi\uFFFDthere"));
+    for (const QString &line : describe(parsed)) {
+        QVERIFY(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
+        QVERIFY(line.size() < 600);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWsjtxMessages)
