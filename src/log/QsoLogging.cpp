@@ -1,5 +1,7 @@
 #include "log/QsoLogging.h"
 
+#include "log/LogHealth.h"
+
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "refdata/Band.h"
@@ -35,6 +37,9 @@ std::pair<QDateTime, QDateTime> span(const QString &date, const QString &timeOn,
 
 QSqlQuery sameStation(LogConnection &connection, const QsoEntry &entry, const QString &dateCondition)
 {
+    // These questions come just before a write: a damaged log says so, not what the engine
+    // finds wrong while reading it.
+    LogHealth::requireWritable(connection.path());
     connection.open();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);

@@ -5,6 +5,7 @@
 #include "alert/BoardView.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
+#include "alert/TilePlan.h"
 #include "refdata/ProgramReference.h"
 #include "common/TestDataTree.h"
 #include "log/LogDatabase.h"
@@ -74,7 +75,9 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
 
     // The windows wired as the application wires them.
     QWidget board;
-    board.resize(1600, 110); // the main window's board: a tile past its width would push the oldest out
+    // Wide enough for every tile of the scenario: the board is not cleared between periods here,
+    // and a tile past its width would push the oldest out.
+    board.resize(TilePlanner::TileWidth * 48, 110);
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
