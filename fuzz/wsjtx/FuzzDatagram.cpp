@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const auto *d = std::get_if<wsjtx::DecodeMessage>(&message)) {
             checkLine(wsjtx::decodeLine(*d, QLocale::c()));
             const QStringList words = d->message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (wsjtx::decodeHasCall(*d, words.value(1)))
+            if (wsjtx::decodeSentBy(*d, words.value(1)))
                 (void)wsjtx::buildReply(wsjtx::replyToDecode(*d));
         } else if (const auto *s = std::get_if<wsjtx::StatusMessage>(&message)) {
             checkLine(wsjtx::statusLine(*s));

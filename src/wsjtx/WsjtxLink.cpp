@@ -298,11 +298,12 @@ void WsjtxLink::sentToWsjtxFreeText(const QString &text) { send(wsjtx::buildFree
 
 void WsjtxLink::sentWsjtxMT4(const QString &call)
 {
-    // Only decodes, and only where the call is a whole word of the decoded text: a status or QSO
-    // line is no decode to answer, and Q1AB must not answer XQ1AB. The reply is built from the
-    // decode as it arrived, never from the text of its log line.
+    // Only decodes the call sent (a whole word after the first): a status or QSO line is no
+    // decode to answer, Q1AB must not answer XQ1AB, and a decode addressed to the call would make
+    // WSJT-X take up its correspondent. The reply is built from the decode as it arrived, never
+    // from the text of its log line.
     const QList<LogEntry> entries = m_log; // a send cannot change the log, but stay safe
     for (const LogEntry &entry : entries)
-        if (entry.decode && wsjtx::decodeHasCall(*entry.decode, call))
+        if (entry.decode && wsjtx::decodeSentBy(*entry.decode, call))
             send(wsjtx::buildReply(wsjtx::replyToDecode(*entry.decode)));
 }

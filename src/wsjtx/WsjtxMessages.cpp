@@ -141,9 +141,9 @@ ReplyFields replyToDecode(const DecodeMessage &decode)
     return r;
 }
 
-bool decodeHasCall(const DecodeMessage &decode, const QString &call)
+bool decodeSentBy(const DecodeMessage &decode, const QString &call)
 {
-    return !call.isEmpty() && decode.message.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(call);
+    return !call.isEmpty() && decode.message.split(QLatin1Char(' '), Qt::SkipEmptyParts).indexOf(call, 1) > 0;
 }
 
 namespace {

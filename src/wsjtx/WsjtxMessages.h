@@ -125,8 +125,10 @@ QByteArray buildReply(const ReplyFields &reply);
 // The Reply that answers a decode: its own fields and its whole decoded text (runs of spaces
 // made one), which WSJT-X needs to take up the station of a "CQ POTA"-style call.
 ReplyFields replyToDecode(const DecodeMessage &decode);
-// True when `call` is a whole word of the decoded text.
-bool decodeHasCall(const DecodeMessage &decode, const QString &call);
+// True when `call` sends the decode: a whole word of the decoded text after its first word (the
+// first word is the station called, or CQ/QRZ). WSJT-X takes up the sender of the text a Reply
+// carries, so a decode addressed to the call must not be answered for it.
+bool decodeSentBy(const DecodeMessage &decode, const QString &call);
 
 // Writers of the inbound messages (schema 2, as WSJT-X 2.6 writes them), for the simulator,
 // the tests and the benchmarks.

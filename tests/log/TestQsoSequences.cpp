@@ -217,7 +217,7 @@ void TestQsoSequences::sequence()
             if (entry.pending().isEmpty())
                 outcomes << QStringLiteral("disabled");
             else
-                logQso(entry.pending().first(), false);
+                logQso(QsoEntry(entry.pending().first()), false); // a copy: writing removes it from the list
         } else if (verb == QLatin1String("drop")) {
             entry.dropPending(0);
         } else if (verb == QLatin1String("raz")) {

@@ -313,7 +313,8 @@ void TestWsjtxMessages::callMatch_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("match");
     QTest::newRow("caller") << "DL9ABC K1ABC FN42" << "K1ABC" << true;
-    QTest::newRow("called") << "DL9ABC K1ABC FN42" << "DL9ABC" << true;
+    QTest::newRow("called: WSJT-X would take up the caller") << "DL9ABC K1ABC FN42" << "DL9ABC" << false;
+    QTest::newRow("directed cq") << "CQ POTA N0ABC EN34" << "N0ABC" << true;
     QTest::newRow("part of a longer call") << "CQ XQ1AB JN05" << "Q1AB" << false;
     QTest::newRow("compound call") << "CQ Q1AB/P" << "Q1AB/P" << true;
     QTest::newRow("runs of spaces") << "CQ   Q1AB  JN05" << "Q1AB" << true;
@@ -325,7 +326,7 @@ void TestWsjtxMessages::callMatch()
     QFETCH(QString, text);
     QFETCH(QString, call);
     QFETCH(bool, match);
-    QCOMPARE(decodeHasCall(decode(0, 0, 0, 0, QStringLiteral("~"), text), call), match);
+    QCOMPARE(decodeSentBy(decode(0, 0, 0, 0, QStringLiteral("~"), text), call), match);
 }
 
 void TestWsjtxMessages::airTextIsOneSafeLine_data()
