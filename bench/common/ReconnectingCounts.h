@@ -32,5 +32,5 @@ private:
         return n;
     }
     WorkedBefore &m_log;
-    LogTileCounts m_inner;
+    LogCountStatements m_inner;
 };

@@ -2,12 +2,44 @@
 
 #include "alert/TilePlan.h"
 
+#include <vector>
+
 class WorkedBefore;
 
-// The board's counts answered by the log's prepared statements.
+// The board's questions answered by the log. The tile only asks whether each count reaches 1,
+// so every question is an existence question that stops at the first matching row; the
+// questions of one decode run inside one read of the log, and the band row's eight questions
+// (with the call's question on the current band among them) are asked in one statement.
+// Answers are 0 or 1.
 class LogTileCounts : public TileCounts {
 public:
     explicit LogTileCounts(WorkedBefore &log) : m_log(log) {}
+
+    int CountConfirmed(const QString &column, const QString &value, const QString &mode,
+                       const QString &band) override;
+    int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
+                    const QString &dxcc) override;
+    int CountWorkedSquare(const QString &column, const QString &value, const QString &mode,
+                          const QString &band) override;
+    int CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
+                           const QString &qsl) override;
+    void beginDecode() override;
+    void endDecode() noexcept override;
+
+private:
+    WorkedBefore &m_log;
+    bool m_inDecode = false;
+    // The band row of the decode being answered (call, mode and entity it was asked for).
+    bool m_haveBands = false;
+    QString m_bandsCall, m_bandsMode, m_bandsDxcc;
+    std::vector<bool> m_bands;
+};
+
+// The full counts, one statement counting every matching row per question: what the tile's
+// answers must agree with, and what the benchmarks compare against.
+class LogCountStatements : public TileCounts {
+public:
+    explicit LogCountStatements(WorkedBefore &log) : m_log(log) {}
 
     int CountConfirmed(const QString &column, const QString &value, const QString &mode,
                        const QString &band) override;

@@ -108,6 +108,12 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     const ReferenceLookup::CallsignRow row = m_reference.callsignRow(call);
 
+    struct DecodeScope {
+        TileCounts &counts;
+        explicit DecodeScope(TileCounts &c) : counts(c) { counts.beginDecode(); }
+        ~DecodeScope() { counts.endDecode(); }
+    } scope(m_counts);
+
     plan.cells.reserve(std::size(kLayout));
     for (const CellLayout &layout : kLayout) {
         TileCell cell;

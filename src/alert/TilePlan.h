@@ -22,6 +22,9 @@ public:
                                   const QString &band) = 0;
     virtual int CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                    const QString &qsl) = 0;
+    // Around the questions of one decode (the log answers them inside one read).
+    virtual void beginDecode() {}
+    virtual void endDecode() noexcept {}
 };
 
 // One cell of a tile: a borderless panel with a centred caption, placed relative to its tile.

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <span>
+
 namespace {
 LogConnection::Options readOnly()
 {
@@ -28,9 +31,14 @@ WorkedBefore::~WorkedBefore() { disconnect(); }
 
 void WorkedBefore::disconnect()
 {
+    m_inTransaction = false; // closing the connection ends its read
+    m_commit = nullptr;
     for (auto &[text, statement] : m_statements)
         sqlite3_finalize(statement);
     m_statements.clear();
+    for (auto &[key, statement] : m_questions)
+        sqlite3_finalize(statement);
+    m_questions.clear();
     m_connection.close();
 }
 
@@ -136,4 +144,178 @@ int WorkedBefore::CountCallConfirmed(const QString &call, const QString &mode, c
     return count(QStringLiteral("SELECT COUNT(CALL) FROM adif WHERE CALL=:donnee AND MODE=:mode AND BAND=:Bande "
                                 "AND QSL_RCVD=:qslr"),
                  {{"donnee", call}, {"mode", mode}, {"Bande", band}, {"qslr", qsl}});
+}
+
+void WorkedBefore::beginRead()
+{
+    endRead();
+    m_reading = true;
+    m_readBusy = LogHealth::isBusy(m_connection.path());
+    if (m_readBusy)
+        return;
+    try {
+        m_connection.open();
+        // A failed BEGIN leaves each question to its own read, as outside beginRead().
+        sqlite3_stmt *begin = prepared(kBeginKey, QStringLiteral("BEGIN"));
+        m_inTransaction = sqlite3_step(begin) == SQLITE_DONE;
+        sqlite3_reset(begin);
+        if (m_inTransaction)
+            m_commit = prepared(kCommitKey, QStringLiteral("COMMIT"));
+    } catch (const KelvoranError &) {
+        // The first question meets the same failure and reports it.
+        m_inTransaction = false;
+    }
+}
+
+void WorkedBefore::endRead() noexcept
+{
+    if (m_inTransaction && m_commit) {
+        sqlite3_step(m_commit);
+        sqlite3_reset(m_commit);
+    }
+    m_inTransaction = false;
+    m_reading = false;
+    m_readBusy = false;
+}
+
+int WorkedBefore::questionKey(int kind, const QString &column)
+{
+    const int c = LogColumns::indexOf(column);
+    if (c <= 0)
+        throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
+    return kind * 32 + c;
+}
+
+sqlite3_stmt *WorkedBefore::prepared(int key, const QString &statement)
+{
+    auto it = m_questions.find(key);
+    if (it != m_questions.end())
+        return it->second;
+    sqlite3 *db = nativeLogHandle(m_connection.database());
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *handle = nullptr;
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(handle);
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        disconnect();
+        throw KelvoranError(error);
+    }
+    return m_questions.emplace(key, handle).first->second;
+}
+
+template <typename Text, typename Read>
+bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> values, Read read)
+{
+    // Busy and damaged logs answer "none", as the counts do.
+    if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
+        return false;
+    try {
+        if (!m_inTransaction)
+            m_connection.open();
+        sqlite3_stmt *query = prepared(key, text());
+        std::array<QByteArray, 19> utf8;
+        int n = 0;
+        for (const QString *value : values) {
+            utf8[n] = value->toUtf8();
+            sqlite3_bind_text(query, n + 1, utf8[n].constData(), int(utf8[n].size()), SQLITE_STATIC);
+            ++n;
+        }
+        const int rc = sqlite3_step(query);
+        if (rc != SQLITE_ROW) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(query)));
+            sqlite3_reset(query);
+            disconnect(); // a later question starts afresh
+            throw KelvoranError(error);
+        }
+        read(query);
+        sqlite3_reset(query);
+        sqlite3_clear_bindings(query);
+        return true;
+    } catch (const KelvoranError &) {
+        if (LogHealth::isDamaged(m_connection.path()))
+            return false;
+        throw;
+    }
+}
+
+bool WorkedBefore::HasWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
+                             const QString &dxcc)
+{
+    bool found = false;
+    ask(questionKey(1, column),
+        [&] {
+            return QStringLiteral("SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND DXCC=?4)")
+                .arg(column);
+        },
+        std::array<const QString *, 4>{&value, &mode, &band, &dxcc}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
+    return found;
+}
+
+bool WorkedBefore::HasConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band)
+{
+    static const QString yes = QStringLiteral("Y");
+    bool found = false;
+    ask(questionKey(2, column),
+        [&] {
+            return QStringLiteral(
+                       "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)")
+                .arg(column);
+        },
+        std::array<const QString *, 4>{&value, &mode, &band, &yes}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
+    return found;
+}
+
+bool WorkedBefore::HasWorkedSquare(const QString &column, const QString &value, const QString &mode,
+                                   const QString &band)
+{
+    bool found = false;
+    ask(questionKey(3, column),
+        [&] {
+            return QStringLiteral(
+                       "SELECT EXISTS(SELECT 1 FROM adif WHERE SUBSTR(%1,1,4)=?1 AND MODE=?2 AND BAND=?3)")
+                .arg(column);
+        },
+        std::array<const QString *, 3>{&value, &mode, &band}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
+    return found;
+}
+
+bool WorkedBefore::HasCallConfirmed(const QString &call, const QString &mode, const QString &band,
+                                    const QString &qsl)
+{
+    bool found = false;
+    ask(questionKey(4, QStringLiteral("CALL")),
+        [] {
+            return QStringLiteral(
+                "SELECT EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)");
+        },
+        std::array<const QString *, 4>{&call, &mode, &band, &qsl}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
+    return found;
+}
+
+std::vector<bool> WorkedBefore::WorkedOnBands(const QString &call, const QString &mode, const QString &dxcc,
+                                              const QStringList &bands)
+{
+    const int n = int(bands.size());
+    if (n > 16)
+        throw KelvoranError(QStringLiteral("Too many bands in one question: %1").arg(n));
+    std::vector<bool> worked(size_t(n), false);
+    if (n == 0)
+        return worked;
+    std::vector<const QString *> values{&call, &mode, &dxcc};
+    for (const QString &band : bands)
+        values.push_back(&band);
+    auto text = [n] {
+        QStringList columns;
+        for (int i = 0; i < n; ++i)
+            columns << QStringLiteral("EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%1 AND DXCC=?3)")
+                           .arg(i + 4);
+        return QStringLiteral("SELECT ") + columns.join(QLatin1Char(','));
+    };
+    auto read = [&](sqlite3_stmt *q) {
+        for (int i = 0; i < n; ++i)
+            worked[size_t(i)] = sqlite3_column_int(q, i) != 0;
+    };
+    ask(1000 + n, text, std::span<const QString *const>(values), read);
+    return worked;
 }

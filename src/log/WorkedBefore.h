@@ -3,6 +3,8 @@
 #include "log/LogDatabase.h"
 
 #include <QString>
+#include <QStringList>
+#include <span>
 #include <map>
 #include <utility>
 #include <vector>
@@ -25,6 +27,24 @@ public:
     int CountWorkedSquare(const QString &column, const QString &value, const QString &mode, const QString &band);
     int CountCallConfirmed(const QString &call, const QString &mode, const QString &band, const QString &qsl);
 
+    // The same questions as the counts above compared with 1: true when at least one row
+    // matches. Each stops at the first matching index entry, so its time does not grow with the
+    // number of QSOs of a call or an entity.
+    bool HasWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
+                   const QString &dxcc);
+    bool HasConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band);
+    bool HasWorkedSquare(const QString &column, const QString &value, const QString &mode, const QString &band);
+    bool HasCallConfirmed(const QString &call, const QString &mode, const QString &band, const QString &qsl);
+    // HasWorked("CALL", call, mode, band, dxcc) for each of `bands` (at most 16), in one statement.
+    std::vector<bool> WorkedOnBands(const QString &call, const QString &mode, const QString &dxcc,
+                                    const QStringList &bands);
+
+    // Every question between beginRead() and endRead() is answered inside one read of the log:
+    // the same committed rows for all of them, and the connection and the log's state checked
+    // once. A writer is never held up by the read (the log is in WAL mode). endRead() never throws.
+    void beginRead();
+    void endRead() noexcept;
+
     // The columns a count may be asked about; any other name is refused before a statement is built.
     static bool isCountColumn(const QString &column);
 
@@ -36,8 +56,20 @@ private:
     using Binds = std::vector<std::pair<const char *, QString>>;
     int count(const QString &statement, const Binds &binds);
     int countOrThrow(const QString &statement, const Binds &binds);
+    // Runs the statement prepared under `key` (built by `text` the first time) with its values
+    // bound by position, and hands its first row to `read`. Busy and damaged logs as count().
+    template <typename Text, typename Read>
+    bool ask(int key, Text text, std::span<const QString *const> values, Read read);
+    sqlite3_stmt *prepared(int key, const QString &statement);
+    static int questionKey(int kind, const QString &column);
     static void checkColumn(const QString &column);
 
     LogConnection m_connection;
     std::map<QString, sqlite3_stmt *> m_statements; // prepared once, reset after each answer
+    std::map<int, sqlite3_stmt *> m_questions;      // the existence questions, by kind and column
+    bool m_reading = false;   // between beginRead() and endRead()
+    bool m_readBusy = false;  // the log was busy when the read began: every answer is "none"
+    bool m_inTransaction = false;
+    sqlite3_stmt *m_commit = nullptr; // among m_questions
+    static constexpr int kBeginKey = 1, kCommitKey = 2;
 };

@@ -1,0 +1,254 @@
+// The thirteen questions of one decode, on a realistic log:
+// - as the board asks them now (LogTileCounts: existence questions, one read per decode, the
+//   band row in one statement);
+// - as the literal counts (one COUNT statement per question, kept prepared);
+// - the C floor of both: the same statements on the sqlite3 C API with nothing around them.
+//   bench_tile_questions LOG.sqlite [DECODES=5000]
+// (kelvoran_loggen writes a log of any size; its indexes are added here when missing.)
+#include "alert/LogTileCounts.h"
+#include "alert/TilePlan.h"
+#include "log/LogDatabase.h"
+#include "log/WorkedBefore.h"
+#include "settings/KelvoranError.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+struct Decode {
+    QString call, mode, band, dxcc, state, square;
+};
+
+std::vector<Decode> sampleDecodes(const QString &path, int count)
+{
+    std::vector<Decode> known;
+    {
+        LogConnection c(QStringLiteral("sample"), path);
+        c.open();
+        QSqlQuery q(c.database());
+        // The busiest calls and entities are the worst case of the counts: keep them in.
+        q.exec(QStringLiteral("SELECT CALL, DXCC, STATE, SUBSTR(GRIDSQUARE,1,4) FROM adif WHERE id % 97 = 0"));
+        while (q.next())
+            known.push_back({q.value(0).toString(), {}, {}, q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString()});
+    }
+    QRandomGenerator rng(7);
+    const QStringList modes = {"FT8", "FT8", "FT8", "JT65", "JT9"};
+    std::vector<Decode> decodes;
+    for (int i = 0; i < count; ++i) {
+        Decode d = known[rng.bounded(int(known.size()))];
+        if (rng.bounded(10) < 4) // a station not in the log
+            d.call = QStringLiteral("Q%1NEW").arg(rng.bounded(100000));
+        d.mode = modes[rng.bounded(modes.size())];
+        d.band = TilePlanner::bandNames()[rng.bounded(TilePlanner::bandNames().size())];
+        decodes.push_back(d);
+    }
+    return decodes;
+}
+
+// The questions in the order and with the arguments of a tile.
+int askTile(TileCounts &counts, const Decode &d)
+{
+    counts.beginDecode();
+    int n = counts.CountWorked("CALL", d.call, d.mode, d.band, d.dxcc) >= 1;
+    n += counts.CountCallConfirmed(d.call, d.mode, d.band, "Y") >= 1;
+    n += counts.CountConfirmed("DXCC", d.dxcc, d.mode, d.band) >= 1;
+    n += counts.CountWorked("STATE", d.state, d.mode, d.band, d.dxcc) >= 1;
+    n += counts.CountWorkedSquare("GRIDSQUARE", d.square, d.mode, d.band) >= 1;
+    for (const QString &band : TilePlanner::bandNames())
+        n += counts.CountWorked("CALL", d.call, d.mode, band, d.dxcc) >= 1;
+    counts.endDecode();
+    return n;
+}
+
+// The same statements straight on the C API: the floor of any wrapper.
+class CFloor {
+public:
+    CFloor(const QString &path, bool exists) : m_exists(exists)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        const char *worked = exists ? "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND DXCC=?4)"
+                                    : "SELECT COUNT(%1) FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND DXCC=?4";
+        const char *confirmed =
+            exists ? "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)"
+                   : "SELECT COUNT(%1) FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4";
+        const char *square =
+            exists ? "SELECT EXISTS(SELECT 1 FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=?1 AND MODE=?2 AND BAND=?3)"
+                   : "SELECT COUNT(SUBSTR(GRIDSQUARE,1,4)) FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=?1 AND MODE=?2 AND BAND=?3";
+        m_call = prepare(QString::fromLatin1(worked).arg("CALL"));
+        m_callConfirmed = prepare(QString::fromLatin1(confirmed).arg("CALL"));
+        m_dxcc = prepare(QString::fromLatin1(confirmed).arg("DXCC"));
+        m_state = prepare(QString::fromLatin1(worked).arg("STATE"));
+        m_square = prepare(QString::fromLatin1(square));
+        QStringList columns;
+        for (int i = 0; i < 8; ++i)
+            columns << QStringLiteral("EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%1 AND DXCC=?3)").arg(i + 4);
+        m_bands = prepare("SELECT " + columns.join(','));
+        m_begin = prepare("BEGIN");
+        m_commit = prepare("COMMIT");
+    }
+    ~CFloor()
+    {
+        for (sqlite3_stmt *s : {m_call, m_callConfirmed, m_dxcc, m_state, m_square, m_bands, m_begin, m_commit})
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    int ask(const Decode &d)
+    {
+        const QByteArray call = d.call.toUtf8(), mode = d.mode.toUtf8(), band = d.band.toUtf8(), dxcc = d.dxcc.toUtf8(),
+                         state = d.state.toUtf8(), square = d.square.toUtf8();
+        if (m_exists)
+            run(m_begin, {});
+        int n = run(m_call, {call, mode, band, dxcc}) >= 1;
+        n += run(m_callConfirmed, {call, mode, band, "Y"}) >= 1;
+        n += run(m_dxcc, {dxcc, mode, band, "Y"}) >= 1;
+        n += run(m_state, {state, mode, band, dxcc}) >= 1;
+        n += run(m_square, {square, mode, band}) >= 1;
+        if (m_exists) {
+            std::vector<QByteArray> values{call, mode, dxcc};
+            for (const QString &b : TilePlanner::bandNames())
+                values.push_back(b.toUtf8());
+            bind(m_bands, values);
+            sqlite3_step(m_bands);
+            for (int i = 0; i < 8; ++i)
+                n += sqlite3_column_int(m_bands, i);
+            sqlite3_reset(m_bands);
+            run(m_commit, {});
+        } else {
+            for (const QString &b : TilePlanner::bandNames())
+                n += run(m_call, {call, mode, b.toUtf8(), dxcc}) >= 1;
+        }
+        return n;
+    }
+
+private:
+    sqlite3_stmt *prepare(const QString &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        sqlite3_prepare_v3(m_db, text.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return s;
+    }
+    static void bind(sqlite3_stmt *s, const std::vector<QByteArray> &values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(s, int(i + 1), values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+    }
+    static int run(sqlite3_stmt *s, const std::vector<QByteArray> &values)
+    {
+        bind(s, values);
+        const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+        sqlite3_reset(s);
+        return n;
+    }
+    bool m_exists;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_call, *m_callConfirmed, *m_dxcc, *m_state, *m_square, *m_bands, *m_begin, *m_commit;
+};
+
+struct Stats {
+    double median, p99, max;
+    double cpuMedian, cpuP99; // processor time of this thread alone (other programs' load left out)
+};
+
+double threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+template <typename Fn>
+Stats timeEach(const std::vector<Decode> &decodes, Fn fn, long &sink)
+{
+    for (size_t i = 0; i < std::min<size_t>(200, decodes.size()); ++i)
+        sink += fn(decodes[i]); // warm: statements prepared, pages cached
+    std::vector<double> us, cpu;
+    us.reserve(decodes.size());
+    cpu.reserve(decodes.size());
+    QElapsedTimer t;
+    for (const Decode &d : decodes) {
+        const double c0 = threadCpuUs();
+        t.start();
+        sink += fn(d);
+        us.push_back(t.nsecsElapsed() / 1000.0);
+        cpu.push_back(threadCpuUs() - c0);
+    }
+    std::sort(us.begin(), us.end());
+    std::sort(cpu.begin(), cpu.end());
+    const auto at = [](const std::vector<double> &v, double q) {
+        return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
+    };
+    return {at(us, 0.5), at(us, 0.99), us.back(), at(cpu, 0.5), at(cpu, 0.99)};
+}
+
+void print(const char *what, const Stats &s)
+{
+    std::printf("  %-44s median %7.1f us  p99 %7.1f us  max %8.1f us | cpu median %6.1f us p99 %6.1f us\n", what,
+                s.median, s.p99, s.max, s.cpuMedian, s.cpuP99);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_tile_questions LOG.sqlite [DECODES]\n");
+        return 2;
+    }
+    const QString path = args[1];
+    const int decodeCount = args.size() > 2 ? args[2].toInt() : 5000;
+    try {
+        {
+            LogConnection first(QStringLiteral("bench"), path);
+            first.open(); // adds the indexes when missing
+            QSqlQuery q(first.database());
+            q.exec("SELECT COUNT(*) FROM adif");
+            q.next();
+            std::printf("log %s: %lld QSOs, %d decodes\n", qPrintable(path), q.value(0).toLongLong(), decodeCount);
+        }
+        const std::vector<Decode> decodes = sampleDecodes(path, decodeCount);
+        long sink = 0;
+        WorkedBefore log(path);
+        LogTileCounts questions(log);
+        LogCountStatements counts(log);
+        CFloor existsFloor(path, true), countFloor(path, false);
+        // Interleaved rounds, so that a burst of load from other programs touches every method alike.
+        std::vector<Stats> a, b, c, d;
+        for (int round = 0; round < 3; ++round) {
+            a.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(questions, x); }, sink));
+            b.push_back(timeEach(decodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink));
+            c.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(counts, x); }, sink));
+            d.push_back(timeEach(decodes, [&](const Decode &x) { return countFloor.ask(x); }, sink));
+        }
+        auto best = [](std::vector<Stats> v) {
+            std::sort(v.begin(), v.end(), [](const Stats &x, const Stats &y) { return x.p99 < y.p99; });
+            return v.front();
+        };
+        std::printf("thirteen questions of one decode (best of 3 rounds by p99):\n");
+        print("existence questions, one read (the board):", best(a));
+        print("  C floor of the same statements:", best(b));
+        print("literal counts, kept prepared:", best(c));
+        print("  C floor of the literal counts:", best(d));
+        std::printf("(checksum %ld)\n", sink);
+        std::printf("load average at the end: ");
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            std::printf("%s", load.readAll().constData());
+    } catch (const KelvoranError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
