@@ -11,7 +11,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int kChunk = 4096;
+constexpr int kChunk = 32768; // ids read per step of the background reading
 
 // Non-null, so that an emptied field is stored as the empty text, not as NULL.
 QVariant textValue(const QString &value) { return value.isNull() ? QVariant(QString(u""_qs)) : QVariant(value); }
@@ -60,7 +60,7 @@ LogResultSet::LogResultSet(const QString &path, LogConnection::Options options, 
 {
 }
 
-LogResultSet::~LogResultSet() { finishReading(); }
+LogResultSet::~LogResultSet() { finishAll(); }
 
 void LogResultSet::discardPending()
 {
@@ -78,26 +78,58 @@ void LogResultSet::finishReading()
     }
 }
 
+void LogResultSet::finishAll() { finishReading(); }
+
+namespace {
+sqlite3_stmt *prepareOrThrow(sqlite3 *db, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *handle = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &handle, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(handle);
+        throw KelvoranError(error);
+    }
+    return handle;
+}
+} // namespace
+
 void LogResultSet::open(const QString &statement, const Binds &binds)
 {
     beginResetModel();
-    finishReading();
+    finishAll();
     discardPending();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_cache.clear();
     m_open = false;
     m_statement = statement;
     m_binds = binds;
     try {
         m_connection->open();
         sqlite3 *db = nativeLogHandle(m_connection->database());
-        const QByteArray sql = statement.toUtf8();
-        sqlite3_stmt *handle = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &handle, nullptr) != SQLITE_OK) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(handle);
-            throw KelvoranError(error);
+        // The statement's own columns, in its order: a row is read by its id with the same ones.
+        sqlite3_stmt *shape = prepareOrThrow(db, statement);
+        QStringList columns;
+        m_position.fill(-1);
+        for (int i = 0; i < sqlite3_column_count(shape); ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(shape, i));
+            const int c = LogColumns::indexOf(name);
+            if (c >= 0 && m_position[c] < 0) {
+                m_position[c] = int(columns.size());
+                columns << LogColumns::all()[c];
+            }
         }
+        sqlite3_finalize(shape);
+        if (m_position[0] < 0)
+            throw KelvoranError(QStringLiteral("The statement of the log window has no column id"));
+        m_rowStatement = QStringLiteral("SELECT %1 FROM adif WHERE id=?1").arg(columns.join(QLatin1Char(',')));
+
+        // The ids in the statement's order (its ORDER BY carries over to the outer select).
+        QString inner = statement.trimmed();
+        while (inner.endsWith(QLatin1Char(';')))
+            inner.chop(1);
+        sqlite3_stmt *handle = prepareOrThrow(db, QStringLiteral("SELECT id FROM (%1)").arg(inner));
         m_statementHandle = handle;
         for (const auto &[name, value] : binds) {
             const QByteArray key = (name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name).toUtf8();
@@ -107,18 +139,12 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
             const QByteArray text = value.toUtf8();
             sqlite3_bind_text(handle, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
-        // Where each column of the table sits in this statement's rows.
-        m_position.fill(-1);
-        for (int i = 0; i < sqlite3_column_count(handle); ++i) {
-            const int c = LogColumns::indexOf(QString::fromUtf8(sqlite3_column_name(handle, i)));
-            if (c >= 0 && m_position[c] < 0)
-                m_position[c] = i;
-        }
         m_open = true;
-        readRows(m_rows, m_firstBatch);
+        readIds(m_ids, m_firstBatch);
     } catch (...) {
-        finishReading();
-        m_rows.clear();
+        finishAll();
+        m_ids.clear();
+        m_cache.clear();
         m_open = false;
         endResetModel();
         throw;
@@ -139,24 +165,19 @@ void LogResultSet::refresh()
 void LogResultSet::close()
 {
     beginResetModel();
-    finishReading();
+    finishAll();
     discardPending();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_cache.clear();
     m_open = false;
     endResetModel();
 }
 
-int LogResultSet::readRows(std::vector<Row> &into, int limit)
+int LogResultSet::readIds(std::vector<qint64> &into, int limit)
 {
     if (!m_statementHandle)
         return 0;
-    static const std::array<int, kFields + 1> length = [] {
-        std::array<int, kFields + 1> l{};
-        for (int c = 1; c <= kFields; ++c)
-            l[c] = LogColumns::declaredLength(LogColumns::all()[c]);
-        return l;
-    }();
     int read = 0;
     while (read < limit) {
         const int rc = sqlite3_step(m_statementHandle);
@@ -167,22 +188,130 @@ int LogResultSet::readRows(std::vector<Row> &into, int limit)
                 throw KelvoranError(error);
             break;
         }
-        Row row;
-        row.id = m_position[0] < 0 ? 0 : sqlite3_column_int64(m_statementHandle, m_position[0]);
+        into.push_back(sqlite3_column_int64(m_statementHandle, 0));
+        ++read;
+    }
+    return read;
+}
+
+LogResultSet::Row LogResultSet::readRow(sqlite3_stmt *statement, qint64 id) const
+{
+    static const std::array<int, kFields + 1> length = [] {
+        std::array<int, kFields + 1> l{};
+        for (int c = 1; c <= kFields; ++c)
+            l[c] = LogColumns::declaredLength(LogColumns::all()[c]);
+        return l;
+    }();
+    Row row;
+    row.id = id;
+    sqlite3_bind_int64(statement, 1, id);
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
         row.data.reserve(96);
         for (int c = 1; c <= kFields; ++c) {
             if (m_position[c] >= 0) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statementHandle, m_position[c]));
-                const int bytes = sqlite3_column_bytes(m_statementHandle, m_position[c]);
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, m_position[c]));
+                const int bytes = sqlite3_column_bytes(statement, m_position[c]);
                 row.data.append(text, cutLength(text, bytes, length[c]));
             }
             row.end[c - 1] = quint32(row.data.size());
         }
         row.data.squeeze();
-        into.push_back(std::move(row));
-        ++read;
     }
-    return read;
+    const QString error = rc == SQLITE_ROW || rc == SQLITE_DONE
+        ? QString()
+        : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+    sqlite3_reset(statement);
+    if (!error.isEmpty())
+        throw KelvoranError(error);
+    // A row another program deleted meanwhile shows empty until the next reload.
+    return row;
+}
+
+// The changes not yet written, over the values read from the file.
+void LogResultSet::overlay(Row &row) const
+{
+    const auto posted = m_posted.constFind(row.id);
+    if (posted != m_posted.constEnd())
+        for (auto c = posted->cbegin(); c != posted->cend(); ++c)
+            row.setField(c.key(), c.value());
+    if (m_edit && m_edit->id == row.id)
+        for (auto c = m_edit->changes.cbegin(); c != m_edit->changes.cend(); ++c)
+            row.setField(c.key(), c.value());
+}
+
+void LogResultSet::loadRows(int first, int last) const
+{
+    constexpr size_t kCacheRows = 4096;
+    if (m_cache.size() + size_t(last - first + 1) > kCacheRows) {
+        // Rows written or read again from the file lose nothing: new rows stay.
+        for (auto it = m_cache.begin(); it != m_cache.end();)
+            it = it->first > 0 ? m_cache.erase(it) : std::next(it);
+    }
+    // The statement lives only while it reads: no statement of this result set stays prepared
+    // between events, so its connection can always be closed.
+    m_connection->open();
+    sqlite3_stmt *statement = prepareOrThrow(nativeLogHandle(m_connection->database()), m_rowStatement);
+    try {
+        for (int r = first; r <= last; ++r) {
+            const qint64 id = m_ids[size_t(r)];
+            if (id <= 0 || m_cache.count(id))
+                continue;
+            Row row = readRow(statement, id);
+            overlay(row);
+            m_cache.emplace(id, std::move(row));
+        }
+    } catch (...) {
+        sqlite3_finalize(statement);
+        throw;
+    }
+    sqlite3_finalize(statement);
+}
+
+LogResultSet::Row *LogResultSet::cachedRow(int row)
+{
+    if (row < 0 || row >= int(m_ids.size()))
+        return nullptr;
+    rowAt(row);
+    const auto it = m_cache.find(m_ids[size_t(row)]);
+    return it == m_cache.end() ? nullptr : &it->second;
+}
+
+const LogResultSet::Row &LogResultSet::rowAt(int row) const
+{
+    static const Row empty;
+    if (row < 0 || row >= int(m_ids.size()))
+        return empty;
+    const qint64 id = m_ids[size_t(row)];
+    auto it = m_cache.find(id);
+    if (it != m_cache.end())
+        return it->second;
+    if (id <= 0) {
+        Row fresh;
+        fresh.id = id;
+        return m_cache.emplace(id, fresh).first->second;
+    }
+    // The rows around it come with it: a view asks for a screenful at a time.
+    constexpr int kPage = 64;
+    const int first = row - row % kPage;
+    const int last = std::min(int(m_ids.size()) - 1, first + kPage - 1);
+    try {
+        loadRows(first, last);
+    } catch (const KelvoranError &e) {
+        // Asked by the view while it paints: report, and show the row empty.
+        std::printf("Message d'erreur = %s\n", qPrintable(e.message()));
+        std::fflush(stdout);
+        Row missing;
+        missing.id = id;
+        return m_cache.emplace(id, missing).first->second;
+    }
+    it = m_cache.find(id);
+    if (it == m_cache.end()) {
+        Row missing;
+        missing.id = id;
+        it = m_cache.emplace(id, missing).first;
+    }
+    return it->second;
 }
 
 bool LogResultSet::canFetchMore(const QModelIndex &parent) const
@@ -194,9 +323,9 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_statementHandle)
         return;
-    std::vector<Row> more;
+    std::vector<qint64> more;
     try {
-        readRows(more, kChunk);
+        readIds(more, kChunk);
     } catch (const KelvoranError &e) {
         // Called by the view while it paints: report and keep the rows read so far.
         std::printf("Message d'erreur = %s\n", qPrintable(e.message()));
@@ -204,9 +333,9 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
     }
     if (more.empty())
         return;
-    const int first = int(m_rows.size());
+    const int first = int(m_ids.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    m_ids.insert(m_ids.end(), more.begin(), more.end());
     endInsertRows();
 }
 
@@ -218,24 +347,22 @@ void LogResultSet::fetchAll()
 
 qint64 LogResultSet::idAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].id : 0;
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
 }
 
 int LogResultSet::rowOfId(qint64 id) const
 {
-    for (int r = 0; r < int(m_rows.size()); ++r)
-        if (m_rows[r].id == id)
-            return r;
-    return -1;
+    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
 }
 
 QString LogResultSet::value(int row, int column) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column > kFields)
+    if (row < 0 || row >= int(m_ids.size()) || column < 0 || column > kFields)
         return {};
     if (column == 0)
-        return m_rows[row].id > 0 ? QString::number(m_rows[row].id) : QString();
-    return m_rows[row].field(column);
+        return m_ids[size_t(row)] > 0 ? QString::number(m_ids[size_t(row)]) : QString();
+    return rowAt(row).field(column);
 }
 
 QString LogResultSet::value(int row, const QString &column) const { return value(row, LogColumns::indexOf(column)); }
@@ -247,13 +374,16 @@ void LogResultSet::setValue(int row, const QString &column, const QString &value
     const int c = LogColumns::indexOf(column);
     if (c <= 0)
         throw KelvoranError(QStringLiteral("Not an editable column of the log: \"%1\"").arg(column));
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_ids.size()))
         return;
-    if (m_edit && m_edit->id != m_rows[row].id) {
+    if (m_edit && m_edit->id != m_ids[size_t(row)]) {
         // Leaving a row posts its edit, as a data-aware grid does.
         post();
     }
-    Row &target = m_rows[row];
+    Row *cached = cachedRow(row);
+    if (!cached)
+        return;
+    Row &target = *cached;
     if (target.field(c) == value && !(m_edit && m_edit->changes.contains(c)))
         return;
     if (!m_edit)
@@ -270,7 +400,8 @@ int LogResultSet::appendNewRow()
     Row row;
     row.id = m_nextTemporaryId--;
     beginInsertRows({}, 0, 0);
-    m_rows.insert(m_rows.begin(), row);
+    m_ids.insert(m_ids.begin(), row.id);
+    m_cache.emplace(row.id, row);
     endInsertRows();
     m_edit = Edit{row.id, true, row, {}};
     return 0;
@@ -289,11 +420,12 @@ void LogResultSet::cancel()
         edit.inserted && std::none_of(m_inserted.begin(), m_inserted.end(), [&](const auto &p) { return p.first == edit.id; });
     if (unwrittenInsert) {
         beginRemoveRows({}, r, r);
-        m_rows.erase(m_rows.begin() + r);
+        m_ids.erase(m_ids.begin() + r);
+        m_cache.erase(edit.id);
         endRemoveRows();
         return;
     }
-    m_rows[r] = edit.original;
+    m_cache[edit.id] = edit.original;
     emit dataChanged(index(r, 0), index(r, kFields));
 }
 
@@ -325,9 +457,9 @@ void LogResultSet::post()
 
 void LogResultSet::deleteRow(int row)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_ids.size()))
         return;
-    const qint64 id = m_rows[row].id;
+    const qint64 id = m_ids[size_t(row)];
     if (m_edit && m_edit->id == id) {
         cancel();
         row = rowOfId(id);
@@ -344,7 +476,8 @@ void LogResultSet::deleteRow(int row)
         m_posted.remove(id);
     }
     beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_ids.erase(m_ids.begin() + row);
+    m_cache.erase(id);
     endRemoveRows();
 }
 
@@ -432,7 +565,12 @@ void LogResultSet::writePending()
     for (const auto &[temporaryId, id] : newIds) {
         const int r = rowOfId(temporaryId);
         if (r >= 0) {
-            m_rows[r].id = id;
+            m_ids[size_t(r)] = id;
+            if (auto node = m_cache.extract(temporaryId)) {
+                node.key() = id;
+                node.mapped().id = id;
+                m_cache.insert(std::move(node));
+            }
             if (m_edit && m_edit->id == temporaryId)
                 m_edit->id = id;
             emit dataChanged(index(r, 0), index(r, 0));
@@ -463,7 +601,7 @@ void LogResultSet::setTitle(const QString &column, const QString &title)
     emit headerDataChanged(Qt::Horizontal, c, c);
 }
 
-int LogResultSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int LogResultSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
 
 int LogResultSet::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kFields + 1; }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,10 @@ struct sqlite3_stmt;
 // an edit changed are written back, so a longer value stored by another program is never
 // shortened by an unrelated edit.
 //
-// The first rows are read when the result set opens; the rest follow through fetchMore(), and
-// every write or re-opening reads what is left first.
+// Only the rows' ids are read in the statement's order: the first ones when the result set
+// opens, the rest through fetchMore() (every write or re-opening reads what is left first). A
+// row's values are read by its id when it is first shown and kept in a bounded cache, so a log
+// of a million QSOs costs eight bytes a row.
 class LogResultSet : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -106,20 +109,28 @@ private:
         QMap<int, QString> changes;
     };
 
-    int readRows(std::vector<Row> &into, int limit);
+    int readIds(std::vector<qint64> &into, int limit);
     void finishReading();
+    void finishAll();
+    const Row &rowAt(int row) const;
+    Row *cachedRow(int row); // the row of the cache, read first when missing (nullptr: no such row)
+    void loadRows(int first, int last) const;
+    Row readRow(sqlite3_stmt *statement, qint64 id) const;
+    void overlay(Row &row) const;
     void discardPending();
     void postEdit();
     void writePending();
 
     std::unique_ptr<LogConnection> m_connection;
-    sqlite3_stmt *m_statementHandle = nullptr; // the open read, stepped directly for speed
-    std::array<int, kFields + 1> m_position{};  // where each table column sits in its rows
+    sqlite3_stmt *m_statementHandle = nullptr; // the ids of the open read, stepped directly for speed
+    std::array<int, kFields + 1> m_position{};  // where each table column sits in the row's statement
+    QString m_rowStatement; // one row by its id, with the statement's columns
     QString m_statement;
     Binds m_binds;
     bool m_open = false;
     int m_firstBatch = 200;
-    std::vector<Row> m_rows;
+    std::vector<qint64> m_ids;                      // the rows in view order; new rows by temporary id
+    mutable std::unordered_map<qint64, Row> m_cache; // values of the rows shown lately, by id
     std::optional<Edit> m_edit;
     QMap<qint64, QMap<int, QString>> m_posted; // id -> changed columns, not yet written
     std::vector<std::pair<qint64, QMap<int, QString>>> m_inserted; // new rows by temporary id
