@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -99,8 +101,10 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(m_fetchTimer, &QTimer::timeout, this, [this] {
         if (m_SQLQueryLog->canFetchMore())
             m_SQLQueryLog->fetchMore();
-        if (!m_SQLQueryLog->canFetchMore())
+        if (!m_SQLQueryLog->canFetchMore()) {
             m_fetchTimer->stop();
+            showViewState();
+        }
     });
 
     auto *central = new QWidget(this);
@@ -134,10 +138,18 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     NavCancel = navButton("NavCancel", QStringLiteral("✗"), QStringLiteral("Annuler la modification"));
     NavRefresh = navButton("NavRefresh", QStringLiteral("↻"), QStringLiteral("Enregistrer et relire le log"));
     BQuitterLog = named(new QPushButton(QStringLiteral("Fermer"), bar), "BQuitterLog");
+    LFiltre = named(new QLabel(bar), "LFiltre");
+    LFiltre->setStyleSheet(QStringLiteral("QLabel { background-color: #fff3b0; color: black; padding: 1px 4px; }"));
+    BSansFiltre = named(new QToolButton(bar), "BSansFiltre");
+    BSansFiltre->setText(QStringLiteral("✕"));
+    LNombre = named(new QLabel(bar), "LNombre");
     for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
                        static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), DBNavigator1})
         barLayout->addWidget(w);
+    barLayout->addWidget(LFiltre);
+    barLayout->addWidget(BSansFiltre);
     barLayout->addStretch(1);
+    barLayout->addWidget(LNombre);
     barLayout->addWidget(BQuitterLog);
     layout->addWidget(bar);
     setCentralWidget(central);
@@ -147,7 +159,15 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(BJT65, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT65Click(); }); });
     connect(BJT9, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT9Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
-    connect(BQuitterLog, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { FormClose(); }); });
+    // "Fermer" closes: the closing step, then the window hides (it reloads when shown again).
+    connect(BQuitterLog, &QPushButton::clicked, this, [this] {
+        if (runGuarded(this, [this] { FormClose(); }))
+            hide();
+    });
+    connect(BSansFiltre, &QToolButton::clicked, this, [this] { BLogEntierClick(); });
+    connect(m_SQLQueryLog, &QAbstractItemModel::modelReset, this, [this] { showViewState(); });
+    connect(m_SQLQueryLog, &QAbstractItemModel::rowsInserted, this, [this] { showViewState(); });
+    connect(m_SQLQueryLog, &QAbstractItemModel::rowsRemoved, this, [this] { showViewState(); });
     connect(NavDelete, &QToolButton::clicked, this, [this] { DBNavigator1Delete(); });
     connect(NavEdit, &QToolButton::clicked, this, [this] {
         if (DBGridLog->currentIndex().isValid())
@@ -197,7 +217,13 @@ void TLog::buildGrid()
     DBGridLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBGridLog->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridLog->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridLog->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Editing starts on the operator's gesture only: a cell that became current never opens an
+    // editor by itself, so keys typed while this window happens to be active change nothing.
+    DBGridLog->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                               QAbstractItemView::EditKeyPressed);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { runGuarded(this, [&] { sortBy(column); }); });
     // Only the grid's columns are shown, in the grid's order.
     for (int c = 0; c < m_SQLQueryLog->columnCount(); ++c)
         DBGridLog->setColumnHidden(c, true);
@@ -247,7 +273,10 @@ void TLog::buildMenu()
     auto guarded = [this](QAction *action, std::function<void()> fn) {
         connect(action, &QAction::triggered, this, [this, fn] { runGuarded(this, fn); });
     };
-    guarded(MenuQuitter, [this] { FormClose(); });
+    connect(MenuQuitter, &QAction::triggered, this, [this] {
+        if (runGuarded(this, [this] { FormClose(); }))
+            hide();
+    });
     guarded(MenuRechIndic, [this] { MenuRechIndicClick(); });
     guarded(MenuQSLnonE, [this] { LogFilter(QStringLiteral("QSL_SENT"), QStringLiteral("N")); });
     guarded(MenuQSLnonR, [this] { LogFilter(QStringLiteral("QSL_RCVD"), QStringLiteral("N")); });
@@ -288,6 +317,8 @@ void TLog::loadCaptions()
     caption(MenuExportADIFDernier, "MenuExportADIFDernier");
     for (const GridColumn &g : kGrid)
         m_SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
+    setHint(BSansFiltre, captions.text(QStringLiteral("BSansFiltreH"), QStringLiteral("Revenir au log entier")));
+    showViewState();
 }
 
 void TLog::startFetching()
@@ -315,6 +346,9 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
 
 void TLog::BLogEntierClick()
 {
+    m_filterColumn.clear();
+    m_filterValue.clear();
+    m_sortColumn = -1;
     reopen(kReload, true);
     if (m_statsRefresh)
         m_statsRefresh();
@@ -326,13 +360,74 @@ void TLog::LogFilter(const QString &column, const QString &value)
     // The column goes into the statement text: only a column of the table is accepted.
     if (!LogColumns::isTextColumn(column))
         throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
+    m_filterColumn = column;
+    m_filterValue = value;
+    m_sortColumn = -1;
     reopen(QStringLiteral("SELECT * FROM adif WHERE %1=:donnee ORDER BY QSO_DATE DESC ,TIME_ON DESC").arg(column),
            false, column, value);
 }
 
-void TLog::LogOrderNat() { reopen(kNaturalOrder, true); }
+void TLog::LogOrderNat()
+{
+    m_filterColumn.clear();
+    m_sortColumn = -1;
+    reopen(kNaturalOrder, true);
+}
 
-void TLog::LogExportLastQSO() { reopen(kLastQsos, true); }
+void TLog::LogExportLastQSO()
+{
+    m_filterColumn = QStringLiteral("export");
+    m_filterValue = QStringLiteral("N");
+    m_sortColumn = -1;
+    reopen(kLastQsos, true);
+}
+
+QString TLog::viewStatement() const
+{
+    QString statement = QStringLiteral("SELECT * FROM adif");
+    if (!m_filterColumn.isEmpty())
+        statement += QStringLiteral(" WHERE %1=:donnee").arg(m_filterColumn);
+    const QString direction = m_sortDescending ? QStringLiteral(" DESC") : QString();
+    if (m_sortColumn == 0)
+        statement += QStringLiteral(" ORDER BY id") + direction;
+    else if (m_sortColumn > 0)
+        statement += QStringLiteral(" ORDER BY %1%2, QSO_DATE DESC, TIME_ON DESC, id DESC")
+                         .arg(LogColumns::all()[m_sortColumn], direction);
+    else
+        statement += QStringLiteral(" ORDER BY QSO_DATE DESC ,TIME_ON DESC");
+    return statement;
+}
+
+// A click on a column title sorts by that column; a second click turns the order round.
+void TLog::sortBy(int column)
+{
+    if (column < 0 || column >= LogColumns::all().size())
+        return;
+    m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
+    m_sortColumn = column;
+    commitOpenEditor(DBGridLog);
+    reopen(viewStatement(), false, m_filterColumn, m_filterValue);
+}
+
+void TLog::showViewState()
+{
+    const Captions captions(kSection);
+    QHeaderView *header = DBGridLog->horizontalHeader();
+    header->setSortIndicatorShown(m_sortColumn >= 0);
+    if (m_sortColumn >= 0)
+        header->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const bool filtered = !m_filterColumn.isEmpty() && m_SQLQueryLog->isOpen();
+    if (filtered) {
+        const QString title = m_SQLQueryLog->headerData(LogColumns::indexOf(m_filterColumn), Qt::Horizontal).toString();
+        LFiltre->setText(captions.text(QStringLiteral("LFiltre"), QStringLiteral("Filtre : %1 = %2"))
+                             .arg(title, m_filterValue));
+    }
+    LFiltre->setVisible(filtered);
+    BSansFiltre->setVisible(filtered);
+    const int rows = m_SQLQueryLog->rowCount();
+    LNombre->setText(captions.text(QStringLiteral("LNombre"), QStringLiteral("%1 QSO"))
+                         .arg(QLocale().toString(rows) + (m_SQLQueryLog->canFetchMore() ? QStringLiteral("…") : QString())));
+}
 
 void TLog::BJT65Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT65")); }
 void TLog::BJT9Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT9")); }

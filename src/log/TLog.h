@@ -6,6 +6,7 @@
 
 class LogResultSet;
 class QAction;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -72,6 +73,10 @@ private:
     void SQLQueryLogAfterPost();
     void startFetching();
     void exportADIF(bool lastOnly);
+    // The statement of the view: the active filter (none: the whole log) in the chosen order.
+    QString viewStatement() const;
+    void sortBy(int column);
+    void showViewState();
     void showInformation(const QString &name, const QString &text, bool warning);
 
     bool m_startupFailed = false;
@@ -81,6 +86,11 @@ private:
     LogResultSet *m_SQLQueryLog;
     QTableView *DBGridLog;
     QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
+    QLabel *LFiltre, *LNombre;  // the active filter; how many QSOs the window holds
+    QToolButton *BSansFiltre;   // back to the whole log
+    QString m_filterColumn, m_filterValue; // empty column: the whole log
+    int m_sortColumn = -1;                 // -1: newest first
+    bool m_sortDescending = false;
     QWidget *DBNavigator1;
     QToolButton *NavDelete, *NavEdit, *NavPost, *NavCancel, *NavRefresh; // the buttons of DBNavigator1
     QMenu *MenuF, *MenuRecherche, *MenuTri, *MenuADIF, *PopupMenu1;

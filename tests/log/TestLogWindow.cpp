@@ -72,6 +72,9 @@ private slots:
     void tickingQslAndLeavingTheRowWrites();
     void deletionPendingUntilRefresh();
     void closingStepAndReload();
+    void filterShownWithItsWayBack();
+    void columnTitlesSort();
+    void typingDoesNotOpenAnEditor();
     void closingStepKeepsChangesWhenTheFileIsLocked();
     void editWindowWritesTheCurrentRow();
     void editWindowInsertsANewQso();
@@ -248,24 +251,103 @@ void TestLogWindow::closingStepAndReload()
     log.setCurrentRow(4);
     control<QToolButton>(&log, "NavDelete")->click();
     confirmDelete(log);
+    // "Fermer" runs the closing step, then hides the window as its caption says.
     control<QPushButton>(&log, "BQuitterLog")->click();
+    QVERIFY(!log.isVisible());
     QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
-    QVERIFY(!control<QPushButton>(&log, "BQuitterLog")->isEnabled());
-    QVERIFY(log.isVisible()); // "Fermer" empties the window, it does not hide it
     QCOMPARE(m_db->count(), 4); // the pending deletion was applied
     const IniFile config(m_tree->file("init/Kelvoran.ini"));
     QVERIFY(!config.readText("Log", "AFenLogW", "").isEmpty());
-    control<QPushButton>(&log, "BLogEntier")->click();
+    // Shown again, it reloads the whole log.
+    log.show();
     QCOMPARE(log.SQLQueryLog()->rowCount(), 4);
     QVERIFY(control<QPushButton>(&log, "BQuitterLog")->isEnabled());
     control<QAction>(&log, "MenuQuitter")->trigger();
+    QVERIFY(!log.isVisible());
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+    // The closing step alone (before a QSO is written elsewhere) empties the grid, and
+    // "Log Entier" refills it.
+    log.show();
+    log.FormClose();
+    QVERIFY(log.isVisible());
     QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
     QVERIFY(!control<QPushButton>(&log, "BQuitterLog")->isEnabled());
-    // Closing the window runs the step and hides it.
     control<QPushButton>(&log, "BLogEntier")->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 4);
     log.close();
     QVERIFY(!log.isVisible());
     QCOMPARE(log.SQLQueryLog()->rowCount(), 0);
+}
+
+void TestLogWindow::filterShownWithItsWayBack()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto *filter = control<QLabel>(&log, "LFiltre");
+    auto *back = control<QToolButton>(&log, "BSansFiltre");
+    auto *count = control<QLabel>(&log, "LNombre");
+    QVERIFY(!filter->isVisible());
+    QVERIFY(!back->isVisible());
+    QCOMPARE(count->text(), QString("5 QSO"));
+    // As a click on a tile's call does it.
+    log.LogFilter("CALL", "Q1ABC");
+    QVERIFY(filter->isVisible());
+    QCOMPARE(filter->text(), QString("Filtre : Indicatif = Q1ABC"));
+    QCOMPARE(count->text(), QString("2 QSO"));
+    log.LogFilter("CALL", "Q9NONE");
+    QCOMPARE(filter->text(), QString("Filtre : Indicatif = Q9NONE"));
+    QCOMPARE(count->text(), QString("0 QSO"));
+    back->click();
+    QVERIFY(!filter->isVisible());
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
+    QCOMPARE(count->text(), QString("5 QSO"));
+}
+
+void TestLogWindow::columnTitlesSort()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    QHeaderView *header = control<QTableView>(&log, "DBGridLog")->horizontalHeader();
+    const int call = LogColumns::indexOf("CALL");
+    emit header->sectionClicked(call);
+    QCOMPARE(shownCalls(log), (QStringList{"Q1ABC", "Q1ABC", "Q1ABC/P", "Q2XYZ", "Q3DEF"}));
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), call);
+    emit header->sectionClicked(call);
+    QCOMPARE(shownCalls(log), (QStringList{"Q3DEF", "Q2XYZ", "Q1ABC/P", "Q1ABC", "Q1ABC"}));
+    // A filter keeps its rows when sorted.
+    control<QPushButton>(&log, "BJT65")->click();
+    emit header->sectionClicked(LogColumns::indexOf("QSO_DATE"));
+    QCOMPARE(shownCalls(log), (QStringList{"Q1ABC/P", "Q1ABC"}));
+    QVERIFY(control<QLabel>(&log, "LFiltre")->isVisible());
+    emit header->sectionClicked(0);
+    QCOMPARE(log.SQLQueryLog()->idAt(0), 1);
+}
+
+void TestLogWindow::typingDoesNotOpenAnEditor()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    log.setCurrentRow(0);
+    grid->setCurrentIndex(log.SQLQueryLog()->index(0, LogColumns::indexOf("MODE")));
+    grid->setFocus();
+    QTest::keyClicks(grid, "FT4");
+    auto editorOpen = [grid] {
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    QVERIFY(!editorOpen());
+    QCOMPARE(log.SQLQueryLog()->value(0, "MODE"), QString("JT9"));
+    QVERIFY(!log.SQLQueryLog()->isEditing());
+    // The operator's own gesture still edits.
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(editorOpen());
 }
 
 void TestLogWindow::closingStepKeepsChangesWhenTheFileIsLocked()
