@@ -12,6 +12,7 @@
 #include "app/TFRaccClav.h"
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "log/TFIndexLog.h"
 #include "log/LogSchema.h"
 #include "log/QsoLogging.h"
 #include "log/TContact.h"
@@ -85,6 +86,10 @@ void KelvoranApp::createWindows()
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
     LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
+    // Missing indexes are added in the background once the log is found sound; no window's
+    // connection adds them meanwhile (on a large log that took seconds before any window).
+    if (!missingLogIndexes(logPath).isEmpty())
+        setLogIndexBuildPending(logPath, true);
     startLogCheck(logPath);
     try {
         EnsureHeardLocatorsFile();
@@ -127,6 +132,14 @@ void KelvoranApp::startLogCheck(const QString &path)
 void KelvoranApp::logChecked(const LogCheck &check)
 {
     LogHealth::record(check);
+    if (check.outcome == LogCheck::Outcome::Ok && isLogIndexBuildPending(check.path)) {
+        auto *indexing = new TFIndexLog(m_windows.FKelvoran);
+        indexing->setAttribute(Qt::WA_DeleteOnClose);
+        indexing->setAttribute(Qt::WA_QuitOnClose, false);
+        indexing->start(check.path);
+        // A small log is indexed before the window would be seen.
+        QTimer::singleShot(400, indexing, [indexing] { indexing->show(); });
+    }
     if (check.outcome == LogCheck::Outcome::Ok)
         return;
     if (check.outcome == LogCheck::Outcome::Busy) {

@@ -5,11 +5,15 @@
 #include "settings/KelvoranError.h"
 
 #include <QAtomicInteger>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace {
 
@@ -190,6 +194,92 @@ void ensureLogIndexes(QSqlDatabase &db)
     }
 }
 
+namespace {
+QMutex gPendingMutex;
+QSet<QString> gPendingBuilds; // absolute paths
+
+QString absolutePath(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+} // namespace
+
+void setLogIndexBuildPending(const QString &path, bool pending)
+{
+    QMutexLocker lock(&gPendingMutex);
+    if (pending)
+        gPendingBuilds.insert(absolutePath(path));
+    else
+        gPendingBuilds.remove(absolutePath(path));
+}
+
+bool isLogIndexBuildPending(const QString &path)
+{
+    QMutexLocker lock(&gPendingMutex);
+    return !gPendingBuilds.isEmpty() && gPendingBuilds.contains(absolutePath(path));
+}
+
+QStringList missingLogIndexes(const QString &path)
+{
+    QStringList missing;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return missing;
+    }
+    sqlite3_busy_timeout(db, 200);
+    QSet<QString> present;
+    bool table = false;
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE tbl_name='adif'", -1, &q, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 1)));
+            table = table || type == QLatin1String("table");
+            present.insert(name);
+        }
+    }
+    sqlite3_finalize(q);
+    sqlite3_close_v2(db);
+    if (!table)
+        return missing;
+    for (const IndexSpec &index : kIndexes)
+        if (!present.contains(QLatin1String(index.name)))
+            missing << QLatin1String(index.name);
+    return missing;
+}
+
+QString addLogIndexes(const QString &path, const std::function<void(int, int)> &progress, const std::atomic<bool> *stop)
+{
+    const QStringList missing = missingLogIndexes(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open the log");
+        sqlite3_close_v2(db);
+        return error;
+    }
+    // Each index is one write: a QSO written meanwhile waits for the one being built.
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    QString error;
+    int done = 0;
+    for (const IndexSpec &index : kIndexes) {
+        if (!missing.contains(QLatin1String(index.name)))
+            continue;
+        if (stop && *stop)
+            break;
+        if (progress)
+            progress(done, int(missing.size()));
+        if (sqlite3_exec(db, index.definition, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            break;
+        }
+        ++done;
+    }
+    if (progress && error.isEmpty())
+        progress(done, int(missing.size()));
+    sqlite3_close_v2(db);
+    return error;
+}
+
 LogConnection::LogConnection(const QString &owner, const QString &path)
     : LogConnection(owner, path, Options{})
 {
@@ -250,6 +340,7 @@ void LogConnection::open()
         // Both settings are optional speed-ups; a read-only or busy file keeps working without them.
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.finish();
-        ensureLogIndexes(db);
+        if (!isLogIndexBuildPending(m_path))
+            ensureLogIndexes(db);
     }
 }

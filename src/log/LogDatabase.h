@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 
 // Columns of the table adif, in table order, with the lengths the table declares for them.
 namespace LogColumns {
@@ -67,6 +69,18 @@ private:
 // Adds the log's indexes that are missing. Failures (no table, read-only file) are ignored:
 // the indexes only speed things up.
 void ensureLogIndexes(QSqlDatabase &db);
+
+// The names of the log's indexes the file lacks (none when the file or its table cannot be read).
+QStringList missingLogIndexes(const QString &path);
+// Adds the missing indexes on a connection of its own (any thread), calling `progress` with the
+// number added and the number missing before each one and at the end; `stop` set ends it
+// between two indexes. Returns the error text, empty on success.
+QString addLogIndexes(const QString &path, const std::function<void(int done, int total)> &progress,
+                      const std::atomic<bool> *stop = nullptr);
+// While set for a file, the program's connections to it leave the missing indexes to the
+// build running in the background instead of adding them when they open.
+void setLogIndexBuildPending(const QString &path, bool pending);
+bool isLogIndexBuildPending(const QString &path);
 
 // The engine's own handle of an open Qt connection to the log, for the two readers that step
 // statements directly (the counts and the log window's rows). Throws KelvoranError when the

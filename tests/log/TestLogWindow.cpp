@@ -5,6 +5,10 @@
 #include "log/TFModifQSO.h"
 #include "log/TFRechIndic.h"
 #include "log/TLog.h"
+#include "log/TFIndexLog.h"
+#include <QPointer>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include "log/WorkedBefore.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
@@ -75,6 +79,7 @@ private slots:
     void filterShownWithItsWayBack();
     void columnTitlesSort();
     void typingDoesNotOpenAnEditor();
+    void missingIndexesAddedInTheBackground();
     void closingStepKeepsChangesWhenTheFileIsLocked();
     void editWindowWritesTheCurrentRow();
     void editWindowInsertsANewQso();
@@ -469,6 +474,31 @@ void TestLogWindow::largeLogShowsFirstRowsAtOnce()
     QVERIFY(log.SQLQueryLog()->rowCount() < 3005);
     QCOMPARE(log.SQLQueryLog()->value(0, "CALL"), QString("Q3DEF"));
     QTRY_COMPARE_WITH_TIMEOUT(log.SQLQueryLog()->rowCount(), 3005, 30000);
+}
+
+void TestLogWindow::missingIndexesAddedInTheBackground()
+{
+    // The fixture's log was written without the program's indexes.
+    QVERIFY(!missingLogIndexes(m_path).isEmpty());
+    setLogIndexBuildPending(m_path, true);
+    {
+        // A window opened meanwhile works on the log and leaves the indexes to the build.
+        TLog log;
+        QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
+        QVERIFY(!missingLogIndexes(m_path).isEmpty());
+    }
+    auto *indexing = new TFIndexLog;
+    indexing->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFIndexLog> guard(indexing);
+    QSignalSpy finished(indexing, &TFIndexLog::finished);
+    indexing->start(m_path);
+    indexing->show();
+    QVERIFY(control<QProgressBar>(indexing, "PBIndexation")->maximum() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QVERIFY(missingLogIndexes(m_path).isEmpty());
+    QVERIFY(!isLogIndexBuildPending(m_path));
+    QTRY_VERIFY(guard.isNull()); // closed and gone once done
 }
 
 QTEST_MAIN(TestLogWindow)
