@@ -57,6 +57,8 @@ void TestWsjtxSim::burst()
                                           QStringLiteral("0")});
     QVERIFY(sim.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: ")).size(), 1000, 60000);
+    // Without a scenario the burst draws from the shipped one: calls with an entity.
+    QVERIFY(!udp.logLines().filter(QStringLiteral("CQ DL1ABC JO62")).isEmpty());
     // The simulator may have exited long before the last datagram was logged: waitForFinished
     // answers false for a process that is already gone, so ask for its state instead.
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);

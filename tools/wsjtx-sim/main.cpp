@@ -286,9 +286,14 @@ int main(int argc, char **argv)
     parser.process(app);
 
     Scenario scenario;
-    if (parser.isSet(scenarioOpt)) {
+    // A burst without a scenario draws from the shipped 20 m FT8 one (beside the tool), whose
+    // calls all have an entity: every decode of the burst makes a tile.
+    QString scenarioPath = parser.value(scenarioOpt);
+    if (scenarioPath.isEmpty() && parser.value(burstOpt).toInt() > 0)
+        scenarioPath = QCoreApplication::applicationDirPath() + QStringLiteral("/scenarios/20m-ft8.txt");
+    if (!scenarioPath.isEmpty()) {
         try {
-            scenario = loadScenario(parser.value(scenarioOpt), parser.value(callOpt));
+            scenario = loadScenario(scenarioPath, parser.value(callOpt));
         } catch (const std::exception &e) {
             std::cerr << "wsjtx-sim: " << e.what() << std::endl;
             return 2;
