@@ -43,6 +43,7 @@
 #include <QMessageBox>
 #include <QStatusTipEvent>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
@@ -86,11 +87,8 @@ void KelvoranApp::createWindows()
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
     LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
-    // Missing indexes are added in the background once the log is found sound; no window's
-    // connection adds them meanwhile (on a large log that took seconds before any window).
-    if (!missingLogIndexes(logPath).isEmpty())
-        setLogIndexBuildPending(logPath, true);
     startLogCheck(logPath);
+    addMissingLogIndexes(logPath);
     try {
         EnsureHeardLocatorsFile();
     } catch (const KelvoranError &e) {
@@ -113,6 +111,25 @@ void KelvoranApp::createWindows()
     wireWindows();
 }
 
+// A log without the program's indexes (an older or imported file) gets them before the windows
+// open, which all read through them; on a large log that takes seconds, shown in a progress
+// window instead of a silent wait. This runs before the program's event loop starts.
+void KelvoranApp::addMissingLogIndexes(const QString &path)
+{
+    if (missingLogIndexes(path).isEmpty())
+        return;
+    setLogIndexBuildPending(path, true);
+    auto *indexing = new TFIndexLog;
+    indexing->setAttribute(Qt::WA_DeleteOnClose);
+    indexing->setAttribute(Qt::WA_QuitOnClose, false);
+    QEventLoop wait;
+    connect(indexing, &TFIndexLog::finished, &wait, &QEventLoop::quit);
+    indexing->start(path);
+    // A small log is indexed before the window would be seen.
+    QTimer::singleShot(300, indexing, [indexing] { indexing->show(); });
+    wait.exec();
+}
+
 void KelvoranApp::startLogCheck(const QString &path)
 {
     // Away from the GUI thread: a large log takes a while to read through. Until the check
@@ -132,14 +149,6 @@ void KelvoranApp::startLogCheck(const QString &path)
 void KelvoranApp::logChecked(const LogCheck &check)
 {
     LogHealth::record(check);
-    if (check.outcome == LogCheck::Outcome::Ok && isLogIndexBuildPending(check.path)) {
-        auto *indexing = new TFIndexLog(m_windows.FKelvoran);
-        indexing->setAttribute(Qt::WA_DeleteOnClose);
-        indexing->setAttribute(Qt::WA_QuitOnClose, false);
-        indexing->start(check.path);
-        // A small log is indexed before the window would be seen.
-        QTimer::singleShot(400, indexing, [indexing] { indexing->show(); });
-    }
     if (check.outcome == LogCheck::Outcome::Ok)
         return;
     if (check.outcome == LogCheck::Outcome::Busy) {

@@ -67,6 +67,7 @@ protected:
 private:
     // A warning the operator sees once per run for each kind of trouble (non-modal).
     void tellOnce(const QString &what, const QString &message);
+    void addMissingLogIndexes(const QString &path);
     void startLogCheck(const QString &path);
     void logChecked(const LogCheck &check);
     void createContactWindow();
