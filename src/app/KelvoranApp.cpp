@@ -87,8 +87,9 @@ void KelvoranApp::createWindows()
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
     LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
-    startLogCheck(logPath);
+    // Before the check starts: its verdict arrives by the event loop and needs the windows.
     addMissingLogIndexes(logPath);
+    startLogCheck(logPath);
     try {
         EnsureHeardLocatorsFile();
     } catch (const KelvoranError &e) {
