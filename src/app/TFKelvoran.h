@@ -26,6 +26,7 @@ public:
     enum StartupFlag { ContactOn, QsoOn, LogOn, InfoOn, RecapOn, MacroOn, StartupFlagCount };
 
     QString ownCallsign() const { return m_ownCallsign; }
+    void setOwnCallsign(const QString &call) { m_ownCallsign = call; }
     bool startupFlag(StartupFlag flag) const { return m_startupFlags[flag]; }
     QWidget *board() const { return m_board; }
 
@@ -36,8 +37,14 @@ public:
     void setStartupWindow(StartupFlag flag, QWidget *window);
     // Called at every tick of Timer1 with the current UTC time (the board clearing).
     void setTickHandler(std::function<void()> handler) { m_tickHandler = std::move(handler); }
+    // Called when the main window closes (close button or Quit), after its geometry is stored:
+    // closes the program's other windows and ends the program. False keeps the program running
+    // (a window could not keep what it holds).
+    void setQuitHandler(std::function<bool()> handler) { m_quitHandler = std::move(handler); }
 
     void showHint(const QString &hint);
+    // A lasting line at the right of the status bar: what is wrong now (red), or nothing.
+    void showProblem(const QString &problem);
     // The status bar's first panel: the hint of the control that has the focus.
     void showFocusHint(const QString &hint);
 
@@ -73,6 +80,7 @@ private:
     std::array<QWidget *, StartupFlagCount> m_startupWindows{};
     std::map<QAction *, std::function<void()>> m_handlers;
     std::function<void()> m_tickHandler;
+    std::function<bool()> m_quitHandler;
     bool m_shownOnce = false;
 
     // Menu
@@ -86,6 +94,7 @@ private:
     QToolBar *ToolBar1;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel; // the status bar's first panel
+    QLabel *LProblem;
     QCheckBox *CBOnlyCQ;
     StatusLed *SLedEcoute;
     StatusLed *SLedTransmit;
