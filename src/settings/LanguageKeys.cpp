@@ -116,6 +116,11 @@ std::vector<LanguageSection> build()
      {
         "BValider", "BFreeText", "FenCap"
      }},
+    {"Board",
+     {
+        "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
+     }},
     {"Preference",
      {
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
