@@ -22,19 +22,34 @@ constexpr int MinPointSize = 5;
 constexpr double InactiveContrast = 3.0;
 
 // The largest size, from the description's down to MinPointSize, at which the caption fits the
-// cell; below that the caption is drawn condensed rather than cut.
+// cell; below that the caption is drawn condensed rather than cut. Most captions repeat from tile
+// to tile ("QSL", "LOC", the bands, the modes): their answers are kept.
 int fittedPointSize(const QFont &base, const TileCell &cell)
 {
     if (cell.caption.isEmpty())
         return cell.pointSize;
+    static QHash<QString, int> known;
+    static QFont knownFor;
+    if (knownFor != base || known.size() > 4096) {
+        known.clear();
+        knownFor = base;
+    }
+    const QString key = cell.caption + QLatin1Char('\x1f') + QString::number(cell.pointSize * 2 + (cell.bold ? 1 : 0))
+                        + QLatin1Char('/') + QString::number(cell.geometry.width());
+    if (auto it = known.constFind(key); it != known.cend())
+        return *it;
     QFont font = base;
     font.setBold(cell.bold);
+    int fitted = MinPointSize;
     for (int size = cell.pointSize; size > MinPointSize; --size) {
         font.setPointSize(size);
-        if (QFontMetrics(font).horizontalAdvance(cell.caption) <= cell.geometry.width() - 2)
-            return size;
+        if (QFontMetrics(font).horizontalAdvance(cell.caption) <= cell.geometry.width() - 2) {
+            fitted = size;
+            break;
+        }
     }
-    return MinPointSize;
+    known.insert(key, fitted);
+    return fitted;
 }
 
 const QString kCallCell = QStringLiteral("call");

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -248,7 +249,12 @@ void TFKelvoran::changeEvent(QEvent *event)
 
 void TFKelvoran::Timer1Timer()
 {
-    Label1->setText(QString::number(Clock::current().nowUtc().time().second()));
+    const QDateTime now = Clock::current().nowUtc();
+    Label1->setText(QString::number(now.time().second()));
+    if (m_lastHeard.isValid() && m_lastHeard.msecsTo(now) >= ListenSilenceMs) {
+        m_lastHeard = QDateTime();
+        SLedEcoute->setColor(Qt::red);
+    }
     if (m_tickHandler)
         m_tickHandler();
 }
@@ -265,6 +271,26 @@ void TFKelvoran::showFocusHint(const QString &hint) { StatusPanel->setText(hint)
 
 bool TFKelvoran::onlyCQ() const { return CBOnlyCQ->isChecked(); }
 
-void TFKelvoran::setListening() { SLedEcoute->setColor(Qt::green); }
+void TFKelvoran::setListening()
+{
+    m_lastHeard = Clock::current().nowUtc();
+    SLedEcoute->setColor(Qt::green);
+}
+
+void TFKelvoran::fitBoardHeight(int height)
+{
+    const int missing = height - m_board->height();
+    if (missing <= 0 || isMaximized() || isFullScreen())
+        return;
+    int wanted = this->height() + missing;
+    if (const QScreen *s = screen()) {
+        // The window's top stays; its frame stays on the screen.
+        const QRect available = s->availableGeometry();
+        const int frame = frameGeometry().height() - geometry().height();
+        wanted = qMin(wanted, available.bottom() + 1 - frameGeometry().top() - frame);
+    }
+    if (wanted > this->height())
+        resize(width(), wanted);
+}
 
 void TFKelvoran::setTransmitting(bool on) { SLedTransmit->setColor(on ? Qt::red : Qt::green); }
