@@ -27,6 +27,8 @@ const QString kPrefix = QStringLiteral("AFenAlert");
 TFKelvoran::TFKelvoran(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FKelvoran"));
+    // The operator's focus is mostly in WSJT-X: the tiles' tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(1278, 150);
     m_board = new QWidget(this);
     m_board->setObjectName(QStringLiteral("Board"));
@@ -284,10 +286,13 @@ void TFKelvoran::fitBoardHeight(int height)
         return;
     int wanted = this->height() + missing;
     if (const QScreen *s = screen()) {
-        // The window's top stays; its frame stays on the screen.
+        // As tall as the screen allows, frame included; moved up when its bottom would leave it.
         const QRect available = s->availableGeometry();
         const int frame = frameGeometry().height() - geometry().height();
-        wanted = qMin(wanted, available.bottom() + 1 - frameGeometry().top() - frame);
+        wanted = qMin(wanted, available.height() - frame);
+        const int overflow = frameGeometry().top() + frame + wanted - (available.bottom() + 1);
+        if (overflow > 0 && wanted > this->height())
+            move(x(), qMax(available.top(), y() - overflow));
     }
     if (wanted > this->height())
         resize(width(), wanted);

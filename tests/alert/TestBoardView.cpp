@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QUdpSocket>
 
 // Decodes handed over by the UDP window become tiles drawn on a board widget, cell for cell as
@@ -416,6 +419,11 @@ void TestBoardView::tooltipAndWaitingText()
     QCOMPARE(lines.size(), 5);
     QVERIFY2(lines[4].startsWith(QStringLiteral("• 40m")), qPrintable(tip));
     QCOMPARE(BoardCells::accessibleTile(*m_view, 0)->text(QAccessible::Description), tip);
+    // Resting the pointer on the tile shows it.
+    const QPoint at = m_view->cellRect(0, "country").center();
+    QHelpEvent help(QEvent::ToolTip, at, m_view->canvas()->mapToGlobal(at));
+    QApplication::sendEvent(m_view->canvas(), &help);
+    QTRY_COMPARE(QToolTip::text(), tip);
 }
 
 QTEST_MAIN(TestBoardView)
