@@ -284,6 +284,7 @@ void KelvoranApp::createUdpWindow()
     m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
     connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);
+    connect(m_link.get(), &WsjtxLink::datagramHeard, main, &TFKelvoran::setListening);
     connect(m_link.get(), &WsjtxLink::transmitting, main, &TFKelvoran::setTransmitting);
     // A direct call: a failing contact update ends the datagram and shows in the UDP log.
     m_link->setStatusReceiver(m_windows.FContact);
@@ -340,6 +341,12 @@ void KelvoranApp::connectAlertBoard()
     tellBoardItsState();
     m_link->setDecodeReceiver(board);
     m_windows.FKelvoran->setTickHandler([board] { board->Timer1Timer(); });
+    // Until WSJT-X is first heard, the empty board says on which port it is awaited.
+    BoardView *view = m_alert.view.get();
+    view->setWaitingText(Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
+    connect(m_link.get(), &WsjtxLink::datagramHeard, view, [view] { view->setWaitingText({}); },
+            Qt::SingleShotConnection);
+    connect(view, &BoardView::contentHeightChanged, m_windows.FKelvoran, &TFKelvoran::fitBoardHeight);
 }
 
 void KelvoranApp::tellBoardItsState()

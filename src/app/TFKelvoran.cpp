@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
@@ -74,6 +75,8 @@ void assignMnemonics(const QList<QAction *> &actions)
 TFKelvoran::TFKelvoran(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FKelvoran"));
+    // The operator's focus is mostly in WSJT-X: the tiles' tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(1278, 150);
     m_board = new QWidget(this);
     m_board->setObjectName(QStringLiteral("Board"));
@@ -308,7 +311,12 @@ void TFKelvoran::changeEvent(QEvent *event)
 
 void TFKelvoran::Timer1Timer()
 {
-    Label1->setText(QString::number(Clock::current().nowUtc().time().second()));
+    const QDateTime now = Clock::current().nowUtc();
+    Label1->setText(QString::number(now.time().second()));
+    if (m_lastHeard.isValid() && m_lastHeard.msecsTo(now) >= ListenSilenceMs) {
+        m_lastHeard = QDateTime();
+        SLedEcoute->setColor(Qt::red);
+    }
     if (m_tickHandler)
         m_tickHandler();
 }
@@ -332,6 +340,29 @@ void TFKelvoran::showFocusHint(const QString &hint) { StatusPanel->setText(hint)
 
 bool TFKelvoran::onlyCQ() const { return CBOnlyCQ->isChecked(); }
 
-void TFKelvoran::setListening() { SLedEcoute->setColor(Qt::green); }
+void TFKelvoran::setListening()
+{
+    m_lastHeard = Clock::current().nowUtc();
+    SLedEcoute->setColor(Qt::green);
+}
+
+void TFKelvoran::fitBoardHeight(int height)
+{
+    const int missing = height - m_board->height();
+    if (missing <= 0 || isMaximized() || isFullScreen())
+        return;
+    int wanted = this->height() + missing;
+    if (const QScreen *s = screen()) {
+        // As tall as the screen allows, frame included; moved up when its bottom would leave it.
+        const QRect available = s->availableGeometry();
+        const int frame = frameGeometry().height() - geometry().height();
+        wanted = qMin(wanted, available.height() - frame);
+        const int overflow = frameGeometry().top() + frame + wanted - (available.bottom() + 1);
+        if (overflow > 0 && wanted > this->height())
+            move(x(), qMax(available.top(), y() - overflow));
+    }
+    if (wanted > this->height())
+        resize(width(), wanted);
+}
 
 void TFKelvoran::setTransmitting(bool on) { SLedTransmit->setColor(on ? Qt::red : Qt::green); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <array>
@@ -51,12 +52,17 @@ public:
     // "Only CQ and my Call": the board shows only CQs and the calls to the operator.
     bool onlyCQ() const;
 
-    // LEDs, driven by the UDP listener.
-    void setListening();              // heartbeat heard: SLedEcoute green for good
+    // LEDs, driven by the UDP listener. SLedEcoute is green while WSJT-X is heard and turns red
+    // at the first tick after ListenSilenceMs without a datagram (WSJT-X's heartbeat comes every 15 s).
+    static constexpr int ListenSilenceMs = 30000;
+    void setListening();              // a datagram of WSJT-X: SLedEcoute green
     void setTransmitting(bool on);    // SLedTransmit red while transmitting
 
 public slots:
     void Timer1Timer();
+    // The board's rows need this height: the window grows to show them, as far as the screen
+    // allows (it never shrinks by itself).
+    void fitBoardHeight(int height);
 
 signals:
     void onlyCQToggled(bool on);
@@ -82,6 +88,7 @@ private:
     std::function<void()> m_tickHandler;
     std::function<bool()> m_quitHandler;
     bool m_shownOnce = false;
+    QDateTime m_lastHeard; // when SLedEcoute last turned or stayed green
 
     // Menu
     QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,

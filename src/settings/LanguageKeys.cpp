@@ -121,6 +121,11 @@ std::vector<LanguageSection> build()
      {
         "BValider", "BFreeText", "FenCap"
      }},
+    {"Board",
+     {
+        "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
+     }},
     {"Preference",
      {
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",

@@ -201,6 +201,23 @@ void TestMainWindow::ledsAndTimer()
     w.Timer1Timer();
     QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("43"));
     QCOMPARE(ticks, 1);
+    // WSJT-X falls silent: the listening LED turns red 30 s after its last datagram, and green
+    // again with the next one.
+    struct Step {
+        int afterMs;
+        bool datagram;
+        Qt::GlobalColor led;
+    };
+    const Step steps[] = {{15000, false, Qt::green}, {14999, false, Qt::green}, {1, false, Qt::red},
+                          {60000, false, Qt::red},   {0, true, Qt::green},      {29000, true, Qt::green},
+                          {29000, false, Qt::green}, {1000, false, Qt::red}};
+    for (const Step &step : steps) {
+        clock.now = clock.now.addMSecs(step.afterMs);
+        if (step.datagram)
+            w.setListening();
+        w.Timer1Timer();
+        QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(step.led));
+    }
     Clock::install(nullptr);
 }
 
