@@ -1,6 +1,20 @@
 #include "alert/LogTileCounts.h"
 
 #include "log/WorkedBefore.h"
+#include "settings/KelvoranError.h"
+
+template <typename Count>
+int LogTileCounts::guarded(Count &&count)
+{
+    if (!m_failure)
+        return count();
+    try {
+        return count();
+    } catch (const KelvoranError &e) {
+        m_failure(e.message());
+        return 0;
+    }
+}
 
 void LogTileCounts::beginDecode()
 {
@@ -19,7 +33,7 @@ void LogTileCounts::endDecode() noexcept
 int LogTileCounts::CountConfirmed(const QString &column, const QString &value, const QString &mode,
                                   const QString &band)
 {
-    return m_log.HasConfirmed(column, value, mode, band) ? 1 : 0;
+    return guarded([&] { return m_log.HasConfirmed(column, value, mode, band) ? 1 : 0; });
 }
 
 int LogTileCounts::CountWorked(const QString &column, const QString &value, const QString &mode,
@@ -28,27 +42,29 @@ int LogTileCounts::CountWorked(const QString &column, const QString &value, cons
     const QStringList &bands = TilePlanner::bandNames();
     const qsizetype i = column == QLatin1String("CALL") && m_inDecode ? bands.indexOf(band) : -1;
     if (i < 0)
-        return m_log.HasWorked(column, value, mode, band, dxcc) ? 1 : 0;
-    if (!m_haveBands || m_bandsCall != value || m_bandsMode != mode || m_bandsDxcc != dxcc) {
-        m_bands = m_log.WorkedOnBands(value, mode, dxcc, bands);
-        m_bandsCall = value;
-        m_bandsMode = mode;
-        m_bandsDxcc = dxcc;
-        m_haveBands = true;
-    }
-    return m_bands[size_t(i)] ? 1 : 0;
+        return guarded([&] { return m_log.HasWorked(column, value, mode, band, dxcc) ? 1 : 0; });
+    return guarded([&] {
+        if (!m_haveBands || m_bandsCall != value || m_bandsMode != mode || m_bandsDxcc != dxcc) {
+            m_bands = m_log.WorkedOnBands(value, mode, dxcc, bands);
+            m_bandsCall = value;
+            m_bandsMode = mode;
+            m_bandsDxcc = dxcc;
+            m_haveBands = true;
+        }
+        return m_bands[size_t(i)] ? 1 : 0;
+    });
 }
 
 int LogTileCounts::CountWorkedSquare(const QString &column, const QString &value, const QString &mode,
                                      const QString &band)
 {
-    return m_log.HasWorkedSquare(column, value, mode, band) ? 1 : 0;
+    return guarded([&] { return m_log.HasWorkedSquare(column, value, mode, band) ? 1 : 0; });
 }
 
 int LogTileCounts::CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                       const QString &qsl)
 {
-    return m_log.HasCallConfirmed(call, mode, band, qsl) ? 1 : 0;
+    return guarded([&] { return m_log.HasCallConfirmed(call, mode, band, qsl) ? 1 : 0; });
 }
 
 int LogCountStatements::CountConfirmed(const QString &column, const QString &value, const QString &mode,

@@ -2,6 +2,7 @@
 
 #include "alert/TilePlan.h"
 
+#include <functional>
 #include <vector>
 
 class WorkedBefore;
@@ -15,6 +16,11 @@ class LogTileCounts : public TileCounts {
 public:
     explicit LogTileCounts(WorkedBefore &log) : m_log(log) {}
 
+    // With a handler, a log that cannot answer does not stop the tile: the handler is told what
+    // failed and the count is nothing (the tile shows the decode without what the log knows).
+    // Without one, the failure is thrown to the decode's caller.
+    void setLogFailureHandler(std::function<void(const QString &)> handler) { m_failure = std::move(handler); }
+
     int CountConfirmed(const QString &column, const QString &value, const QString &mode,
                        const QString &band) override;
     int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
@@ -27,7 +33,11 @@ public:
     void endDecode() noexcept override;
 
 private:
+    template <typename Count>
+    int guarded(Count &&count);
+
     WorkedBefore &m_log;
+    std::function<void(const QString &)> m_failure;
     bool m_inDecode = false;
     // The band row of the decode being answered (call, mode and entity it was asked for).
     bool m_haveBands = false;
