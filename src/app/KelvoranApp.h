@@ -8,6 +8,7 @@
 
 class AlertBoard;
 class QThread;
+class QTranslator;
 struct LogCheck;
 class BoardView;
 class LogTileCounts;
@@ -68,6 +69,7 @@ private:
     // A warning the operator sees once per run for each kind of trouble (non-modal).
     void tellOnce(const QString &what, const QString &message);
     void startLogCheck(const QString &path);
+    void installQtTranslations();
     void logChecked(const LogCheck &check);
     void createContactWindow();
     void createLogWindow();
@@ -84,6 +86,7 @@ private:
     static constexpr int kLogBusyRecheckMs = 10000;
 
     AppWindows m_windows;
+    std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<QThread> m_logCheck; // the log's start-up check, away from the GUI thread
     bool m_logBusyTold = false;
     QStringList m_startProblems;

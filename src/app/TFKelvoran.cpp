@@ -248,7 +248,7 @@ void TFKelvoran::changeEvent(QEvent *event)
 
 void TFKelvoran::Timer1Timer()
 {
-    Label1->setText(QString::number(Clock::current().nowUtc().time().second()));
+    Label1->setText(QStringLiteral("%1").arg(Clock::current().nowUtc().time().second(), 2, 10, QLatin1Char('0')));
     if (m_tickHandler)
         m_tickHandler();
 }

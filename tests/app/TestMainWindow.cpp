@@ -38,7 +38,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
     TFKelvoran w;
     QCOMPARE(w.pos(), QPoint(300, 400));
     QCOMPARE(w.size(), QSize(1024, 300));
-    QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
+    QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kelvoran ver "))); // no ProgName: the program's own name
     QCOMPARE(w.ownCallsign(), QString());
     QCOMPARE(control<QAction>(&w, "MenuLog")->text(), QStringLiteral("Log")); // no language file: built-in captions
 }
@@ -179,6 +179,9 @@ void TestMainWindow::ledsAndTimer()
     w.Timer1Timer();
     QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("43"));
     QCOMPARE(ticks, 1);
+    clock.now = clock.now.addSecs(22); // the second always in two digits
+    w.Timer1Timer();
+    QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("05"));
     Clock::install(nullptr);
 }
 
