@@ -429,6 +429,7 @@ void TFPreference::BSauveConfigClick()
     const PreferenceSettings::Values values = controlValues();
     PreferenceSettings::save(config, values);
     savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
+    emit saved();
     close();
 }
 

@@ -37,6 +37,10 @@ public:
 
     PreferenceSettings::Values controlValues() const;
 
+signals:
+    // Save wrote the configuration: the windows take what they can at once.
+    void saved();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

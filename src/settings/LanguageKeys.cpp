@@ -10,6 +10,11 @@ std::vector<LanguageSection> build()
     };
     // Statistics sections list FenCap only: their grid row titles depend on the grid's size.
     const Raw raw[] = {
+    {"Program",
+     {
+        "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
+        "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus"
+     }},
     {"Generale",
      {
         "BQuitter", "BQuitterH"
@@ -127,6 +132,11 @@ std::vector<LanguageSection> build()
     {"RaccClav",
      {
         "FenCap", "LTitre"
+     }},
+    {"Board",
+     {
+        "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
      }},
     {"Preference",
      {
