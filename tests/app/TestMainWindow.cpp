@@ -359,7 +359,7 @@ void TestMainWindow::listedShortcutsAreWired()
     app.showMainWindow();
     TFKelvoran *w = app.windows().FKelvoran;
     const QString listed = control<QPlainTextEdit>(app.windows().FRaccClav.data(), "Memo1")->toPlainText();
-    const QRegularExpression line(QStringLiteral("^Ctrl \\+ (\\w)\\s+->"), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^Ctrl ?\\+ ?(\\w)\\s+->"), QRegularExpression::MultilineOption);
     int count = 0;
     for (auto it = line.globalMatch(listed); it.hasNext();) {
         const QKeySequence keys(QStringLiteral("Ctrl+") + it.next().captured(1).toUpper());
