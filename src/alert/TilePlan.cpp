@@ -239,6 +239,9 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
             painter.paint(cells[Loc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
     }
 
+    // Written as the services write their names.
+    cells[Lotw].caption = QStringLiteral("LoTW");
+    cells[Eqsl].caption = QStringLiteral("eQSL");
     painter.setBackground(cells[Lotw], ColorKey::ECoulDecode);
     painter.setText(cells[Lotw], row.lotw == QLatin1String("Y") ? ColorKey::ECoulDecodeText : ColorKey::ECoulOffText);
     painter.setBackground(cells[Eqsl], ColorKey::ECoulDecode);

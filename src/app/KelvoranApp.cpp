@@ -40,6 +40,8 @@
 #include "wsjtx/WsjtxLink.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QStatusTipEvent>
 #include <QThread>
@@ -77,8 +79,18 @@ KelvoranApp::~KelvoranApp()
     delete m_windows.FKelvoran;
 }
 
+void KelvoranApp::installQtTranslations()
+{
+    // Qt's own texts (standard buttons, file and colour dialogs) in the interface's language.
+    m_qtTranslator = std::make_unique<QTranslator>();
+    const QString code = LanguageCode().toLower();
+    if (m_qtTranslator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_qtTranslator.get());
+}
+
 void KelvoranApp::createWindows()
 {
+    installQtTranslations();
     // A first start lays down an empty log; a failure shows again at the log's first use.
     const QString logPath = AppPaths::file(QLatin1String(AppPaths::LogDb));
     try {

@@ -9,6 +9,7 @@
 class AlertBoard;
 class QMessageBox;
 class QThread;
+class QTranslator;
 struct LogCheck;
 class BoardView;
 class LogTileCounts;
@@ -72,6 +73,7 @@ private:
     void tellOnce(const QString &what, const QString &message);
     void addMissingLogIndexes(const QString &path);
     void startLogCheck(const QString &path);
+    void installQtTranslations();
     void logChecked(const LogCheck &check);
     void createContactWindow();
     void createLogWindow();
@@ -91,6 +93,7 @@ private:
     static constexpr int kLogBusyRecheckMs = 10000;
 
     AppWindows m_windows;
+    std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<QThread> m_logCheck; // the log's start-up check, away from the GUI thread
     bool m_logBusyTold = false;
     QStringList m_startProblems;

@@ -1,6 +1,7 @@
 #include "app/TFAPropos.h"
 
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -12,7 +13,8 @@ TFAPropos::TFAPropos(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FAPropos"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Kelvoran"));
+    const Captions captions(QStringLiteral("About"));
+    setWindowTitle(captions.text(QStringLiteral("FenCap")));
     resize(520, 420);
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("<h2>Kelvoran</h2><p>%1</p>").arg(VersionText().toHtmlEscaped()), this);
@@ -30,16 +32,14 @@ TFAPropos::TFAPropos(QWidget *parent) : QDialog(parent)
 
 QString TFAPropos::aboutText()
 {
-    QString text = QStringLiteral(
-        "Kelvoran: a companion for WSJT-X operators working FT8, JT65 and JT9.\n"
-        "Copyright (C) the Kelvoran developers.\n\n"
-        "This program is free software: you can redistribute it and/or modify it under the terms of the "
-        "GNU General Public License as published by the Free Software Foundation, either version 3 of the "
-        "License, or (at your option) any later version.\n\n"
-        "Built with Qt 6 (LGPL-3.0) and qtkeychain (BSD-3-Clause); the log is kept with SQLite (public domain).\n");
+    const Captions captions(QStringLiteral("About"));
+    QString text = captions.text(QStringLiteral("LDescription")) + QLatin1Char('\n')
+        + QStringLiteral("Copyright (C) the Kelvoran developers.\n\n") + captions.text(QStringLiteral("LLicence"))
+        + QStringLiteral("\n\n") + captions.text(QStringLiteral("LBuiltWith")) + QLatin1Char('\n');
     // The reference data files carry their own sources and licences.
     QFile sources(AppPaths::file(QStringLiteral("resources/SOURCES.txt")));
     if (sources.open(QIODevice::ReadOnly))
-        text += QStringLiteral("\nReference data:\n") + QString::fromUtf8(sources.readAll());
+        text += QLatin1Char('\n') + captions.text(QStringLiteral("LSources")) + QLatin1Char('\n')
+            + QString::fromUtf8(sources.readAll());
     return text;
 }

@@ -312,7 +312,7 @@ void TFKelvoran::changeEvent(QEvent *event)
 void TFKelvoran::Timer1Timer()
 {
     const QDateTime now = Clock::current().nowUtc();
-    Label1->setText(QString::number(now.time().second()));
+    Label1->setText(QStringLiteral("%1").arg(now.time().second(), 2, 10, QLatin1Char('0')));
     if (m_lastHeard.isValid() && m_lastHeard.msecsTo(now) >= ListenSilenceMs) {
         m_lastHeard = QDateTime();
         SLedEcoute->setColor(Qt::red);

@@ -1,4 +1,5 @@
 #include "app/KelvoranApp.h"
+#include "app/KelvoranApplication.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/SingleInstance.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    KelvoranApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvoran"));
     // The desktop entry installed by the run command, and its icon for every window.
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvoran"));

@@ -24,7 +24,7 @@ QString cutToDeclaredLength(const QString &value, int bytes);
 QString logDatabasePath();
 
 // The message shown when the database engine itself cannot be used at start-up.
-inline constexpr const char *kLogStartupFailure = "Failure to create SQLite3 databse. Aborting";
+inline constexpr const char *kLogStartupFailure = "Failure to create SQLite3 database. Aborting";
 
 // True when opening the log at start-up must end the program: the SQLite driver cannot be
 // loaded, or the engine reports an input/output failure. A missing table or an unreadable file

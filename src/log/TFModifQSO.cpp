@@ -64,7 +64,7 @@ TFModifQSO::TFModifQSO(LogResultSet *rows, QItemSelectionModel *current, std::fu
     }
     DBEditId = named(new QLineEdit(this), QStringLiteral("DBEditId"));
     DBEditId->setReadOnly(true);
-    grid->addWidget(new QLabel(QStringLiteral("N°"), this), 0, 8);
+    grid->addWidget(named(new QLabel(QStringLiteral("N°"), this), QStringLiteral("LabNum")), 0, 8);
     grid->addWidget(DBEditId, 1, 8);
     layout->addLayout(grid);
 

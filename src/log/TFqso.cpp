@@ -183,6 +183,15 @@ void TFqso::FormCreate()
                    QStringLiteral("BLogPendingH"), QStringLiteral("BDropPending"), QStringLiteral("BDropPendingH")});
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
+    // The window is as wide as its tool bar's buttons in the language shown (260 at least), so
+    // that none falls into the overflow arrow.
+    if (auto *bar = findChild<QToolBar *>(QStringLiteral("ToolBar1"))) {
+        int needed = 2 * bar->layout()->contentsMargins().left() + 2 * bar->layout()->spacing() + 16;
+        for (QToolButton *b : {BRAZ, BHeureMan, BLogEnter, BQuitter})
+            needed += b->sizeHint().width() + bar->layout()->spacing();
+        if (needed > WindowWidth)
+            setFixedWidth(needed);
+    }
 }
 
 QList<QLineEdit *> TFqso::valuePanels() const

@@ -151,7 +151,7 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     barLayout->addStretch(1);
     barLayout->addWidget(LNombre);
     barLayout->addWidget(BQuitterLog);
-    layout->addWidget(bar);
+    layout->addWidget(scrollsSideways(bar, central));
     setCentralWidget(central);
     buildMenu();
 
@@ -290,6 +290,8 @@ void TLog::loadCaptions()
 {
     const Captions captions(kSection);
     applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H"});
+    applyCaptions(this, captions, {"NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH"});
+    MenuEditQSO->setText(captions.text(QStringLiteral("MenuEditQSO")));
     BQuitterLog->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitterLog, captions.shared(QStringLiteral("BQuitterH")));
     auto caption = [&](QObject *item, const QString &key) {
@@ -471,7 +473,8 @@ void TLog::DBNavigator1Delete()
         return;
     const qint64 id = m_SQLQueryLog->idAt(row);
     auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
-                                QStringLiteral("Supprimer l'enregistrement ?"), QMessageBox::Yes | QMessageBox::No, this);
+                                Captions(kSection).text(QStringLiteral("MsgDelete")), QMessageBox::Yes | QMessageBox::No,
+                                this);
     box->setObjectName(QStringLiteral("ConfirmDelete"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

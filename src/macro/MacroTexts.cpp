@@ -38,6 +38,20 @@ void saveMacros(const MacroSet &texts)
     update.commit();
 }
 
+QString unsendableReason(const QString &text)
+{
+    if (text.size() > MaxFreeText)
+        return QStringLiteral("MsgTooLong");
+    for (QChar c : text) {
+        const char16_t u = c.toUpper().unicode();
+        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'-'
+                        || u == u'.' || u == u'/' || u == u'?';
+        if (!ok)
+            return QStringLiteral("MsgBadChars");
+    }
+    return {};
+}
+
 QString tuNameText(const QString &nameCaption)
 {
     if (nameCaption == QLatin1String("Callsign not found"))

@@ -18,6 +18,13 @@ MacroSet loadMacros();
 // Writes the fourteen keys in order; throws KelvoranError when the file cannot be written.
 void saveMacros(const MacroSet &texts);
 
+// The longest free text FT8 sends.
+inline constexpr int MaxFreeText = 13;
+// Why WSJT-X could not send the text as it is, as a caption key of section [macro]:
+// "MsgTooLong" (more than 13 characters) or "MsgBadChars" (a character outside FT8's free-text
+// alphabet: letters, which it sends as capitals, digits, blank and + - . / ?); empty when it can.
+QString unsendableReason(const QString &text);
+
 // The text of the "TU <N> 73" button from the caption of the HamQTH name panel.
 QString tuNameText(const QString &nameCaption);
 

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QValidator>
 
@@ -22,25 +23,46 @@ QString background(const char *colorText)
     return QStringLiteral("background-color: %1;").arg(TextToColor(QString::fromLatin1(colorText)).name());
 }
 
-// Typed letters become capitals and typing stops at 13 characters; a longer text put in by
-// the program (from a hand-edited file) stays whole.
+// Typed letters become capitals and typing stops at 13 characters; a text the program puts in
+// (a held text, perhaps longer or in lower case from a hand-edited file) stays as it is.
 class MacroEditValidator : public QValidator {
 public:
-    explicit MacroEditValidator(QLineEdit *edit) : QValidator(edit)
+    explicit MacroEditValidator(QLineEdit *edit) : QValidator(edit), m_edit(edit)
     {
-        // The length of the text before the edit being checked.
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_length = text.size(); });
+        // The text before the edit being checked (textChanged comes after the check).
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = text; });
+    }
+    // Puts a held text into the editor unchanged.
+    void load(const QString &text)
+    {
+        m_loading = true;
+        m_edit->setText(text);
+        m_loading = false;
     }
     State validate(QString &input, int &) const override
     {
-        input = input.toUpper();
-        if (input.size() > MaxTyped && input.size() > m_length)
+        if (m_loading)
+            return Acceptable;
+        if (input.size() > MaxTyped && input.size() > m_previous.size())
             return Invalid;
+        // Only what was typed differs from the text before: the part between the common head
+        // and tail.
+        qsizetype head = 0;
+        while (head < input.size() && head < m_previous.size() && input[head] == m_previous[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < input.size() - head && tail < m_previous.size() - head
+               && input[input.size() - 1 - tail] == m_previous[m_previous.size() - 1 - tail])
+            ++tail;
+        const qsizetype typed = input.size() - head - tail;
+        input.replace(head, typed, input.mid(head, typed).toUpper());
         return Acceptable;
     }
 
 private:
-    qsizetype m_length = 0;
+    QLineEdit *m_edit;
+    QString m_previous;
+    bool m_loading = false;
 };
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const char *color)
@@ -49,6 +71,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     b->setObjectName(QLatin1String(name));
     b->setStyleSheet(QStringLiteral("QPushButton { %1 border: 1px solid gray; padding: 2px; }").arg(background(color)));
     b->setMinimumHeight(26);
+    // Every button keeps its cell whatever its caption.
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return b;
 }
 
@@ -82,6 +106,8 @@ TFMacro::TFMacro(Links links, QWidget *parent) : QWidget(parent), m_links(std::m
         BFree[i]->setObjectName(QStringLiteral("BFree%1").arg(i + 1));
         pad->addWidget(BFree[i], 2 + i / 3, i % 3);
     }
+    for (int c = 0; c < 3; ++c)
+        pad->setColumnStretch(c, 1);
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -129,7 +155,7 @@ void TFMacro::FormCreate()
 {
     m_texts = macro::loadMacros();
     for (int i = 0; i < macro::MacroCount; ++i)
-        Editors[i]->setText(m_texts[i]);
+        static_cast<MacroEditValidator *>(Editors[i]->findChild<QValidator *>())->load(m_texts[i]);
     BoutonCaption();
     RestoreWindowGeometry(this, QStringLiteral("macro"), QStringLiteral("AFenMacro"),
                           SizeLimits::atMost(PanelWidth, PanelHeight + 1));
@@ -163,20 +189,49 @@ void TFMacro::BoutonCaption()
 
 void TFMacro::send(const QString &text)
 {
+    const QString problem = macro::unsendableReason(text);
+    if (!problem.isEmpty()) {
+        QString message = Captions(QStringLiteral("macro")).text(problem);
+        message.replace(QLatin1String("%2"), QString::number(macro::MaxFreeText));
+        refuse(message.arg(text));
+        return;
+    }
     runGuarded(this, [&] {
         if (m_links.sendFreeText)
             m_links.sendFreeText(text);
     });
 }
 
+void TFMacro::refuse(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MacroRefused"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void TFMacro::BRRR73Click()
 {
-    send((m_links.contactCall ? m_links.contactCall() : QString()) + QStringLiteral(" RRR 73"));
+    const QString call = m_links.contactCall ? m_links.contactCall().trimmed() : QString();
+    if (call.isEmpty()) {
+        refuse(Captions(QStringLiteral("macro")).text(QStringLiteral("MsgNoCall")));
+        return;
+    }
+    send(call + QStringLiteral(" RRR 73"));
 }
 
 void TFMacro::setBTUname73Caption(const QString &caption) { BTUname73->setText(caption); }
 
-void TFMacro::BTUname73Click() { send(macro::tuNameText(m_links.hamqthName ? m_links.hamqthName() : QString())); }
+void TFMacro::BTUname73Click()
+{
+    const QString name = m_links.hamqthName ? m_links.hamqthName() : QString();
+    if (name.trimmed().isEmpty()) {
+        refuse(Captions(QStringLiteral("macro")).text(QStringLiteral("MsgNoName")));
+        return;
+    }
+    send(macro::tuNameText(name));
+}
 
 void TFMacro::MacroButtonClick(int index) { send(m_texts[index]); }
 

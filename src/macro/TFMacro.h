@@ -46,7 +46,9 @@ private:
     void FormCreate();
     void arrangePanels();
     QPushButton *macroButton(int index) const;
+    // Sends a text FT8 can send as it is; any other is refused with the reason.
     void send(const QString &text);
+    void refuse(const QString &message);
 
     Links m_links;
     macro::MacroSet m_texts;

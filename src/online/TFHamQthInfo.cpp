@@ -5,6 +5,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/SecretStore.h"
 #include "settings/Settings.h"
@@ -121,7 +122,7 @@ void TFHamQthInfo::loadAccount()
     HamQthClient::Account account;
     account.base = online.hamQthBase;
     account.user = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString());
-    account.program = config.readText(QStringLiteral("Generale"), QStringLiteral("ProgName"), QString());
+    account.program = readConfigText(config, ConfigKey::ProgName);
     account.replyPath = AppPaths::file(QLatin1String(AppPaths::HamInfo));
     account.timeoutMs = online.timeoutMs;
     m_client->setAccount(account);

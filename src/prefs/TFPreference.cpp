@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -86,7 +87,12 @@ TFPreference::TFPreference(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     PageControl1 = named(new QTabWidget(this), "PageControl1");
-    layout->addWidget(PageControl1);
+    // The tabs scroll where the window is smaller than their content (first start: 300 x 300).
+    auto *pages = new QScrollArea(this);
+    pages->setWidget(PageControl1);
+    pages->setWidgetResizable(true);
+    pages->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(pages);
     TabSheetGeneral = buildGeneralTab();
     TabSheetApparence = buildColorTab();
     TabSheetLog = buildLogTab();
@@ -240,7 +246,6 @@ QWidget *TFPreference::buildLogTab()
         exportBoxes[i] = named(new QCheckBox(QString::fromUtf8(kExportDesign[i]), group), kExportNames[i]);
         grid->addWidget(exportBoxes[i], i % 5, i / 5);
     }
-    exportBoxes[13]->setStatusTip(QStringLiteral("Le nom de la contrée DXCC."));
     layout->addWidget(group);
     layout->addStretch();
     return tab;
@@ -303,6 +308,11 @@ void TFPreference::loadCaptions()
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     applyCaptions(this, captions, LanguageKeys::keys(QStringLiteral("Preference")));
+    const QString back = captions.text(QStringLiteral("BCoulF")), text = captions.text(QStringLiteral("BCoulT"));
+    for (ColorRow &r : colorRows) {
+        r.back->setText(back);
+        r.text->setText(text);
+    }
 }
 
 void TFPreference::onTabShown(int index)
@@ -425,17 +435,13 @@ void TFPreference::BSauveConfigClick()
 
 QString TFPreference::passwordNotSavedText(const QString &storeError)
 {
-    QString text = QStringLiteral("The HamQTH password could not be saved: no secret service answered (%1). "
-                                  "The new password was not written to the configuration file.")
-                       .arg(storeError);
+    const Captions captions(QStringLiteral("Preference"));
+    QString text = captions.text(QStringLiteral("MsgNoSecretStore")).arg(storeError);
     // An older password left in the configuration stays there: say so, and keep the file private.
     IniFile config = openConfig();
     if (config.holdsSecret()) {
         QFile::setPermissions(config.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        text += QStringLiteral(" An older HamQTH password is still stored in clear in \"%1\" (key SHamQTHPass), "
-                               "readable by you only; it is used for look-ups until the secret store holds one. "
-                               "Empty the password field and save to remove it.")
-                    .arg(config.path());
+        text += QLatin1Char(' ') + captions.text(QStringLiteral("MsgOldPassword")).arg(config.path());
     }
     return text;
 }

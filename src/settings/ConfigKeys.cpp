@@ -10,7 +10,7 @@ namespace {
 // the preferences show a hint in the empty field instead of a made-up call that "Sauvegarder"
 // would store as the operator's.
 constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
-    {"Generale", "ProgName", ""},
+    {"Generale", "ProgName", "Kelvoran"}, // the file wins; the title is never " ver ..." alone
     {"Generale", "Lang", "FR"},
     {"Station", "SIndicatif", ""},
     {"Station", "SLocator", "XX##"},

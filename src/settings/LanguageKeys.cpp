@@ -54,13 +54,16 @@ std::vector<LanguageSection> build()
         "MenuQSONonExport", "MenuQSONonExportH", "MenuADIF", "MenuADIFH", "MenuImportADIF",
         "MenuImportADIFH", "MenuExportADIF", "MenuExportADIFH", "MenuExportADIFDernier",
         "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
-        "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques"
+        "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques",
+        "NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH", "MenuEditQSO", "MsgDelete"
      }},
     {"ModifQSO",
      {
         "FenCap", "DBCQslR", "DBCQslE", "LabDate", "LabHDeb", "LabHFin", "LabFreq", "LabBand",
         "LabMode", "LabRstE", "LabRstR", "LabLoc", "LabDXCC", "LabConutry", "LabState", "LabCont",
-        "LabItu", "LabWaz", "DBCQsoExport"
+        "LabItu", "LabWaz", "DBCQsoExport",
+        "LabCall", "LabNum", "NavFirstH", "NavPriorH", "NavNextH", "NavLastH", "NavInsertH", "NavEditH",
+        "NavPostH", "NavCancelH", "NavRefreshH"
      }},
     {"RechIndic",
      {
@@ -119,7 +122,16 @@ std::vector<LanguageSection> build()
      }},
     {"macro",
      {
-        "BValider", "BFreeText", "FenCap"
+        "BValider", "BFreeText", "FenCap",
+        "MsgTooLong", "MsgBadChars", "MsgNoCall", "MsgNoName"
+     }},
+    {"About",
+     {
+        "FenCap", "LDescription", "LLicence", "LBuiltWith", "LSources"
+     }},
+    {"RaccClav",
+     {
+        "FenCap", "LTitre"
      }},
     {"Board",
      {
@@ -128,6 +140,7 @@ std::vector<LanguageSection> build()
      }},
     {"Preference",
      {
+        "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgOldPassword",
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
         "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences",
         "GBLang", "GBCouleur", "GBCouleurContact", "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall",

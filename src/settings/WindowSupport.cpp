@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
@@ -109,6 +111,20 @@ QLabel *makeCaptionLabel(QWidget *parent, const char *name, const char *text)
     auto *label = named(new QLabel(QString::fromUtf8(text), parent), QLatin1String(name));
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+QWidget *scrollsSideways(QWidget *row, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidget(row);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Room for the row and, when it is needed, the scroll bar under it.
+    area->setFixedHeight(row->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
+    return area;
 }
 
 void keepUpperCase(QLineEdit *edit)

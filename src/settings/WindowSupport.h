@@ -45,5 +45,8 @@ template <typename T> T *named(T *object, const QString &name)
 QLabel *makeValuePanel(QWidget *parent, const char *name);
 // A centred caption above or beside a value panel.
 QLabel *makeCaptionLabel(QWidget *parent, const char *name, const char *text);
+// A row of controls in a frameless area that scrolls sideways when the window is narrower
+// than the row, so that the row does not set the window's minimum width.
+QWidget *scrollsSideways(QWidget *row, QWidget *parent);
 // Callsigns and locators are typed in upper case; the cursor stays where it was.
 void keepUpperCase(QLineEdit *edit);

@@ -162,7 +162,7 @@ void TFStatGenerales::calcul()
 
 void TFStatGenerales::closeEvent(QCloseEvent *event)
 {
-    SaveWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"));
+    runGuarded(this, [this] { SaveWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen")); });
     event->accept(); // hidden, kept for the next menu choice
 }
 
@@ -215,7 +215,9 @@ void BandMatrixWindow::calcul()
 
 void BandMatrixWindow::closeEvent(QCloseEvent *event)
 {
-    SaveWindowGeometry(this, QLatin1String(m_design.geometrySection), QLatin1String(m_design.geometryPrefix));
+    runGuarded(this, [this] {
+        SaveWindowGeometry(this, QLatin1String(m_design.geometrySection), QLatin1String(m_design.geometryPrefix));
+    });
     event->accept();
 }
 

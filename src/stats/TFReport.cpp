@@ -153,6 +153,6 @@ bool TFReport::saveReportPdf(ReportKind kind, const QString &file)
 
 void TFReport::closeEvent(QCloseEvent *event)
 {
-    SaveWindowGeometry(this, QStringLiteral("Report"), QStringLiteral("AFenReport"));
+    runGuarded(this, [this] { SaveWindowGeometry(this, QStringLiteral("Report"), QStringLiteral("AFenReport")); });
     event->accept(); // hidden, kept for the next menu choice
 }

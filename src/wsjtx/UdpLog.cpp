@@ -51,12 +51,15 @@ QString decodeLine(const DecodeMessage &d, const QLocale &locale)
 
 QString clearLine() { return QStringLiteral("Clear"); }
 
-QString qsoLoggedLine(const QsoLoggedMessage &q, const QLocale &locale)
+QString qsoLoggedLine(const QsoLoggedMessage &q)
 {
+    // The month in English whatever the interface's language: scripts read these lines.
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate date = q.dateTimeOff.date();
     const QTime time = q.dateTimeOff.time();
     const QString when = twoDigits(date.day()) + QLatin1Char('-')
-        + locale.monthName(date.month(), QLocale::ShortFormat) + QLatin1Char('-')
+        + (date.isValid() ? QLatin1String(months[date.month() - 1]) : QLatin1String("???")) + QLatin1Char('-')
         + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ')
         + time.toString(QStringLiteral("hh:mm:ss"));
     return QStringLiteral("QSO logged: Date:") + when + QStringLiteral(" DX Call:") + q.dxCall

@@ -16,7 +16,7 @@ QString boolText(bool value); // "-1" or "0"
 QString statusLine(const StatusMessage &status);
 QString decodeLine(const DecodeMessage &decode, const QLocale &locale = QLocale());
 QString clearLine();
-QString qsoLoggedLine(const QsoLoggedMessage &qso, const QLocale &locale = QLocale());
+QString qsoLoggedLine(const QsoLoggedMessage &qso);
 QString unrecognizedLine(qint32 type);
 
 QString timeHhmm(quint32 msecsSinceMidnight);

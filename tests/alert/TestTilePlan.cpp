@@ -28,7 +28,7 @@ void TestTilePlan::cells_data()
     row("CQ of a new station", "CQ Q5NEW JN05", "FT8", "14.074",
         {"call:Q5NEW:CQ/CQText", "region:BY:Decode/DecodeText", "QSL:QSL:Decode/OffText",
          "DXCC:DXCC:Decode/OffText", "REG:REG:Decode/OffText", "LOC:LOC:Locator/LocatorText",
-         "Lotw:Lotw:Decode/OffText", "Eqsl:Eqsl:Decode/OffText", "mode:FT8:Decode/yellow",
+         "Lotw:LoTW:Decode/OffText", "Eqsl:eQSL:Decode/OffText", "mode:FT8:Decode/yellow",
          "country:Germany:Decode/DecodeText", "20:20:Decode/OffText"});
     row("QRZ of a new station", "QRZ Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:CQ/CQText"});
     row("QRZ? of a new station", "QRZ? Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:CQ/CQText"});
@@ -50,14 +50,14 @@ void TestTilePlan::cells_data()
         {"call:Q1ABC:CQ/CQText", "40:40:Bande/BandeText", "20:20:Bande/BandeText"});
     row("US state worked", "CQ Q3USA CM87", "FT8", "14.074",
         {"region:CA:Decode/DecodeText", "REG:STATE:Decode/OffText", "DXCC:DXCC:Decode/OffText",
-         "Lotw:Lotw:Decode/DecodeText", "Eqsl:Eqsl:Decode/OffText", "LOC:LOC:Decode/OffText",
+         "Lotw:LoTW:Decode/DecodeText", "Eqsl:eQSL:Decode/OffText", "LOC:LOC:Decode/OffText",
          "country:United States:Decode/DecodeText"});
     row("US state needed", "CQ Q3NEW DM26", "FT8", "14.074",
-        {"region:NV:Decode/DecodeText", "REG:STATE:State/StateText", "Lotw:Lotw:Decode/OffText"});
+        {"region:NV:Decode/DecodeText", "REG:STATE:State/StateText", "Lotw:LoTW:Decode/OffText"});
     row("Hawaii uses the state", "CQ Q6HAW BL11", "FT8", "14.074",
         {"region:HI:Decode/DecodeText", "REG:STATE:State/StateText", "DXCC:DXCC:Dxcc/DxccText"});
     row("France without region code", "CQ Q4FRA JN18", "FT8", "14.074",
-        {"region:75:Decode/DecodeText", "REG:DEPT:State/StateText", "Eqsl:Eqsl:Decode/DecodeText"});
+        {"region:75:Decode/DecodeText", "REG:DEPT:State/StateText", "Eqsl:eQSL:Decode/DecodeText"});
     row("entity without regions", "CQ Q2JPN PM95", "FT8", "14.074",
         {"region:-:Decode/DecodeText", "REG:REG:Decode/OffText", "DXCC:DXCC:Dxcc/DxccText",
          "LOC:LOC:Decode/OffText", "country:Japan:Decode/DecodeText"});

@@ -91,15 +91,15 @@ void TestTilesFromReference::tilesFromTheRealLookups_data()
 
     QTest::newRow("worked US station with LoTW")
         << "CQ" << "K1ABC" << "FN31"
-        << QStringList{"call:K1ABC:B4/B4Text", "REG:STATE:Decode/OffText", "Lotw:Lotw:Decode/DecodeText",
-                       "Eqsl:Eqsl:Decode/OffText", "country:United States:Decode/DecodeText",
+        << QStringList{"call:K1ABC:B4/B4Text", "REG:STATE:Decode/OffText", "Lotw:LoTW:Decode/DecodeText",
+                       "Eqsl:eQSL:Decode/OffText", "country:United States:Decode/DecodeText",
                        "20:20:Bande/BandeText", "40:40:Decode/OffText"};
     QTest::newRow("new US state") << "CQ" << "K1NEW" << "DM26"
                                   << QStringList{"call:K1NEW:CQ/CQText", "REG:STATE:State/StateText",
-                                                 "Lotw:Lotw:Decode/OffText", "20:20:Decode/OffText"};
+                                                 "Lotw:LoTW:Decode/OffText", "20:20:Decode/OffText"};
     QTest::newRow("French department, eQSL")
         << "Q9ME" << "F5ABC" << "-12"
-        << QStringList{"call:F5ABC:Connect/ConnectText", "REG:DEPT:State/StateText", "Eqsl:Eqsl:Decode/DecodeText",
+        << QStringList{"call:F5ABC:Connect/ConnectText", "REG:DEPT:State/StateText", "Eqsl:eQSL:Decode/DecodeText",
                        "country:France:Decode/DecodeText"};
 }
 

@@ -60,7 +60,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
     TFKelvoran w;
     QCOMPARE(w.pos(), QPoint(300, 400));
     QCOMPARE(w.size(), QSize(1024, 300));
-    QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
+    QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kelvoran ver "))); // no ProgName: the program's own name
     QCOMPARE(w.ownCallsign(), QString());
     QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')), QStringLiteral("Log")); // no language file: built-in captions
 }
@@ -218,6 +218,9 @@ void TestMainWindow::ledsAndTimer()
         w.Timer1Timer();
         QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(step.led));
     }
+    clock.now = QDateTime(QDate(2026, 12, 15), QTime(10, 1, 5), Qt::UTC); // the second always in two digits
+    w.Timer1Timer();
+    QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("05"));
     Clock::install(nullptr);
 }
 
@@ -356,7 +359,7 @@ void TestMainWindow::listedShortcutsAreWired()
     app.showMainWindow();
     TFKelvoran *w = app.windows().FKelvoran;
     const QString listed = control<QPlainTextEdit>(app.windows().FRaccClav.data(), "Memo1")->toPlainText();
-    const QRegularExpression line(QStringLiteral("^Ctrl \\+ (\\w)\\s+->"), QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^Ctrl ?\\+ ?(\\w)\\s+->"), QRegularExpression::MultilineOption);
     int count = 0;
     for (auto it = line.globalMatch(listed); it.hasNext();) {
         const QKeySequence keys(QStringLiteral("Ctrl+") + it.next().captured(1).toUpper());

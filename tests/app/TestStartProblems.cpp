@@ -7,14 +7,18 @@
 #include "log/LogFixture.h"
 #include "log/LogHealth.h"
 #include "log/TFqso.h"
+#include "log/TLog.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMenuBar>
+#include <QProcess>
 #include <QMessageBox>
 #include <QtTest>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,7 @@ private slots:
     void lockedLogIsToldBusy();
     void badColoursLanguageAndMissingFiles();
     void missingInitFolderIsMadeAgain();
+    void everyWindowClosesWithUnwritableInit();
 };
 
 void TestStartProblems::damagedLogIsToldAndNeverWritten()
@@ -139,6 +144,86 @@ void TestStartProblems::missingInitFolderIsMadeAgain()
     app.createWindows();
     QVERIFY(QFileInfo(tree.file(QStringLiteral("init/decodeloc.kvl"))).isFile());
     QCOMPARE(QFileInfo(tree.file(QStringLiteral("init/decodeloc.kvl"))).size(), 0);
+}
+
+namespace {
+
+// Makes a folder read-only for this process: a permission change for a normal user, a
+// read-only bind mount for root (whom permissions do not stop).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(path)
+    {
+        if (::geteuid() != 0) {
+            m_ok = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            return;
+        }
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}) == 0;
+        m_ok = m_mounted
+               && QProcess::execute(QStringLiteral("mount"),
+                                    {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), path}) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_path});
+        else
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// Closing a window stores its geometry; with init/ unwritable every window says so and closes,
+// and the program goes on.
+void TestStartProblems::everyWindowClosesWithUnwritableInit()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\n");
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *main = app.windows().FKelvoran;
+    // Every window the menus open, except the web pages (they fetch from the network).
+    const QStringList web{QStringLiteral("MenuHamspots"), QStringLiteral("MenuHamQTHCluster"),
+                          QStringLiteral("MenuIQuitter")};
+    for (QAction *item : main->menuBar()->findChildren<QAction *>())
+        if (item->isEnabled() && !item->menu() && !item->objectName().isEmpty() && !web.contains(item->objectName()))
+            item->trigger();
+    for (const char *item : {"MenuRechIndic", "MenuImportADIF"})
+        control<QAction>(app.windows().FLog.data(), item)->trigger();
+    QVERIFY(QApplication::topLevelWidgets().size() > 15);
+
+    const QByteArray before = readAll(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    ReadOnlyFolder readOnly(tree.file(QStringLiteral("init")));
+    if (!readOnly.ok())
+        QSKIP("init/ cannot be made read-only here");
+    // These windows keep their design geometry and store nothing.
+    const QStringList keepDesignGeometry{"TFRaccClav", "TFAPropos", "TFUDP", "TFStatsDXCCJT65", "TFStatsDXCCJT9",
+                                         "TFStatsDXCCFT8"};
+    int closed = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QMessageBox *>(w) && w != main) {
+            w->close();
+            if (!keepDesignGeometry.contains(QLatin1String(w->metaObject()->className())))
+                ++closed;
+        }
+    main->close();
+    QVERIFY(closed > 12);
+    int errors = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text().contains(QStringLiteral("init")))
+            ++errors;
+    // Every window that stores its geometry says it could not (the main window too).
+    QVERIFY2(errors == closed + 1, qPrintable(QStringLiteral("%1 of %2").arg(errors).arg(closed)));
+    QCOMPARE(readAll(tree.file(QStringLiteral("init/Kelvoran.ini"))), before);
 }
 
 QTEST_MAIN(TestStartProblems)

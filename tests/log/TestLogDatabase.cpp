@@ -147,7 +147,7 @@ void TestLogDatabase::startupFailureOnlyForTheEngine()
     QVERIFY(!error.isEmpty());
     ensureLogDatabase(tree.file("good.sqlite"));
     QVERIFY(!logStartupFailure(tree.file("good.sqlite"), &error));
-    QCOMPARE(QString(kLogStartupFailure), QString("Failure to create SQLite3 databse. Aborting"));
+    QCOMPARE(QString(kLogStartupFailure), QString("Failure to create SQLite3 database. Aborting"));
 }
 
 void TestLogDatabase::writeWaitsForAnotherWriter()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,10 +21,15 @@ private slots:
     void editAndValidate();
     void validateWithoutFolderKeepsEditors();
     void typingIsUpperCaseAndLimited();
+    void heldTextsStayAsTheyAre();
+    void unsendableTextsAreRefused_data();
+    void unsendableTextsAreRefused();
+    void buttonsKeepTheirPlace();
     void languageCaptions();
 
 private:
     TFMacro *makeWindow();
+    static QString refusal(); // the text of the refusal shown, or empty
     TestDataTree *tree = nullptr;
     QStringList sent;
     QString call, name;
@@ -50,6 +56,14 @@ TFMacro *TestTFMacro::makeWindow()
     return new TFMacro({[this](const QString &t) { sent << t; }, [this] { return call; }, [this] { return name; }});
 }
 
+QString TestTFMacro::refusal()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == QLatin1String("MacroRefused"))
+            return box->text();
+    return {};
+}
+
 void TestTFMacro::loadsCaptionsAndSendsTexts()
 {
     tree->writeFile(QStringLiteral("init/macro.ini"),
@@ -62,7 +76,8 @@ void TestTFMacro::loadsCaptionsAndSendsTexts()
     QTest::mouseClick(control<QPushButton>(w.get(), "BRIG1"), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(w.get(), "BRIG2"), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(w.get(), "BFree12"), Qt::LeftButton);
-    QCOMPARE(sent, (QStringList{"IC-7300 100W", "", "A TEXT LONGER THAN 13"}));
+    QCOMPARE(sent, (QStringList{"IC-7300 100W", ""})); // the long text is refused, not sent cut
+    QVERIFY(refusal().contains(QStringLiteral("A TEXT LONGER THAN 13")));
     // A send that fails shows the error and leaves the window usable.
     TFMacro failing({[](const QString &) { throw KelvoranError(QStringLiteral("refused")); }, {}, {}});
     QTest::mouseClick(control<QPushButton>(&failing, "BRIG1"), Qt::LeftButton);
@@ -72,13 +87,16 @@ void TestTFMacro::contextButtons()
 {
     std::unique_ptr<TFMacro> w(makeWindow());
     QTest::mouseClick(control<QPushButton>(w.get(), "BRRR73"), Qt::LeftButton); // no contact shown yet
+    QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton); // no name
+    QVERIFY(sent.isEmpty());
+    QVERIFY(!refusal().isEmpty());
     call = QStringLiteral("Q1ABC");
     QTest::mouseClick(control<QPushButton>(w.get(), "BRRR73"), Qt::LeftButton);
     name = QStringLiteral("Jean Pierre");
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton);
     name = QStringLiteral("Callsign not found");
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton);
-    QCOMPARE(sent, (QStringList{" RRR 73", "Q1ABC RRR 73", "TU Jean 73", "TU FB QSO 73"}));
+    QCOMPARE(sent, (QStringList{"Q1ABC RRR 73", "TU Jean 73", "TU FB QSO 73"}));
 }
 
 void TestTFMacro::editAndValidate()
@@ -122,6 +140,89 @@ void TestTFMacro::typingIsUpperCaseAndLimited()
     QTest::mouseClick(control<QPushButton>(w.get(), "BFreeText"), Qt::LeftButton);
     QTest::keyClicks(control<QLineEdit>(w.get(), "Edit6"), QStringLiteral("cq dx de q1abc now"));
     QCOMPARE(control<QLineEdit>(w.get(), "Edit6")->text(), QStringLiteral("CQ DX DE Q1AB"));
+}
+
+// A held text goes into its editor as it is: a validation that does not touch it writes it back
+// unchanged; typed letters become capitals and typing stops at 13 characters, also after a
+// longer held text was loaded.
+void TestTFMacro::heldTextsStayAsTheyAre()
+{
+    tree->writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBRIG1=cq test\nBRIG2=A TEXT LONGER THAN 13\n");
+    std::unique_ptr<TFMacro> w(makeWindow());
+    w->show();
+    QTest::mouseClick(control<QPushButton>(w.get(), "BFreeText"), Qt::LeftButton);
+    auto *held = control<QLineEdit>(w.get(), "Edit4");
+    auto *longer = control<QLineEdit>(w.get(), "Edit5");
+    QCOMPARE(held->text(), QStringLiteral("cq test"));
+    QCOMPARE(longer->text(), QStringLiteral("A TEXT LONGER THAN 13"));
+    QTest::mouseClick(control<QPushButton>(w.get(), "BValider"), Qt::LeftButton);
+    QCOMPARE(w->macroTexts()[0], QStringLiteral("cq test"));
+    QVERIFY(tree->readFile(QStringLiteral("init/macro.ini")).contains("BRIG1=cq test"));
+
+    QTest::mouseClick(control<QPushButton>(w.get(), "BFreeText"), Qt::LeftButton);
+    held->setFocus();
+    held->end(false);
+    QTest::keyClicks(held, QStringLiteral(" de q1abc"));
+    QCOMPARE(held->text(), QStringLiteral("cq test DE Q1")); // 13 characters, the typed part in capitals
+    longer->setFocus();
+    longer->end(false);
+    QTest::keyClicks(longer, QStringLiteral("xy"));
+    QCOMPARE(longer->text(), QStringLiteral("A TEXT LONGER THAN 13")); // no longer by typing
+    QTest::keyClick(longer, Qt::Key_Backspace);
+    QTest::keyClicks(longer, QStringLiteral("z"));
+    QCOMPARE(longer->text(), QStringLiteral("A TEXT LONGER THAN 1")); // shorter is allowed, longer than 13 is not
+
+    // A window made again loads the file's text unchanged as well.
+    std::unique_ptr<TFMacro> again(makeWindow());
+    QCOMPARE(control<QLineEdit>(again.get(), "Edit4")->text(), QStringLiteral("cq test"));
+}
+
+void TestTFMacro::unsendableTextsAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("13 characters") << "CQ DX F4ABC J" << true;
+    QTest::newRow("14 characters") << "CQ DX F4ABC JN" << false;
+    QTest::newRow("lower case, sent as capitals by FT8") << "tnx 73 gl" << true;
+    QTest::newRow("every sign FT8 has") << "+-./? 09AZ" << true;
+    QTest::newRow("accent") << "MERCI RENÉ" << false;
+    QTest::newRow("comma") << "TNX,73" << false;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestTFMacro::unsendableTextsAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    tree->writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBFREE1=" + text.toUtf8() + "\n");
+    std::unique_ptr<TFMacro> w(makeWindow());
+    QTest::mouseClick(control<QPushButton>(w.get(), "BFree1"), Qt::LeftButton);
+    QCOMPARE(this->sent, sent ? QStringList{text} : QStringList());
+    QCOMPARE(refusal().isEmpty(), sent);
+    if (!sent)
+        QVERIFY(refusal().contains(text));
+}
+
+void TestTFMacro::buttonsKeepTheirPlace()
+{
+    std::unique_ptr<TFMacro> w(makeWindow());
+    w->show();
+    auto settle = [&] {
+        QCoreApplication::sendPostedEvents();
+        control<QFrame>(w.get(), "Panel2")->layout()->activate();
+    };
+    settle();
+    QList<QRect> before;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        before << b->geometry();
+    w->setRrr73Caption(QStringLiteral("VERYLONGCALL/P RRR 73"));
+    w->setBTUname73Caption(QStringLiteral("TU JOHNATH 73"));
+    w->BoutonCaption();
+    settle();
+    QList<QRect> after;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        after << b->geometry();
+    QCOMPARE(after, before);
 }
 
 void TestTFMacro::languageCaptions()

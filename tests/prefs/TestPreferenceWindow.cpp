@@ -160,7 +160,7 @@ void TestPreferenceWindow::leftoverPasswordWithoutSecretServiceIsToldAndPrivate(
         if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
             box = b;
     QVERIFY(box);
-    QVERIFY2(box->text().contains(QStringLiteral("still stored")) && box->text().contains(path), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QStringLiteral("SHamQTHPass")) && box->text().contains(path), qPrintable(box->text()));
     QVERIFY(!box->text().contains(QStringLiteral("legacy")) && !box->text().contains(QStringLiteral("hunter2")));
     box->close();
 }

@@ -25,7 +25,7 @@ static QStringList describe(const ParsedDatagram &parsed)
                 else if constexpr (std::is_same_v<T, ClearMessage>)
                     lines << clearLine();
                 else if constexpr (std::is_same_v<T, QsoLoggedMessage>)
-                    lines << qsoLoggedLine(msg, QLocale::c());
+                    lines << qsoLoggedLine(msg);
                 else
                     lines << unrecognizedLine(msg.type);
             },
@@ -61,6 +61,7 @@ private slots:
     void everyCutOfAStatusIsSafe();
     void decodeLineNumbers_data();
     void decodeLineNumbers();
+    void qsoLoggedLine_data();
     void qsoLoggedLine();
     void qsoLoggedTimeOn();
     void freeTextBytes();
@@ -222,8 +223,20 @@ void TestWsjtxMessages::decodeLineNumbers()
     QCOMPARE(decodeLine(d, numbers), line);
 }
 
+void TestWsjtxMessages::qsoLoggedLine_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *name : {"C", "fr_FR", "de_DE", "fi_FI"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The month is the English abbreviation whatever the locale.
 void TestWsjtxMessages::qsoLoggedLine()
 {
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     QsoLoggedMessage q;
     q.dateTimeOff = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2), Qt::UTC);
     q.dxCall = QStringLiteral("K1ABC");
