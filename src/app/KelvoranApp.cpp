@@ -130,10 +130,11 @@ bool KelvoranApp::quitProgram()
 {
     // Every other window closes as its own close button would close it (geometry stored, the
     // log's changes written). A window that cannot keep what it holds stays, and so does the
-    // program, with the window's message on screen.
+    // program, with the window's message on screen. Messages already shown stay: they go with
+    // the program, or stay readable when it goes on.
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window == m_windows.FKelvoran || !window->isVisible())
+        if (window == m_windows.FKelvoran || !window->isVisible() || qobject_cast<QMessageBox *>(window))
             continue;
         if (!window->close())
             return false;
