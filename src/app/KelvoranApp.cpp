@@ -24,6 +24,7 @@
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
 #include "online/TFweb.h"
+#include "prefs/PreferenceSettings.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
@@ -54,6 +55,11 @@ KelvoranApp::~KelvoranApp()
         m_logCheck->wait(); // the check only reads and ends on its own
     // Nothing may reach a window or the board while they go.
     if (m_link) {
+        // The calls coloured in WSJT-X go back to its own colours.
+        try {
+            m_link->clearHighlights();
+        } catch (const KelvoranError &) {
+        }
         m_link->setDecodeReceiver(nullptr);
         m_link->setStatusReceiver(nullptr);
         m_link->disconnect();
@@ -230,21 +236,71 @@ void KelvoranApp::createQsoWindow()
     });
 }
 
-void KelvoranApp::createUdpWindow()
+void KelvoranApp::applyNetworkSettings(bool atStart)
 {
+    const PreferenceSettings::Network network = PreferenceSettings::loadNetwork(openConfig());
+    QStringList problems;
     WsjtxLink::Ports ports;
-    QString badAddress;
-    {
-        const QString listen = readConfigText(openConfig(), ConfigKey::UdpListenAddress).trimmed();
-        if (!listen.isEmpty() && !ports.listen.setAddress(listen)) {
-            badAddress = listen;
-            ports.listen = QHostAddress(QHostAddress::LocalHost); // this computer only
+    ports.enabled = network.udp;
+    const QString address = network.address.trimmed();
+    if (!address.isEmpty() && !ports.listen.setAddress(address)) {
+        problems << QStringLiteral("The address \"%1\" of the Network preferences is not an address; listening on "
+                                   "127.0.0.1 (this computer only).")
+                        .arg(address);
+        ports.listen = QHostAddress(QHostAddress::LocalHost);
+    }
+    if (const auto port = PreferenceSettings::parsePort(network.port, true)) {
+        ports.any = *port;
+    } else {
+        problems << QStringLiteral("The port \"%1\" of the Network preferences is not a port number; listening on 2237.")
+                        .arg(network.port);
+    }
+    QStringList badPorts;
+    const QList<quint16> forward = network.forward ? PreferenceSettings::parsePortList(network.forwardPorts, &badPorts)
+                                                   : QList<quint16>{};
+    if (!badPorts.isEmpty())
+        problems << QStringLiteral("Not port numbers, not forwarded to: %1.").arg(badPorts.join(QStringLiteral(", ")));
+
+    const WsjtxLink::Ports now = m_link ? m_link->ports() : WsjtxLink::Ports{};
+    if (!m_link) {
+        m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
+    } else if (now.enabled != ports.enabled || now.any != ports.any || now.listen != ports.listen) {
+        m_link->listen(ports);
+    }
+    const QList<quint16> refused = m_link->setForwardPorts(forward);
+    for (quint16 port : refused)
+        problems << QStringLiteral("Not forwarded to port %1: Kelvoran listens on it, the messages would come back.")
+                        .arg(port);
+    m_highlightInWsjtx = network.highlight;
+    if (!network.highlight && !atStart) {
+        try {
+            m_link->clearHighlights();
+        } catch (const KelvoranError &) {
         }
     }
-    m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
-    if (!badAddress.isEmpty())
-        m_link->IdUDPServer1UDPException(
-            QStringLiteral("[UDP] ListenAddress \"%1\" is not an address; listening on loopback only").arg(badAddress));
+    for (const QString &problem : problems)
+        m_link->IdUDPServer1UDPException(problem);
+    if (!problems.isEmpty() && !atStart)
+        showNotice(problems.join(QLatin1Char('\n')));
+    else if (!problems.isEmpty())
+        m_startProblems << problems;
+}
+
+void KelvoranApp::showNotice(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message, QMessageBox::Ok,
+                                m_windows.FKelvoran);
+    box->setObjectName(QStringLiteral("NetworkNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void KelvoranApp::createUdpWindow()
+{
+    applyNetworkSettings(true);
+    // The board fills with the decodes of the period in progress as soon as WSJT-X is heard.
+    m_link->replayWhenHeard();
     m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
     connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);
@@ -259,6 +315,7 @@ void KelvoranApp::createMacroWindow()
         [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
         [this] { return m_windows.FContact->callText(); },
         [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
+        [this] { m_link->haltTx(); },
     });
 }
 
@@ -295,6 +352,21 @@ void KelvoranApp::connectAlertBoard()
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     AlertBoard *board = m_alert.board.get();
     connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
+    // With the preference, WSJT-X colours the call in its Band Activity as the tile shows it.
+    connect(board, &AlertBoard::tileReady, this, [this](const TilePlan &plan) {
+        if (!m_highlightInWsjtx)
+            return;
+        for (const TileCell &cell : plan.cells) {
+            if (cell.name != QLatin1String("call"))
+                continue;
+            const QColor text = cell.text.isValid() ? cell.text : QApplication::palette().color(QPalette::WindowText);
+            try {
+                m_link->highlightCallsign(plan.call, cell.background, text);
+            } catch (const KelvoranError &e) {
+                m_link->IdUDPServer1UDPException(e.message());
+            }
+        }
+    });
     connect(board, &AlertBoard::cleared, m_alert.view.get(), &BoardView::ClearBoard);
     connect(board, &AlertBoard::cleared, m_link.get(), &WsjtxLink::clearLog);
     tellBoardItsState();
@@ -313,6 +385,8 @@ void KelvoranApp::tellBoardItsState()
         board->setFrequency(hertz);
         board->setMode(mode);
     });
+    connect(m_link.get(), &WsjtxLink::statusHeard, board,
+            [board](const wsjtx::StatusMessage &status) { board->setPeriodSeconds(int(status.trPeriod)); });
 }
 
 void KelvoranApp::wireMenu()
@@ -324,6 +398,7 @@ void KelvoranApp::wireMenu()
     };
     main->setMenuHandler(QStringLiteral("MenuPreference"), [this] {
         m_windows.FPreference = new TFPreference;
+        connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
         m_windows.FPreference->show();
     });
     main->setMenuHandler(QStringLiteral("MenuContact"), [this, showWindow] { showWindow(m_windows.FContact); });

@@ -74,6 +74,11 @@ private:
     void createHamQthWindow();
     void createQsoWindow();
     void createUdpWindow();
+    // Reads the Network preferences and applies them to the link: where it listens (listening
+    // anew only when that changed), forwarding, highlighting. At start the problems wait for
+    // the main window; later they are shown at once.
+    void applyNetworkSettings(bool atStart);
+    void showNotice(const QString &message);
     void createMacroWindow();
     void connectAlertBoard();
     void tellBoardItsState();
@@ -89,6 +94,7 @@ private:
     QStringList m_startProblems;
     QSet<QString> m_told;
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
+    bool m_highlightInWsjtx = false;   // [Network] Highlight
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
     struct AlertParts {

@@ -37,6 +37,10 @@ public:
 
     PreferenceSettings::Values controlValues() const;
 
+signals:
+    // The values were written: the program applies them now (the network settings among them).
+    void saved();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -79,4 +83,6 @@ private:
     QCheckBox *CBUDP;
     QCheckBox *CBLogWsjtx;
     QLineEdit *EAdresse, *EPort;
+    QCheckBox *CBForward, *CBHighlight;
+    QLineEdit *EForwardPorts;
 };

@@ -114,7 +114,7 @@ std::vector<LanguageSection> build()
      }},
     {"macro",
      {
-        "BValider", "BFreeText", "FenCap"
+        "BValider", "BFreeText", "FenCap", "BHaltTx", "BHaltTxH"
      }},
     {"Preference",
      {
@@ -131,7 +131,8 @@ std::vector<LanguageSection> build()
         "BCoulB4BackH", "BCoulB4TextH", "BCoulTextOffBackH", "BCoulTextOffTextH", "BCoulDxccBackH",
         "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
-        "BCoulQSOBackH", "BCoulQSOTextH"
+        "BCoulQSOBackH", "BCoulQSOTextH", "CBForward", "CBForwardH", "EForwardPortsH", "CBHighlight",
+        "CBHighlightH"
      }},
     };
     std::vector<LanguageSection> sections;
