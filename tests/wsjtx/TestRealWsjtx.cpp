@@ -82,12 +82,14 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
     QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: 0 ")).size() >= 3, 30000);
     QVERIFY(!udp.logLines().filter(QRegularExpression(QStringLiteral("^Decode: 0 .* ~ CQ K1ABC FN42 "))).isEmpty());
 
-    // Halt Tx: WSJT-X's Tx goes off, and its status says so.
+    // Halt Tx: WSJT-X takes it and goes on talking; Tx is off in whatever status follows (it
+    // sends none when nothing changed: Tx was off already).
     statuses.seen.clear();
+    const int beforeHalt = heartbeats;
     udp.haltTx();
-    QTRY_VERIFY_WITH_TIMEOUT(!statuses.seen.isEmpty() && !statuses.seen.last().txEnabled
-                                 && !statuses.seen.last().transmitting,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeats > beforeHalt, 20000);
+    for (const wsjtx::StatusMessage &s : statuses.seen)
+        QVERIFY(!s.txEnabled && !s.transmitting);
 
     // Highlight Callsign: K1ABC in white on red, W9XYZ in black on yellow, in the Band Activity;
     // a highlight set and then cleared leaves DL9ABC as it was.
