@@ -38,7 +38,7 @@ public:
     PreferenceSettings::Values controlValues() const;
 
 signals:
-    // The values were written: the program applies them now (the network settings among them).
+    // Save wrote the configuration: the windows take what they can at once.
     void saved();
 
 protected:

@@ -332,6 +332,7 @@ void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress 
     ReplyAddress = from;
     ReplyPort = sourcePort;
     forward(datagram);
+    emit datagramHeard();
     try {
         // A message cut short ends the datagram quietly; what came before it stays done.
         for (const wsjtx::Message &message : parsed.messages) {

@@ -127,6 +127,8 @@ signals:
     void transmitting(bool on);
     // Every status message, after the status receiver had it (the board reads the T/R period).
     void statusHeard(const wsjtx::StatusMessage &status);
+    // A datagram of WSJT-X was taken (any message): WSJT-X is heard.
+    void datagramHeard();
     // WSJT-X logged a QSO in its own dialog.
     void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
 
