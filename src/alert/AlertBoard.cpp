@@ -1,15 +1,32 @@
 #include "alert/AlertBoard.h"
 
+#include "settings/Clock.h"
 #include "settings/ColorTexts.h"
 
 AlertBoard::AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock, QObject *parent)
-    : QObject(parent), m_planner(planner), m_hooks(std::move(hooks)), m_clearing(clock)
+    : QObject(parent), m_planner(planner), m_hooks(std::move(hooks)), m_clock(clock), m_clearing(clock)
 {
 }
 
 void AlertBoard::decodeReceived(const wsjtx::DecodeMessage &decode)
 {
+    if (!decode.isNew && !inShownPeriod(decode.time))
+        return;
     handleDecode(decode.mode, decode.message, decode.snr);
+}
+
+bool AlertBoard::inShownPeriod(quint32 msecsSinceMidnight) const
+{
+    const Clock &clock = m_clock ? *m_clock : Clock::current();
+    const QDateTime now = clock.nowUtc();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const auto shownStart = m_clearing.shownPeriodStartMs(m_mode, nowMs);
+    if (!shownStart)
+        return true;
+    qint64 decodeMs = QDateTime(now.date(), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() + msecsSinceMidnight;
+    if (decodeMs > nowMs + 60000)
+        decodeMs -= 86400000; // a decode of yesterday, heard just after midnight
+    return decodeMs >= *shownStart;
 }
 
 void AlertBoard::handleDecode(const QString &modeCode, const QString &message, int)

@@ -30,7 +30,9 @@ public:
 
     AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock = nullptr, QObject *parent = nullptr);
 
-    // The decode hand-over of the UDP listener; failures are thrown to it.
+    // The decode hand-over of the UDP listener; failures are thrown to it. A decode WSJT-X sends
+    // again (not new: the answer to a Replay) makes a tile only when it belongs to the period the
+    // board shows.
     void decodeReceived(const wsjtx::DecodeMessage &decode) override;
     // The same for a mode character and message text.
     void handleDecode(const QString &modeCode, const QString &message, int snr);
@@ -45,6 +47,8 @@ public:
     void setOnlyCQ(bool on) { m_onlyCQ = on; }                         // the main window's CBOnlyCQ
     void setFrequency(quint64 hertz) { m_frequency = hertz; }          // the current dial frequency
     void setMode(const QString &mode) { m_mode = mode; }               // the current contact's mode
+    // The T/R period of the last status message, seconds (0: none); Q65 and FST4 are cleared on it.
+    void setPeriodSeconds(int seconds) { m_clearing.setPeriodSeconds(seconds); }
     QString stationCall() const { return m_stationCall; }
     bool onlyCQ() const { return m_onlyCQ; }
     quint64 frequency() const { return m_frequency; }
@@ -57,11 +61,13 @@ signals:
     void cleared();
 
 private:
+    bool inShownPeriod(quint32 msecsSinceMidnight) const;
     void Decodage(const QString &first, const QString &call, const QString &mode, const QString &third, int left);
 
     TilePlanner &m_planner;
     Hooks m_hooks;
     DecodeFilter m_filter;
+    const Clock *m_clock;
     BoardClearing m_clearing;
     QString m_stationCall;
     bool m_onlyCQ = false;

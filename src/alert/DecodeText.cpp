@@ -60,12 +60,17 @@ std::optional<DecodeRoles> RolesFromWords(const QStringList &words)
 
 QString ModeFromCode(const QString &code)
 {
-    if (code == QLatin1String("#"))
-        return QStringLiteral("JT65");
-    if (code == QLatin1String("@"))
-        return QStringLiteral("JT9");
-    if (code == QLatin1String("~"))
-        return QStringLiteral("FT8");
+    // The mode characters of WSJT-X 2.6; JT4's is followed by its sub-mode letter.
+    static const struct {
+        const char *code;
+        const char *mode;
+    } codes[] = {{"~", "FT8"}, {"+", "FT4"}, {"#", "JT65"}, {"@", "JT9"}, {":", "Q65"},
+                 {"`", "FST4"}, {"&", "MSK144"}, {"^", "MSK144"}};
+    for (const auto &c : codes)
+        if (code == QLatin1String(c.code))
+            return QString::fromLatin1(c.mode);
+    if (code.startsWith(QLatin1Char('$')) && code.size() <= 2)
+        return QStringLiteral("JT4");
     return {};
 }
 

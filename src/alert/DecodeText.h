@@ -24,7 +24,9 @@ struct DecodeRoles {
 // than two words, or when the message ends at "DX" so that it names no call at all.
 std::optional<DecodeRoles> RolesFromWords(const QStringList &words);
 
-// "#" gives "JT65", "@" gives "JT9", "~" gives "FT8"; any other code the empty mode name.
+// The mode name of a decode's mode character: "~" FT8, "+" FT4, "#" JT65, "@" JT9, ":" Q65,
+// "`" FST4, "&" or "^" MSK144, "$" (alone or with its sub-mode letter) JT4; any other code gives
+// the empty mode name.
 QString ModeFromCode(const QString &code);
 
 // True when the call looks like a callsign: the usual prefix-digit-suffix shape at its start,

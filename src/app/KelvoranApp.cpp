@@ -25,6 +25,7 @@
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
 #include "online/TFweb.h"
+#include "prefs/PreferenceSettings.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
@@ -58,6 +59,11 @@ KelvoranApp::~KelvoranApp()
         m_logCheck->wait(); // the check only reads and ends on its own
     // Nothing may reach a window or the board while they go.
     if (m_link) {
+        // The calls coloured in WSJT-X go back to its own colours.
+        try {
+            m_link->clearHighlights();
+        } catch (const KelvoranError &) {
+        }
         m_link->setDecodeReceiver(nullptr);
         m_link->setStatusReceiver(nullptr);
         m_link->disconnect();
@@ -292,18 +298,74 @@ void KelvoranApp::createQsoWindow()
     });
 }
 
-void KelvoranApp::createUdpWindow()
+void KelvoranApp::applyNetworkSettings(bool atStart)
 {
+    const PreferenceSettings::Network network = PreferenceSettings::loadNetwork(openConfig());
+    QStringList problems;
     WsjtxLink::Ports ports;
-    QString badAddress;
-    {
-        const QString listen = readConfigText(openConfig(), ConfigKey::UdpListenAddress).trimmed();
-        if (!listen.isEmpty() && !ports.listen.setAddress(listen)) {
-            badAddress = listen;
-            ports.listen = QHostAddress(QHostAddress::LocalHost); // this computer only
+    ports.enabled = network.udp;
+    const QString address = network.address.trimmed();
+    if (!address.isEmpty() && !ports.listen.setAddress(address)) {
+        problems << QStringLiteral("The address \"%1\" of the Network preferences is not an address; listening on "
+                                   "127.0.0.1 (this computer only).")
+                        .arg(address);
+        ports.listen = QHostAddress(QHostAddress::LocalHost);
+    }
+    if (const auto port = PreferenceSettings::parsePort(network.port, true)) {
+        ports.any = *port;
+    } else {
+        problems << QStringLiteral("The port \"%1\" of the Network preferences is not a port number; listening on 2237.")
+                        .arg(network.port);
+    }
+    QStringList badPorts;
+    const QList<quint16> forward = network.forward ? PreferenceSettings::parsePortList(network.forwardPorts, &badPorts)
+                                                   : QList<quint16>{};
+    if (!badPorts.isEmpty())
+        problems << QStringLiteral("Not port numbers, not forwarded to: %1.").arg(badPorts.join(QStringLiteral(", ")));
+
+    const WsjtxLink::Ports now = m_link ? m_link->ports() : WsjtxLink::Ports{};
+    if (!m_link) {
+        m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
+    } else if (now.enabled != ports.enabled || now.any != ports.any || now.listen != ports.listen) {
+        m_link->listen(ports);
+    }
+    const QList<quint16> refused = m_link->setForwardPorts(forward);
+    for (quint16 port : refused)
+        problems << QStringLiteral("Not forwarded to port %1: Kelvoran listens on it, the messages would come back.")
+                        .arg(port);
+    if (m_alert.view) // the port the empty board names
+        m_alert.view->setWaitingText(
+            Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
+    m_highlightInWsjtx = network.highlight;
+    if (!network.highlight && !atStart) {
+        try {
+            m_link->clearHighlights();
+        } catch (const KelvoranError &) {
         }
     }
-    m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
+    for (const QString &problem : problems)
+        m_link->IdUDPServer1UDPException(problem);
+    if (!problems.isEmpty() && !atStart)
+        showNotice(problems.join(QLatin1Char('\n')));
+    else if (!problems.isEmpty())
+        m_startProblems << problems;
+}
+
+void KelvoranApp::showNotice(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message, QMessageBox::Ok,
+                                m_windows.FKelvoran);
+    box->setObjectName(QStringLiteral("NetworkNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void KelvoranApp::createUdpWindow()
+{
+    applyNetworkSettings(true);
+    // The board fills with the decodes of the period in progress as soon as WSJT-X is heard.
+    m_link->replayWhenHeard();
     // A decode that cannot become a tile: the line on standard output, and the operator told.
     m_link->setErrorOutput([this](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -314,9 +376,6 @@ void KelvoranApp::createUdpWindow()
             m_windows.FKelvoran->showProblem(captions.text(QStringLiteral("DecodeFailedStatus")).arg(error));
         tellOnce(QStringLiteral("decode:") + error, captions.text(QStringLiteral("DecodeFailed")).arg(error));
     });
-    if (!badAddress.isEmpty())
-        m_link->IdUDPServer1UDPException(
-            QStringLiteral("[UDP] ListenAddress \"%1\" is not an address; listening on loopback only").arg(badAddress));
     m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
     connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);
@@ -332,6 +391,7 @@ void KelvoranApp::createMacroWindow()
         [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
         [this] { return m_windows.FContact->callText(); },
         [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
+        [this] { m_link->haltTx(); },
     });
 }
 
@@ -370,6 +430,21 @@ void KelvoranApp::connectAlertBoard()
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     AlertBoard *board = m_alert.board.get();
     connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
+    // With the preference, WSJT-X colours the call in its Band Activity as the tile shows it.
+    connect(board, &AlertBoard::tileReady, this, [this](const TilePlan &plan) {
+        if (!m_highlightInWsjtx)
+            return;
+        for (const TileCell &cell : plan.cells) {
+            if (cell.name != QLatin1String("call"))
+                continue;
+            const QColor text = cell.text.isValid() ? cell.text : QApplication::palette().color(QPalette::WindowText);
+            try {
+                m_link->highlightCallsign(plan.call, cell.background, text);
+            } catch (const KelvoranError &e) {
+                m_link->IdUDPServer1UDPException(e.message());
+            }
+        }
+    });
     connect(board, &AlertBoard::cleared, m_alert.view.get(), &BoardView::ClearBoard);
     connect(board, &AlertBoard::cleared, m_link.get(), &WsjtxLink::clearLog);
     // A decode's trouble is shown for its period; the damaged log's for the whole run.
@@ -396,6 +471,8 @@ void KelvoranApp::tellBoardItsState()
         board->setFrequency(hertz);
         board->setMode(mode);
     });
+    connect(m_link.get(), &WsjtxLink::statusHeard, board,
+            [board](const wsjtx::StatusMessage &status) { board->setPeriodSeconds(int(status.trPeriod)); });
 }
 
 void KelvoranApp::wireMenu()
@@ -407,6 +484,7 @@ void KelvoranApp::wireMenu()
     };
     main->setMenuHandler(QStringLiteral("MenuPreference"), [this] {
         m_windows.FPreference = new TFPreference;
+        connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
         connect(m_windows.FPreference, &TFPreference::saved, this, &KelvoranApp::applySavedSettings);
         m_windows.FPreference->show();
     });

@@ -80,6 +80,11 @@ private:
     void createHamQthWindow();
     void createQsoWindow();
     void createUdpWindow();
+    // Reads the Network preferences and applies them to the link: where it listens (listening
+    // anew only when that changed), forwarding, highlighting. At start the problems wait for
+    // the main window; later they are shown at once.
+    void applyNetworkSettings(bool atStart);
+    void showNotice(const QString &message);
     void createMacroWindow();
     void connectAlertBoard();
     void tellBoardItsState();
@@ -103,6 +108,7 @@ private:
     QString m_lastingProblem; // the status bar's problem line between periods
     QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
+    bool m_highlightInWsjtx = false;   // [Network] Highlight
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
     struct AlertParts {

@@ -101,6 +101,9 @@ TFMacro::TFMacro(Links links, QWidget *parent) : QWidget(parent), m_links(std::m
     BRIG2 = makeButton(Panel2, "BRIG2", QStringLiteral("RIG 2"), macroColor);
     pad->addWidget(BRIG1, 1, 0);
     pad->addWidget(BRIG2, 1, 1);
+    // Sends WSJT-X a Halt Tx: its transmission stops at once.
+    BHaltTx = makeButton(Panel2, "BHaltTx", QStringLiteral("Halt Tx"), "$000000FF");
+    pad->addWidget(BHaltTx, 1, 2);
     for (int i = 0; i < 12; ++i) {
         BFree[i] = makeButton(Panel2, "", QString(), macroColor);
         BFree[i]->setObjectName(QStringLiteral("BFree%1").arg(i + 1));
@@ -140,6 +143,12 @@ TFMacro::TFMacro(Links links, QWidget *parent) : QWidget(parent), m_links(std::m
     connect(BTUname73, &QPushButton::clicked, this, [this] { BTUname73Click(); });
     connect(BFreeText, &QPushButton::clicked, this, [this] { BFreeTextClick(); });
     connect(BValider, &QPushButton::clicked, this, [this] { BValiderClick(); });
+    connect(BHaltTx, &QPushButton::clicked, this, [this] {
+        runGuarded(this, [this] {
+            if (m_links.haltTx)
+                m_links.haltTx();
+        });
+    });
     for (int i = 0; i < macro::MacroCount; ++i)
         connect(macroButton(i), &QPushButton::clicked, this, [this, i] { MacroButtonClick(i); });
 
@@ -162,6 +171,8 @@ void TFMacro::FormCreate()
     const Captions captions(QStringLiteral("macro"));
     BValider->setText(captions.text(QStringLiteral("BValider"), QStringLiteral("Valider")));
     BFreeText->setText(captions.text(QStringLiteral("BFreeText"), QStringLiteral("Modifier")));
+    BHaltTx->setText(captions.text(QStringLiteral("BHaltTx"), QStringLiteral("Halt Tx")));
+    setHint(BHaltTx, captions.text(QStringLiteral("BHaltTxH"), QString()));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Macro")));
     arrangePanels();
 }

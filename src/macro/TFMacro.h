@@ -19,6 +19,7 @@ public:
         std::function<void(const QString &)> sendFreeText; // TFUDP::sentToWsjtxFreeText
         std::function<QString()> contactCall;                // caption of PContactIndicatif
         std::function<QString()> hamqthName;                 // caption of PPrenom
+        std::function<void()> haltTx;                        // WsjtxLink::haltTx: WSJT-X stops transmitting
     };
 
     explicit TFMacro(Links links, QWidget *parent = nullptr);
@@ -55,7 +56,7 @@ private:
 
     QFrame *Panel2; // the button pad
     QFrame *Panel3; // the editors
-    QPushButton *BRRR73, *BTUname73, *BFreeText, *BRIG1, *BRIG2;
+    QPushButton *BRRR73, *BTUname73, *BFreeText, *BRIG1, *BRIG2, *BHaltTx;
     std::array<QPushButton *, 12> BFree; // BFree1 .. BFree12
     QLineEdit *Edit2, *Edit3;
     std::array<QLineEdit *, macro::MacroCount> Editors; // Edit4 .. Edit17

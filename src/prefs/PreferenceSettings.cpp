@@ -1,5 +1,7 @@
 #include "prefs/PreferenceSettings.h"
 
+#include <QRegularExpression>
+
 #include "settings/ColorTexts.h"
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
@@ -77,10 +79,35 @@ Network loadNetwork(const IniFile &config)
 {
     Network n;
     n.udp = readConfigBool(config, ConfigKey::UdpEnabled);
-    n.address = readConfigText(config, ConfigKey::UdpAddress);
+    n.address = listenAddressText(config);
     n.port = readConfigText(config, ConfigKey::UdpPort);
     n.logFromWsjtx = readConfigBool(config, ConfigKey::LogFromWsjtx);
+    n.forward = readConfigBool(config, ConfigKey::UdpForward);
+    n.forwardPorts = readConfigText(config, ConfigKey::UdpForwardPorts);
+    n.highlight = readConfigBool(config, ConfigKey::UdpHighlight);
     return n;
+}
+
+std::optional<quint16> parsePort(const QString &text, bool allowZero)
+{
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok);
+    if (!ok || value > 65535 || (value == 0 && !allowZero))
+        return std::nullopt;
+    return quint16(value);
+}
+
+QList<quint16> parsePortList(const QString &text, QStringList *bad)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    QList<quint16> ports;
+    for (const QString &item : text.split(separators, Qt::SkipEmptyParts)) {
+        if (const auto port = parsePort(item))
+            ports << *port;
+        else if (bad)
+            *bad << item;
+    }
+    return ports;
 }
 
 Values loadAll(const IniFile &config)
@@ -130,6 +157,9 @@ void save(IniFile &config, const Values &v)
     writeConfigText(config, ConfigKey::UdpAddress, v.network.address);
     writeConfigText(config, ConfigKey::UdpPort, v.network.port);
     writeConfigBool(config, ConfigKey::LogFromWsjtx, v.network.logFromWsjtx);
+    writeConfigBool(config, ConfigKey::UdpForward, v.network.forward);
+    writeConfigText(config, ConfigKey::UdpForwardPorts, v.network.forwardPorts);
+    writeConfigBool(config, ConfigKey::UdpHighlight, v.network.highlight);
     update.commit();
 }
 
@@ -148,6 +178,9 @@ void writeResetValues(IniFile &config)
     writeConfigDefault(config, ConfigKey::UdpAddress);
     writeConfigDefault(config, ConfigKey::UdpPort);
     writeConfigDefault(config, ConfigKey::LogFromWsjtx);
+    writeConfigDefault(config, ConfigKey::UdpForward);
+    writeConfigDefault(config, ConfigKey::UdpForwardPorts);
+    writeConfigDefault(config, ConfigKey::UdpHighlight);
     update.commit();
 }
 

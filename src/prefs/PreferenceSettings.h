@@ -3,6 +3,9 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
+#include <QList>
+#include <QStringList>
 
 class IniFile;
 
@@ -46,7 +49,15 @@ struct Network {
     QString address;
     QString port;
     bool logFromWsjtx = true; // a QSO logged in WSJT-X goes into the log
+    bool forward = false;     // WSJT-X's datagrams go on to forwardPorts
+    QString forwardPorts;
+    bool highlight = false;   // the calls of the tiles are coloured in WSJT-X
 };
+
+// A port number of 1 to 65535 (0 too with allowZero, for "any free port"); nothing otherwise.
+std::optional<quint16> parsePort(const QString &text, bool allowZero = false);
+// Ports separated by commas, semicolons or spaces; what is not a port goes to `bad`.
+QList<quint16> parsePortList(const QString &text, QStringList *bad = nullptr);
 
 struct Values {
     General general;

@@ -297,7 +297,14 @@ QWidget *TFPreference::buildNetworkTab()
     CBLogWsjtx = named(new QCheckBox(QStringLiteral("Enregistrer dans le log les QSO loggés dans WSJT-X"), tab),
                        "CBLogWsjtx");
     grid->addWidget(CBLogWsjtx, 3, 0, 1, 3);
-    grid->setRowStretch(4, 1);
+    CBForward = named(new QCheckBox(QStringLiteral("Relayer les messages de WSJT-X vers les ports :"), tab), "CBForward");
+    EForwardPorts = named(new QLineEdit(tab), "EForwardPorts");
+    EForwardPorts->setPlaceholderText(QStringLiteral("2238, 2239"));
+    grid->addWidget(CBForward, 4, 0);
+    grid->addWidget(EForwardPorts, 4, 1, 1, 2);
+    CBHighlight = named(new QCheckBox(QStringLiteral("Colorer dans WSJT-X les indicatifs du tableau"), tab), "CBHighlight");
+    grid->addWidget(CBHighlight, 5, 0, 1, 3);
+    grid->setRowStretch(6, 1);
     grid->setColumnStretch(2, 1);
     return tab;
 }
@@ -382,6 +389,9 @@ void TFPreference::TabSheetReseauShow()
     EAdresse->setText(values.address);
     EPort->setText(values.port);
     CBLogWsjtx->setChecked(values.logFromWsjtx);
+    CBForward->setChecked(values.forward);
+    EForwardPorts->setText(values.forwardPorts);
+    CBHighlight->setChecked(values.highlight);
 }
 
 void TFPreference::pickColor(int row, bool background)
@@ -420,6 +430,9 @@ PreferenceSettings::Values TFPreference::controlValues() const
     v.network.address = EAdresse->text();
     v.network.port = EPort->text();
     v.network.logFromWsjtx = CBLogWsjtx->isChecked();
+    v.network.forward = CBForward->isChecked();
+    v.network.forwardPorts = EForwardPorts->text();
+    v.network.highlight = CBHighlight->isChecked();
     return v;
 }
 

@@ -83,4 +83,6 @@ private:
     QCheckBox *CBUDP;
     QCheckBox *CBLogWsjtx;
     QLineEdit *EAdresse, *EPort;
+    QCheckBox *CBForward, *CBHighlight;
+    QLineEdit *EForwardPorts;
 };

@@ -26,6 +26,9 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Network", "Port", "2237"},
     {"Network", "LogWsjtxQso", "1"},
     {"UDP", "ListenAddress", "127.0.0.1"},
+    {"Network", "Forward", "0"},
+    {"Network", "ForwardPorts", ""},
+    {"Network", "Highlight", "0"},
 }};
 
 } // namespace
@@ -42,6 +45,16 @@ QString readConfigText(const IniFile &config, ConfigKey key)
 bool readConfigBool(const IniFile &config, ConfigKey key)
 {
     return config.readBool(configSection(key), configKeyName(key), configEntry(key).defaultValue[0] == '1');
+}
+
+QString listenAddressText(const IniFile &config)
+{
+    const ConfigEntry &address = configEntry(ConfigKey::UdpAddress);
+    const ConfigEntry &old = configEntry(ConfigKey::UdpListenAddress);
+    if (!config.hasKey(QLatin1String(address.section), QLatin1String(address.key))
+        && config.hasKey(QLatin1String(old.section), QLatin1String(old.key)))
+        return readConfigText(config, ConfigKey::UdpListenAddress);
+    return readConfigText(config, ConfigKey::UdpAddress);
 }
 
 void writeConfigText(IniFile &config, ConfigKey key, const QString &value)

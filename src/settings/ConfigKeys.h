@@ -20,14 +20,20 @@ enum class ConfigKey {
     InfoOn,
     RecapOn,
     MacroOn,
-    UdpEnabled, // [Network] CBUDP
-    UdpAddress, // [Network] Adresse
-    UdpPort,    // [Network] Port
+    UdpEnabled, // [Network] CBUDP: the link with WSJT-X listens
+    // [Network] Adresse and Port: where the link listens for WSJT-X (see listenAddressText). A
+    // loopback address (the default) listens on 127.0.0.1 and ::1 and takes datagrams from this
+    // computer only; another address (0.0.0.0, ::, a local address, or a multicast group joined
+    // on every interface) also takes them from other hosts. 127.0.0.1:2236 listens besides.
+    UdpAddress,
+    UdpPort,
     LogFromWsjtx, // [Network] LogWsjtxQso: a QSO logged in WSJT-X goes into the log
-    // [UDP] ListenAddress: where the WSJT-X link listens on port 2237. A loopback address (the
-    // default) listens on 127.0.0.1 and ::1 and takes datagrams from this computer only; another
-    // address (0.0.0.0, ::, a local address or a multicast group) also takes them from other hosts.
+    // [UDP] ListenAddress: the listening address of earlier versions, read only when the file
+    // holds no [Network] Adresse.
     UdpListenAddress,
+    UdpForward,      // [Network] Forward: WSJT-X's datagrams go on to ForwardPorts
+    UdpForwardPorts, // [Network] ForwardPorts: local ports, separated by commas or spaces
+    UdpHighlight,    // [Network] Highlight: the calls of the tiles are coloured in WSJT-X
     Count
 };
 
@@ -49,6 +55,10 @@ void writeConfigText(IniFile &config, ConfigKey key, const QString &value);
 void writeConfigBool(IniFile &config, ConfigKey key, bool value);
 // Writes the entry's default.
 void writeConfigDefault(IniFile &config, ConfigKey key);
+
+// The listening address: [Network] Adresse, or [UDP] ListenAddress when the file holds only that
+// one, or the default 127.0.0.1.
+QString listenAddressText(const IniFile &config);
 
 // The six start-up window flags, from ConfigKey::ContactOn.
 inline ConfigKey startupFlagKey(int index) { return ConfigKey(int(ConfigKey::ContactOn) + index); }

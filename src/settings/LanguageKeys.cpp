@@ -123,7 +123,7 @@ std::vector<LanguageSection> build()
     {"macro",
      {
         "BValider", "BFreeText", "FenCap",
-        "MsgTooLong", "MsgBadChars", "MsgNoCall", "MsgNoName"
+        "MsgTooLong", "MsgBadChars", "MsgNoCall", "MsgNoName", "BHaltTx", "BHaltTxH"
      }},
     {"About",
      {
@@ -154,7 +154,8 @@ std::vector<LanguageSection> build()
         "BCoulB4BackH", "BCoulB4TextH", "BCoulTextOffBackH", "BCoulTextOffTextH", "BCoulDxccBackH",
         "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
-        "BCoulQSOBackH", "BCoulQSOTextH"
+        "BCoulQSOBackH", "BCoulQSOTextH", "CBForward", "CBForwardH", "EForwardPortsH", "CBHighlight",
+        "CBHighlightH"
      }},
     };
     std::vector<LanguageSection> sections;

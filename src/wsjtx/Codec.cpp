@@ -73,6 +73,32 @@ void PackDateTime(QByteArray &out, const QDateTime &utc)
     out.append('\x01'); // Qt::UTC
 }
 
+void PackColor(QByteArray &out, const QColor &color)
+{
+    if (!color.isValid()) {
+        out.append('\0');
+        appendBigEndian(out, 0xFFFF, 2);
+        for (int i = 0; i < 4; ++i)
+            appendBigEndian(out, 0, 2);
+        return;
+    }
+    const QRgba64 c = color.toRgb().rgba64();
+    out.append('\1'); // QColor::Rgb
+    for (quint16 v : {c.alpha(), c.red(), c.green(), c.blue(), quint16(0)})
+        appendBigEndian(out, v, 2);
+}
+
+QColor UnpackColor(QByteArrayView in, qint32 &cursor)
+{
+    const auto spec = readBigEndian(in, cursor, 1, "colour spec");
+    quint16 v[5];
+    for (quint16 &x : v)
+        x = static_cast<quint16>(readBigEndian(in, cursor, 2, "colour component"));
+    if (spec != 1)
+        return {};
+    return QColor(QRgba64::fromRgba64(v[1], v[2], v[3], v[0]));
+}
+
 qint32 UnpackInt32(QByteArrayView in, qint32 &cursor)
 {
     return static_cast<qint32>(static_cast<quint32>(readBigEndian(in, cursor, 4, "32-bit integer")));

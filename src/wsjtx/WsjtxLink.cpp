@@ -6,6 +6,7 @@
 #include "wsjtx/WsjtxReceiver.h"
 
 #include <QElapsedTimer>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 #include <cstdio>
 #include <utility>
@@ -53,7 +54,8 @@ WsjtxLink::WsjtxLink(Ports ports, QObject *parent) : QObject(parent)
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &WsjtxLink::pollSockets);
     m_poll.start();
-    bindServer(ports);
+    m_forward = new QUdpSocket(this);
+    listen(ports);
 }
 
 WsjtxLink::~WsjtxLink() = default;
@@ -67,7 +69,7 @@ QUdpSocket *WsjtxLink::bindSocket(const QHostAddress &address, quint16 port, boo
         ? (address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
                                                                 : QHostAddress(QHostAddress::AnyIPv4))
         : address;
-    if (!socket->bind(bindTo, port, mode) || (address.isMulticast() && !socket->joinMulticastGroup(address))) {
+    if (!socket->bind(bindTo, port, mode) || (address.isMulticast() && !joinGroup(socket, address))) {
         if (reportFailure)
             IdUDPServer1UDPException(endpoint(address, port) + QStringLiteral(": ") + socket->errorString());
         delete socket;
@@ -78,6 +80,105 @@ QUdpSocket *WsjtxLink::bindSocket(const QHostAddress &address, quint16 port, boo
     connect(socket, &QUdpSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError) { IdUDPServer1UDPException(socket->errorString()); });
     return socket;
+}
+
+bool WsjtxLink::joinGroup(QUdpSocket *socket, const QHostAddress &group)
+{
+    // On every interface that is up and takes multicast, loopback included, so that every
+    // program listening to the group hears WSJT-X whichever way it sends.
+    m_multicastInterfaces.clear();
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+        const auto flags = iface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp)
+            || !(flags.testFlag(QNetworkInterface::CanMulticast) || flags.testFlag(QNetworkInterface::IsLoopBack)))
+            continue;
+        if (socket->joinMulticastGroup(group, iface))
+            m_multicastInterfaces << iface.name();
+    }
+    if (m_multicastInterfaces.isEmpty() && socket->joinMulticastGroup(group))
+        m_multicastInterfaces << QStringLiteral("default");
+    return !m_multicastInterfaces.isEmpty();
+}
+
+void WsjtxLink::closeSockets()
+{
+    // Closed now, so that the ports are free for the new bindings; deleted once no handler of
+    // theirs can be running.
+    for (QUdpSocket **socket : {&m_local, &m_any, &m_any6}) {
+        if (*socket) {
+            (*socket)->disconnect(this);
+            (*socket)->close();
+            (*socket)->deleteLater();
+            *socket = nullptr;
+        }
+    }
+    m_backlog.clear();
+    m_multicastInterfaces.clear();
+    m_acceptOtherHosts = false;
+}
+
+void WsjtxLink::listen(const Ports &ports)
+{
+    closeSockets();
+    m_ports = ports;
+    m_peer = Peer{};
+    ReplyPort = 0;
+    ReplyAddress = QHostAddress();
+    if (!ports.enabled) {
+        IdUDPServer1Status(QStringLiteral("not listening (UDP turned off in the preferences)"));
+    } else {
+        bindServer(ports);
+    }
+    setForwardPorts(m_wantedForwardPorts);
+}
+
+QList<quint16> WsjtxLink::listeningPorts() const
+{
+    QList<quint16> ports;
+    for (const QUdpSocket *socket : {m_local, m_any, m_any6})
+        if (socket && !ports.contains(socket->localPort()))
+            ports << socket->localPort();
+    if (m_ports.enabled) // the ports asked for, bound or not
+        for (quint16 p : {m_ports.local, m_ports.any})
+            if (p != 0 && !ports.contains(p))
+                ports << p;
+    return ports;
+}
+
+QList<quint16> WsjtxLink::setForwardPorts(const QList<quint16> &ports)
+{
+    m_wantedForwardPorts = ports;
+    const QList<quint16> listening = listeningPorts();
+    QList<quint16> refused;
+    QList<quint16> kept;
+    for (quint16 port : ports) {
+        if (port == 0 || kept.contains(port))
+            continue;
+        if (listening.contains(port))
+            refused << port;
+        else
+            kept << port;
+    }
+    for (quint16 port : refused)
+        IdUDPServer1Status(
+            QStringLiteral("forwarding to port %1 refused: Kelvoran listens on it, the datagrams would come back").arg(port));
+    if (kept != m_forwardPorts && !kept.isEmpty()) {
+        QStringList names;
+        for (quint16 port : kept)
+            names << QString::number(port);
+        IdUDPServer1Status(QStringLiteral("forwarding WSJT-X's datagrams to 127.0.0.1 port %1").arg(names.join(QStringLiteral(", "))));
+    }
+    m_forwardPorts = kept;
+    return refused;
+}
+
+void WsjtxLink::forward(QByteArrayView datagram)
+{
+    if (m_forwardPorts.isEmpty())
+        return;
+    const QByteArray bytes = datagram.toByteArray();
+    for (quint16 port : m_forwardPorts)
+        m_forward->writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), port); // a port nobody reads is no error
 }
 
 void WsjtxLink::bindServer(const Ports &ports)
@@ -106,7 +207,9 @@ void WsjtxLink::bindServer(const Ports &ports)
     if (m_any)
         IdUDPServer1Status(QStringLiteral("listening on %1%2 (other hosts accepted)")
                                .arg(endpoint(listen, m_any->localPort()))
-                               .arg(listen.isMulticast() ? QStringLiteral(", multicast group joined") : QString()));
+                               .arg(listen.isMulticast() ? QStringLiteral(", multicast group joined on %1")
+                                                               .arg(m_multicastInterfaces.join(QStringLiteral(", ")))
+                                                         : QString()));
 }
 
 quint16 WsjtxLink::boundPort(int binding) const
@@ -211,7 +314,7 @@ void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress 
 {
     const QHostAddress from = plain(source);
     if (!m_acceptOtherHosts && !from.isLoopback())
-        return refuse(from, sourcePort, QStringLiteral("another host; set [UDP] ListenAddress to accept it"));
+        return refuse(from, sourcePort, QStringLiteral("another host; set the address of the Network preferences to accept it"));
     const wsjtx::ParsedDatagram parsed = wsjtx::parseDatagram(datagram);
     const bool fromPeer = m_peer.port == sourcePort && m_peer.address == from;
     if (!fromPeer) {
@@ -228,6 +331,7 @@ void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress 
         m_peer.socket = via;
     ReplyAddress = from;
     ReplyPort = sourcePort;
+    forward(datagram);
     emit datagramHeard();
     try {
         // A message cut short ends the datagram quietly; what came before it stays done.
@@ -248,9 +352,19 @@ void WsjtxLink::handle(const wsjtx::Message &message)
         emit heartbeat();
     } else if (const auto *status = std::get_if<StatusMessage>(&message)) {
         appendLog(statusLine(*status));
+        if (m_replayWanted) {
+            // Before the status goes on: the decodes replayed come after it in any case.
+            m_replayWanted = false;
+            try {
+                requestReplay();
+            } catch (const std::exception &error) {
+                IdUDPServer1UDPException(errorText(error));
+            }
+        }
         if (m_statusReceiver)
             m_statusReceiver->statusReceived(*status);
         emit transmitting(status->transmitting);
+        emit statusHeard(*status);
     } else if (const auto *decode = std::get_if<DecodeMessage>(&message)) {
         addLogEntry({decodeLine(*decode), *decode});
         if (m_decodeReceiver) {
@@ -307,4 +421,33 @@ void WsjtxLink::sentWsjtxMT4(const QString &call)
     for (const LogEntry &entry : entries)
         if (entry.decode && wsjtx::decodeSentBy(*entry.decode, call))
             send(wsjtx::buildReply(wsjtx::replyToDecode(*entry.decode)));
+}
+
+void WsjtxLink::requestReplay() { send(wsjtx::buildReplay()); }
+
+void WsjtxLink::haltTx(bool autoTxOnly) { send(wsjtx::buildHaltTx(autoTxOnly)); }
+
+void WsjtxLink::highlightCallsign(const QString &call, const QColor &background, const QColor &foreground)
+{
+    if (call.isEmpty() || ReplyPort == 0)
+        return;
+    send(wsjtx::buildHighlightCallsign(call, background, foreground));
+    if (!m_highlighted.contains(call))
+        m_highlighted << call;
+}
+
+void WsjtxLink::clearHighlight(const QString &call)
+{
+    m_highlighted.removeAll(call);
+    if (ReplyPort != 0)
+        send(wsjtx::buildHighlightCallsign(call, QColor(), QColor()));
+}
+
+void WsjtxLink::clearHighlights()
+{
+    const QStringList calls = std::exchange(m_highlighted, {});
+    if (ReplyPort == 0)
+        return;
+    for (const QString &call : calls)
+        send(wsjtx::buildHighlightCallsign(call, QColor(), QColor()));
 }

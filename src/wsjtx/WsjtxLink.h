@@ -3,6 +3,7 @@
 #include "wsjtx/WsjtxMessages.h"
 
 #include <QByteArrayView>
+#include <QColor>
 #include <QDateTime>
 #include <QHostAddress>
 #include <QList>
@@ -30,17 +31,22 @@ class DecodeReceiver;
 // the socket it sent to. Other sources are refused while WSJT-X is heard (until it sends Close or
 // has been silent for PeerSilenceMs), and so is anything that is not a WSJT-X datagram from a new
 // source. A refusal writes one log line at most every RefusalLineMs.
+//
+// Every datagram taken from WSJT-X may also go on, unchanged, to other programs on this computer
+// (forwarding), and the link sends WSJT-X the requests the program makes of it: Replay, Halt Tx
+// and Highlight Callsign.
 class WsjtxLink : public QObject {
     Q_OBJECT
 public:
     // 127.0.0.1:local, and `listen`:any. A loopback `listen` (the default) binds 127.0.0.1 and ::1
     // on `any` and refuses datagrams from other hosts; any other address (0.0.0.0 or :: for every
-    // interface, a local address, a multicast group to join) takes datagrams from other hosts
-    // too. Tests pass 0 for free ports.
+    // interface, a local address, a multicast group to join on every interface) takes datagrams
+    // from other hosts too. Tests pass 0 for free ports. Without `enabled` nothing listens.
     struct Ports {
         quint16 local = 2236;
         quint16 any = 2237;
         QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
+        bool enabled = true;
     };
 
     static constexpr int PeerSilenceMs = 30000;  // two missed heartbeats of WSJT-X
@@ -68,6 +74,32 @@ public:
     // listening address (127.0.0.1 by default), 2 ::1 (loopback only, on the port of 1).
     quint16 boundPort(int binding) const;
     bool acceptsOtherHosts() const { return m_acceptOtherHosts; }
+    // The interfaces the multicast group was joined on (empty when the address is not one).
+    QStringList multicastInterfaces() const { return m_multicastInterfaces; }
+
+    // Listens anew: every socket is closed, then bound as `ports` say (nothing when not enabled).
+    // WSJT-X is looked for again from its next datagram.
+    void listen(const Ports &ports);
+    const Ports &ports() const { return m_ports; }
+
+    // Forwarding: every datagram taken from WSJT-X is sent, unchanged, to 127.0.0.1 at each of
+    // these ports. A port the link listens on would bring the datagrams back: it is refused, with
+    // a log line. Returns the ports refused; an empty list stops forwarding.
+    QList<quint16> setForwardPorts(const QList<quint16> &ports);
+    QList<quint16> forwardPorts() const { return m_forwardPorts; }
+
+    // Requests to WSJT-X. Replay: WSJT-X sends again every decode of its Band Activity;
+    // replayWhenHeard asks for it as soon as a status message of WSJT-X comes (once). Halt Tx
+    // stops its transmission (or only its automatic transmission). Both throw like the messages
+    // below.
+    void requestReplay();
+    void replayWhenHeard() { m_replayWanted = true; }
+    void haltTx(bool autoTxOnly = false);
+    // Colours the call in WSJT-X's Band Activity (its last occurrence). Nothing is sent while
+    // WSJT-X was not heard; the calls coloured are kept so that clearHighlights can reset them.
+    void highlightCallsign(const QString &call, const QColor &background, const QColor &foreground);
+    void clearHighlight(const QString &call);
+    void clearHighlights();
 
     // The log since the last clearing, one line per message, at most MaxLogLines.
     QStringList logLines() const;
@@ -93,6 +125,8 @@ signals:
     // The LEDs of the main window: a heartbeat was heard; WSJT-X transmits or not.
     void heartbeat();
     void transmitting(bool on);
+    // Every status message, after the status receiver had it (the board reads the T/R period).
+    void statusHeard(const wsjtx::StatusMessage &status);
     // A datagram of WSJT-X was taken (any message): WSJT-X is heard.
     void datagramHeard();
     // WSJT-X logged a QSO in its own dialog.
@@ -106,11 +140,15 @@ private:
     struct Peer {
         QHostAddress address;
         quint16 port = 0;
-        QUdpSocket *socket = nullptr;
+        QPointer<QUdpSocket> socket;
         QDateTime lastHeard;
     };
 
     void bindServer(const Ports &ports);
+    void closeSockets();
+    bool joinGroup(QUdpSocket *socket, const QHostAddress &group);
+    void forward(QByteArrayView datagram);
+    QList<quint16> listeningPorts() const;
     QUdpSocket *bindSocket(const QHostAddress &address, quint16 port, bool reportFailure = true);
     void readPending(QUdpSocket *socket);
     void drainBacklog();
@@ -126,6 +164,13 @@ private:
     QUdpSocket *m_any = nullptr;
     QUdpSocket *m_any6 = nullptr;
     bool m_acceptOtherHosts = false;
+    Ports m_ports;
+    QStringList m_multicastInterfaces;
+    QList<quint16> m_wantedForwardPorts;
+    QList<quint16> m_forwardPorts;
+    QUdpSocket *m_forward = nullptr;
+    bool m_replayWanted = false;
+    QStringList m_highlighted;
     Peer m_peer;
     QDateTime m_lastRefusalLine;
     int m_refusedUnlogged = 0;

@@ -43,6 +43,23 @@ Message readMessage(qint32 type, const QString &rawId, QByteArrayView in, qint32
         s.deCall = field(in, cursor);
         s.deGrid = field(in, cursor);
         s.dxGrid = field(in, cursor);
+        // Tx watchdog, sub-mode, fast mode, special operation, frequency tolerance, T/R period:
+        // read only when all of them are there, as older senders stop before them.
+        try {
+            qint32 more = cursor;
+            UnpackBool(in, more);
+            const QString subMode = field(in, more);
+            UnpackBool(in, more);
+            UnpackBool(in, more); // special operation, one byte
+            UnpackUInt32(in, more);
+            const quint32 period = UnpackUInt32(in, more);
+            if (more <= in.size()) {
+                s.subMode = subMode;
+                s.trPeriod = period == 0xFFFFFFFFu ? 0 : period;
+                cursor = more;
+            }
+        } catch (const CodecError &) {
+        }
         return s;
     }
     case DecodeType: {
@@ -126,6 +143,26 @@ QByteArray buildReply(const ReplyFields &reply)
     return out;
 }
 
+QByteArray buildReplay() { return buildHeader(ReplayType); }
+
+QByteArray buildHaltTx(bool autoTxOnly)
+{
+    QByteArray out = buildHeader(HaltTxType);
+    PackBool(out, autoTxOnly);
+    return out;
+}
+
+QByteArray buildHighlightCallsign(const QString &call, const QColor &background, const QColor &foreground,
+                                  bool highlightLast)
+{
+    QByteArray out = buildHeader(HighlightCallsignType);
+    PackString(out, call);
+    PackColor(out, background);
+    PackColor(out, foreground);
+    PackBool(out, highlightLast);
+    return out;
+}
+
 ReplyFields replyToDecode(const DecodeMessage &decode)
 {
     const QStringList words = decode.message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -184,11 +221,11 @@ QByteArray buildStatus(const StatusMessage &s)
     packOptionalString(out, s.dxGrid);
     // The fields of WSJT-X 2.6 that the program does not read.
     PackBool(out, false);             // Tx watchdog
-    PackInt32(out, -1);               // sub-mode (null)
+    packOptionalString(out, s.subMode);
     PackBool(out, false);             // fast mode
     out.append('\0');                 // special operation
     PackInt32(out, quint32(0xFFFFFFFF)); // frequency tolerance
-    PackInt32(out, quint32(0xFFFFFFFF)); // T/R period
+    PackInt32(out, s.trPeriod ? s.trPeriod : quint32(0xFFFFFFFF)); // T/R period
     PackString(out, QStringLiteral("Default"));
     PackInt32(out, -1);               // Tx message (null)
     return out;
@@ -258,6 +295,19 @@ bool parseOutgoing(QByteArrayView in, Outgoing &out)
             out.reply.deltaFrequency = UnpackInt32(in, cursor);
             out.reply.mode = UnpackString(in, cursor);
             out.reply.message = UnpackString(in, cursor);
+            return true;
+        }
+        if (out.type == ReplayType)
+            return true;
+        if (out.type == HaltTxType) {
+            out.autoTxOnly = UnpackBool(in, cursor);
+            return true;
+        }
+        if (out.type == HighlightCallsignType) {
+            out.call = UnpackString(in, cursor);
+            out.background = UnpackColor(in, cursor);
+            out.foreground = UnpackColor(in, cursor);
+            out.highlightLast = UnpackBool(in, cursor);
             return true;
         }
     } catch (const CodecError &) {

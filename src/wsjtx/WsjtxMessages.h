@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -22,7 +23,10 @@ enum MessageType : qint32 {
     ReplyType = 4,
     QsoLoggedType = 5,
     CloseType = 6,
+    ReplayType = 7,
+    HaltTxType = 8,
     FreeTextType = 9,
+    HighlightCallsignType = 13,
 };
 
 struct HeartbeatMessage {
@@ -44,6 +48,9 @@ struct StatusMessage {
     QString deCall;
     QString deGrid;
     QString dxGrid;
+    // Fields of WSJT-X 2.2 and later; a sender that stops before them leaves these values.
+    QString subMode;
+    quint32 trPeriod = 0; // T/R period, seconds; 0 when not given (0xFFFFFFFF on the wire)
 };
 
 struct DecodeMessage {
@@ -122,6 +129,14 @@ struct ReplyFields {
     QString message;
 };
 QByteArray buildReply(const ReplyFields &reply);
+// Replay: nothing after the header.
+QByteArray buildReplay();
+// Halt Tx: with autoTxOnly WSJT-X only turns its automatic transmission off.
+QByteArray buildHaltTx(bool autoTxOnly);
+// Highlight Callsign: the call, its background and text colours in the Band Activity, and
+// "highlight last" (only its last occurrence; always set). Invalid colours clear the highlight.
+QByteArray buildHighlightCallsign(const QString &call, const QColor &background, const QColor &foreground,
+                                  bool highlightLast = true);
 // The Reply that answers a decode: its own fields and its whole decoded text (runs of spaces
 // made one), which WSJT-X needs to take up the station of a "CQ POTA"-style call.
 ReplyFields replyToDecode(const DecodeMessage &decode);
@@ -140,14 +155,19 @@ QByteArray buildClear(const QString &id = QString::fromLatin1(SenderId));
 QByteArray buildQsoLogged(const QsoLoggedMessage &qso);
 QByteArray buildClose(const QString &id = QString::fromLatin1(SenderId));
 
-// Parses a Free Text or Reply message, as WSJT-X reads what the program sends
-// (for the simulator and the tests). Returns false when the datagram is not one of them.
+// Parses a message the program sends (Free Text, Reply, Replay, Halt Tx, Highlight Callsign), as
+// WSJT-X reads it (for the simulator and the tests). Returns false when the datagram is not one
+// of them.
 struct Outgoing {
     qint32 type = 0;
     QString id;
     QString text; // Free Text
     bool send = false;
     ReplyFields reply;
+    bool autoTxOnly = false; // Halt Tx
+    QString call;            // Highlight Callsign
+    QColor background, foreground;
+    bool highlightLast = false;
 };
 bool parseOutgoing(QByteArrayView datagram, Outgoing &out);
 

@@ -28,6 +28,7 @@ private slots:
     void answerToMeComesBeforeTheTile();
     void clearingStartsAgainAtTheLeft();
     void bandFollowsTheFrequencyTold();
+    void replayedDecodesOfTheShownPeriodOnly();
 
 private:
     // A board told the operator's call, 20 m and FT8, its tiles and clearings in the journal.
@@ -86,6 +87,7 @@ void TestAlertBoard::decodesBecomeTilesSideBySide()
     board.handleDecode("~", "CQ Q1ABC JN58", -3);       // worked before in FT8: no heard line
     board.handleDecode("~", "Q1ABC DX", -3);            // names no call
     wsjtx::DecodeMessage decode;
+    decode.isNew = true;
     decode.mode = "@";
     decode.message = "QRZ Q2JPN PM95";
     board.decodeReceived(decode);
@@ -183,6 +185,38 @@ void TestAlertBoard::bandFollowsTheFrequencyTold()
     board->setFrequency(0); // no status yet
     board->handleDecode("~", "CQ Q1ABC JN58", 0);
     QCOMPARE(bands, (QStringList{"20m", "40m", ""}));
+}
+
+void TestAlertBoard::replayedDecodesOfTheShownPeriodOnly()
+{
+    // The answer to a Replay at start-up: WSJT-X sends its whole Band Activity again, not new.
+    // At 12:00:19 in FT4 the board shows the period of 12:00:07.5 (cleared at 12:00:12.5).
+    m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 19), Qt::UTC);
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
+    board.setMode(QStringLiteral("FT4"));
+    auto replayed = [&](QTime time, const char *text, bool isNew = false) {
+        wsjtx::DecodeMessage d;
+        d.isNew = isNew;
+        d.time = quint32(time.msecsSinceStartOfDay());
+        d.mode = "+";
+        d.message = text;
+        board.decodeReceived(d);
+    };
+    replayed(QTime(11, 59, 45), "CQ Q5NEW JN05");           // older periods: no tile
+    replayed(QTime(12, 0, 0), "CQ Q5NEW JN05");
+    replayed(QTime(12, 0, 7, 500), "CQ Q2JPN PM95");          // the period shown
+    replayed(QTime(12, 0, 15), "CQ Q1ABC JN58");              // the one being decoded next
+    replayed(QTime(11, 59, 45), "CQ Q1ABC JN58", true);      // a new decode is never held back
+    QCOMPARE(m_journal.join(" / "), (QStringList{"heard Q2JPN=PM95", "tile Q2JPN at 0 FT4", "heard Q1ABC=JN58",
+                                     "tile Q1ABC at 124 FT4", "heard Q1ABC=JN58", "tile Q1ABC at 248 FT4"})
+                                        .join(" / "));
+    // Just after midnight a decode of 23:59:45 is yesterday's, not tomorrow's.
+    m_journal.clear();
+    m_clock.now = QDateTime(QDate(2026, 12, 16), QTime(0, 0, 3), Qt::UTC);
+    replayed(QTime(23, 59, 52, 500), "CQ Q2JPN PM95");
+    replayed(QTime(23, 59, 45), "CQ Q2JPN PM95");
+    QCOMPARE(m_journal, (QStringList{"heard Q2JPN=PM95", "tile Q2JPN at 372 FT4"}));
 }
 
 QTEST_GUILESS_MAIN(TestAlertBoard)

@@ -91,7 +91,15 @@ void TestDecodeText::modeFromCode_data()
     QTest::newRow("#") << "#" << "JT65";
     QTest::newRow("@") << "@" << "JT9";
     QTest::newRow("~") << "~" << "FT8";
-    QTest::newRow("FT4 +") << "+" << "";
+    QTest::newRow("FT4 +") << "+" << "FT4";
+    QTest::newRow("Q65 :") << ":" << "Q65";
+    QTest::newRow("FST4 `") << "`" << "FST4";
+    QTest::newRow("MSK144 &") << "&" << "MSK144";
+    QTest::newRow("MSK144 ^") << "^" << "MSK144";
+    QTest::newRow("JT4 $") << "$" << "JT4";
+    QTest::newRow("JT4 with its sub-mode letter") << "$C" << "JT4";
+    QTest::newRow("JT4 with more than a letter") << "$CC" << "";
+    QTest::newRow("unknown *") << "*" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("doubled") << "~~" << "";
 }

@@ -53,7 +53,8 @@ void TestTFMacro::cleanup()
 
 TFMacro *TestTFMacro::makeWindow()
 {
-    return new TFMacro({[this](const QString &t) { sent << t; }, [this] { return call; }, [this] { return name; }});
+    return new TFMacro({[this](const QString &t) { sent << t; }, [this] { return call; }, [this] { return name; },
+                        [this] { sent << QStringLiteral("<halt>"); }});
 }
 
 QString TestTFMacro::refusal()
@@ -97,6 +98,9 @@ void TestTFMacro::contextButtons()
     name = QStringLiteral("Callsign not found");
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton);
     QCOMPARE(sent, (QStringList{"Q1ABC RRR 73", "TU Jean 73", "TU FB QSO 73"}));
+    // Halt Tx goes to the link, not as a text.
+    QTest::mouseClick(control<QPushButton>(w.get(), "BHaltTx"), Qt::LeftButton);
+    QCOMPARE(sent.last(), QStringLiteral("<halt>"));
 }
 
 void TestTFMacro::editAndValidate()

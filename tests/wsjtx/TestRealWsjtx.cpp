@@ -1,6 +1,8 @@
 // With the real WSJT-X (Debian package `wsjtx`) running headless under Xvfb: it decodes a
 // generated FT8 period and sends to the listening UDP window; a Reply double-clicks a CQ in
-// WSJT-X (its next status carries the DX call) and a Free Text is taken up.
+// WSJT-X (its next status carries the DX call) and a Free Text is taken up; a Replay brings the
+// decodes again, Halt Tx turns its Tx off, and Highlight Callsign colours a call in its Band
+// Activity (the screenshot taken when the run ends shows it).
 // Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils
 // xdotool sox imagemagick.
 #include "wsjtx/WsjtxLink.h"
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +76,27 @@ void TestRealWsjtx::decodesRepliesAndFreeText()
     QTRY_VERIFY_WITH_TIMEOUT(heartbeats > before, 20000);
     for (const wsjtx::StatusMessage &s : statuses.seen)
         qInfo().noquote() << wsjtx::statusLine(s);
+
+    // Replay: every decode of the Band Activity comes again, not new ("Decode: 0 ...").
+    udp.requestReplay();
+    QTRY_VERIFY_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: 0 ")).size() >= 3, 30000);
+    QVERIFY(!udp.logLines().filter(QRegularExpression(QStringLiteral("^Decode: 0 .* ~ CQ K1ABC FN42 "))).isEmpty());
+
+    // Halt Tx: WSJT-X takes it and goes on talking; Tx is off in whatever status follows (it
+    // sends none when nothing changed: Tx was off already).
+    statuses.seen.clear();
+    const int beforeHalt = heartbeats;
+    udp.haltTx();
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeats > beforeHalt, 20000);
+    for (const wsjtx::StatusMessage &s : statuses.seen)
+        QVERIFY(!s.txEnabled && !s.transmitting);
+
+    // Highlight Callsign: K1ABC in white on red, W9XYZ in black on yellow, in the Band Activity;
+    // a highlight set and then cleared leaves DL9ABC as it was.
+    udp.highlightCallsign(QStringLiteral("K1ABC"), QColor(0xE0, 0x10, 0x10), QColor(Qt::white));
+    udp.highlightCallsign(QStringLiteral("W9XYZ"), QColor(0xFF, 0xE0, 0x00), QColor(Qt::black));
+    udp.highlightCallsign(QStringLiteral("DL9ABC"), QColor(0x10, 0x10, 0xE0), QColor(Qt::white));
+    udp.clearHighlight(QStringLiteral("DL9ABC"));
     QVERIFY(wsjtx.waitForFinished(150000));
     qInfo().noquote() << "screenshot:" << shot;
 }

@@ -6,6 +6,7 @@
 #include "WsjtxFixtures.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -85,6 +86,10 @@ private slots:
     void forgedLogLinesAreNeverAnswered();
     void sendingBeforeWsjtxWasHeardFails();
     void clearingEmptiesTheLogAndSaysSo();
+    void multicastGroupOverLoopback();
+    void listensAnewOrNotAtAll();
+    void forwardsEveryDatagramUnchanged();
+    void requestsReachWsjtx();
 
 private:
     // Sends from the socket standing for WSJT-X and waits until the log has `lines` lines.
@@ -334,7 +339,7 @@ void TestWsjtxLink::otherHostsOnlyWhenConfigured()
     udp->IdUDPServer1UDPRead(buildStatus(status(QStringLiteral("HELLO"), true)), lan, 2237);
     QCOMPARE(udp->logLines(),
              QStringList{QStringLiteral("UDP server status: refused a datagram from 192.0.2.7:2237 (another host; set "
-                                        "[UDP] ListenAddress to accept it)")});
+                                        "the address of the Network preferences to accept it)")});
     QVERIFY(receiver.calls.isEmpty());
     QCOMPARE(udp->ReplyPort, quint16(0));
 
@@ -479,6 +484,115 @@ void TestWsjtxLink::clearingEmptiesTheLogAndSaysSo()
     udp->clearLog();
     QCOMPARE(cleared.size(), 1);
     QVERIFY(udp->logLines().isEmpty());
+}
+
+void TestWsjtxLink::multicastGroupOverLoopback()
+{
+    // WSJT-X's multicast mode: it sends to the group, every listener of the group hears it, and
+    // the link answers WSJT-X's own address and port.
+    const QHostAddress group(QStringLiteral("239.255.77.23"));
+    WsjtxLink link(WsjtxLink::Ports{0, 0, group});
+    if (link.boundPort(1) == 0 || !link.multicastInterfaces().contains(QStringLiteral("lo")))
+        QSKIP("the group could not be joined on the loopback interface");
+    QVERIFY(link.acceptsOtherHosts());
+    int heard = 0;
+    connect(&link, &WsjtxLink::heartbeat, this, [&] { ++heard; });
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    sender.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
+    sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    if (sender.writeDatagram(buildHeartbeat(), group, link.boundPort(1)) < 0)
+        QSKIP(qPrintable(QStringLiteral("the kernel refuses multicast on lo: ") + sender.errorString()));
+    if (!QTest::qWaitFor([&] { return heard > 0; }, 20000))
+        QSKIP("the kernel does not deliver multicast on lo");
+    QCOMPARE(link.ReplyPort, sender.localPort());
+    link.sentToWsjtxFreeText(QStringLiteral("TEST"));
+    QVERIFY(sender.hasPendingDatagrams() || sender.waitForReadyRead(30000));
+    const QNetworkDatagram answer = sender.receiveDatagram();
+    Outgoing out;
+    QVERIFY(parseOutgoing(answer.data(), out));
+    QCOMPARE(out.text, QStringLiteral("TEST"));
+    QCOMPARE(answer.destinationAddress().isMulticast(), false); // to WSJT-X itself, not to the group
+}
+
+void TestWsjtxLink::listensAnewOrNotAtAll()
+{
+    wsjtx->writeDatagram(buildHeartbeat(), QHostAddress::LocalHost, udp->boundPort(1));
+    QTRY_COMPARE_WITH_TIMEOUT(listening, 1, 30000);
+    QVERIFY(udp->ReplyPort != 0);
+    // Turned off: nothing listens, WSJT-X is forgotten.
+    udp->listen(WsjtxLink::Ports{0, 0, QHostAddress(QHostAddress::LocalHost), false});
+    for (int binding : {0, 1, 2})
+        QCOMPARE(udp->boundPort(binding), quint16(0));
+    QCOMPARE(udp->ReplyPort, quint16(0));
+    QVERIFY(udp->logLines().last().contains(QStringLiteral("not listening")));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, udp->sentToWsjtxFreeText(QStringLiteral("X")));
+    // Another port and every interface: heard there.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    udp->listen(WsjtxLink::Ports{0, port, QHostAddress(QHostAddress::AnyIPv4)});
+    QCOMPARE(udp->boundPort(1), port);
+    QVERIFY(udp->acceptsOtherHosts());
+    wsjtx->writeDatagram(buildHeartbeat(), QHostAddress::LocalHost, port);
+    QTRY_COMPARE_WITH_TIMEOUT(listening, 2, 30000);
+    QCOMPARE(udp->ReplyPort, wsjtx->localPort());
+}
+
+void TestWsjtxLink::forwardsEveryDatagramUnchanged()
+{
+    QUdpSocket second; // another program beside Kelvoran
+    QVERIFY(second.bind(QHostAddress::LocalHost, 0));
+    // The link's own ports would send every datagram round again: refused.
+    const QList<quint16> refused = udp->setForwardPorts({second.localPort(), udp->boundPort(1), udp->boundPort(0)});
+    QCOMPARE(refused, (QList<quint16>{udp->boundPort(1), udp->boundPort(0)}));
+    QCOMPARE(udp->forwardPorts(), QList<quint16>{second.localPort()});
+    QCOMPARE(udp->logLines().filter(QStringLiteral("refused: Kelvoran listens on it")).size(), 2);
+    const QByteArray datagrams[] = {buildHeartbeat(), buildDecode(decode(QStringLiteral("CQ K1ABC FN42"))),
+                                    buildStatus(status(QStringLiteral("K1ABC"), false))};
+    for (const QByteArray &d : datagrams)
+        QCOMPARE(wsjtx->writeDatagram(d, QHostAddress::LocalHost, udp->boundPort(1)), d.size());
+    for (const QByteArray &d : datagrams) {
+        QTRY_VERIFY_WITH_TIMEOUT(second.hasPendingDatagrams(), 30000); // the link reads in the event loop
+        QCOMPARE(second.receiveDatagram().data(), d);
+    }
+    // Another source while WSJT-X is heard is refused, and not forwarded.
+    QUdpSocket intruder;
+    QVERIFY(intruder.bind(QHostAddress::LocalHost, 0));
+    intruder.writeDatagram(buildHeartbeat(QStringLiteral("OTHER")), QHostAddress::LocalHost, udp->boundPort(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!udp->logLines().filter(QStringLiteral("refused a datagram")).isEmpty(), 30000);
+    QVERIFY(!second.hasPendingDatagrams());
+    udp->setForwardPorts({});
+    QVERIFY(udp->forwardPorts().isEmpty());
+}
+
+void TestWsjtxLink::requestsReachWsjtx()
+{
+    // Before WSJT-X is heard nothing is highlighted (and nothing to clear later).
+    udp->highlightCallsign(QStringLiteral("Q1OLD"), Qt::red, Qt::white);
+    udp->replayWhenHeard();
+    wsjtx->writeDatagram(buildHeartbeat(), QHostAddress::LocalHost, udp->boundPort(1));
+    QTRY_COMPARE_WITH_TIMEOUT(listening, 1, 30000);
+    QVERIFY(!wsjtx->hasPendingDatagrams());
+    // The first status brings the Replay, once.
+    udp->clearLog();
+    sendAndWait(buildStatus(status(QString(), false)), 1, 1);
+    QCOMPARE(receiveAtWsjtx(), buildReplay());
+    sendAndWait(buildStatus(status(QString(), false)), 1, 2);
+    udp->haltTx();
+    QCOMPARE(receiveAtWsjtx(), buildHaltTx(false));
+    udp->highlightCallsign(QStringLiteral("K1ABC"), Qt::red, Qt::white);
+    udp->highlightCallsign(QStringLiteral("K1ABC"), Qt::green, Qt::black);
+    udp->highlightCallsign(QStringLiteral("Q2JPN"), Qt::blue, Qt::white);
+    QCOMPARE(receiveAtWsjtx(), buildHighlightCallsign(QStringLiteral("K1ABC"), Qt::red, Qt::white));
+    QCOMPARE(receiveAtWsjtx(), buildHighlightCallsign(QStringLiteral("K1ABC"), Qt::green, Qt::black));
+    QCOMPARE(receiveAtWsjtx(), buildHighlightCallsign(QStringLiteral("Q2JPN"), Qt::blue, Qt::white));
+    // Closing clears each call once.
+    udp->clearHighlights();
+    QCOMPARE(receiveAtWsjtx(), buildHighlightCallsign(QStringLiteral("K1ABC"), QColor(), QColor()));
+    QCOMPARE(receiveAtWsjtx(), buildHighlightCallsign(QStringLiteral("Q2JPN"), QColor(), QColor()));
+    QVERIFY(!wsjtx->hasPendingDatagrams());
 }
 
 QTEST_GUILESS_MAIN(TestWsjtxLink)

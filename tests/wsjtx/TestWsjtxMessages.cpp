@@ -65,6 +65,9 @@ private slots:
     void qsoLoggedLine();
     void qsoLoggedTimeOn();
     void freeTextBytes();
+    void requestBytes_data();
+    void requestBytes();
+    void statusPeriodAndSubMode();
     void replyFields_data();
     void replyFields();
     void callMatch_data();
@@ -285,6 +288,76 @@ void TestWsjtxMessages::freeTextBytes()
     QCOMPARE(out.type, 9);
     QCOMPARE(out.text, QString());
     QVERIFY(out.send);
+}
+
+// The requests to WSJT-X, byte for byte (schema 2, id "WSJT-X"); each reads back as sent.
+void TestWsjtxMessages::requestBytes_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("expected");
+    const char *header = "adbccbda 00000002";
+    const QByteArray id = "00000006 57534a542d58";
+    QTest::newRow("Replay") << buildReplay() << hexBytes(QByteArray(header) + " 00000007 " + id);
+    QTest::newRow("Halt Tx") << buildHaltTx(false) << hexBytes(QByteArray(header) + " 00000008 " + id + " 00");
+    QTest::newRow("Halt Tx, automatic only") << buildHaltTx(true)
+                                             << hexBytes(QByteArray(header) + " 00000008 " + id + " ff");
+    // Colours as Qt 5.2 streams them: spec 1 (RGB), alpha, red, green, blue, pad, each v * 257.
+    QTest::newRow("Highlight Callsign")
+        << buildHighlightCallsign(QStringLiteral("K1ABC"), QColor(0xFF, 0x80, 0x00), QColor(0x00, 0x00, 0x01))
+        << hexBytes(QByteArray(header) + " 0000000d " + id
+                    + " 00000005 4b31414243 01 ffff ffff 8080 0000 0000 01 ffff 0000 0000 0101 0000 ff");
+    // Invalid colours, as Qt writes an invalid QColor: the highlight of the call is cleared.
+    QTest::newRow("Highlight cleared") << buildHighlightCallsign(QStringLiteral("K1ABC"), QColor(), QColor())
+                                       << hexBytes(QByteArray(header) + " 0000000d " + id
+                                                   + " 00000005 4b31414243 00 ffff 0000 0000 0000 0000"
+                                                     " 00 ffff 0000 0000 0000 0000 ff");
+}
+
+void TestWsjtxMessages::requestBytes()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(datagram.toHex(' '), expected.toHex(' '));
+    Outgoing out;
+    QVERIFY(parseOutgoing(datagram, out));
+    if (out.type == HighlightCallsignType) {
+        QCOMPARE(buildHighlightCallsign(out.call, out.background, out.foreground, out.highlightLast), datagram);
+    } else if (out.type == HaltTxType) {
+        QCOMPARE(buildHaltTx(out.autoTxOnly), datagram);
+    } else {
+        QCOMPARE(out.type, int(ReplayType));
+    }
+}
+
+// WSJT-X 2.6's status carries the sub-mode and the T/R period after the DX grid; a sender that
+// stops at the DX grid (older programs) is read as before, and so is one cut inside them.
+void TestWsjtxMessages::statusPeriodAndSubMode()
+{
+    const auto read = [](const QByteArray &datagram) {
+        const ParsedDatagram parsed = parseDatagram(datagram);
+        return parsed.messages.size() == 1 ? std::get<StatusMessage>(parsed.messages[0]) : StatusMessage{};
+    };
+    const StatusMessage real = read(wsjtxFixture(QStringLiteral("status.hex")));
+    QCOMPARE(real.trPeriod, 0u); // 0xFFFFFFFF: not given
+    QVERIFY(real.subMode.isEmpty());
+    StatusMessage q65 = real;
+    q65.id = QStringLiteral("JTDX");
+    q65.mode = QStringLiteral("Q65");
+    q65.subMode = QStringLiteral("A");
+    q65.trPeriod = 30;
+    const QByteArray full = buildStatus(q65);
+    QCOMPARE(read(full).trPeriod, 30u);
+    QCOMPARE(read(full).subMode, QStringLiteral("A"));
+    QCOMPARE(read(full).id, QStringLiteral("JTDX"));
+    // Cut after the DX grid (4 + "FN42"), or inside the period: the status stays whole.
+    const qsizetype afterGrid = full.indexOf(QByteArray("FN42")) + 4;
+    for (qsizetype cut : {afterGrid, afterGrid + 3, afterGrid + 12}) {
+        const ParsedDatagram parsed = parseDatagram(full.left(cut));
+        QCOMPARE(parsed.messages.size(), size_t(1));
+        const auto &s = std::get<StatusMessage>(parsed.messages[0]);
+        QCOMPARE(s.dxGrid, QStringLiteral("FN42"));
+        QCOMPARE(s.trPeriod, 0u);
+    }
 }
 
 // The Reply echoes the decode's own fields and its whole text (runs of spaces made one).

@@ -14,6 +14,7 @@ class TestWsjtxSim : public QObject {
 private slots:
     void scenarioReachesTheLogAndMacroComesBack();
     void burst();
+    void ft4Scenario();
 };
 
 void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
@@ -64,6 +65,39 @@ void TestWsjtxSim::burst()
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 60000);
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestWsjtxSim::ft4Scenario()
+{
+    WsjtxLink udp(WsjtxLink::Ports{0, 0});
+    QList<wsjtx::StatusMessage> statuses;
+    QObject::connect(&udp, &WsjtxLink::statusHeard, [&](const wsjtx::StatusMessage &s) { statuses << s; });
+    udp.clearLog();
+    QProcess sim;
+    sim.start(QStringLiteral(WSJTX_SIM),
+              {QStringLiteral("--scenario"), QStringLiteral(KELVORAN_SOURCE_DIR "/tools/wsjtx-sim/scenarios/20m-ft4.txt"),
+               QStringLiteral("--call"), QStringLiteral("Q9ZZ"), QStringLiteral("--port"),
+               QString::number(udp.boundPort(1)), QStringLiteral("--fast"), QStringLiteral("50"),
+               QStringLiteral("--linger"), QStringLiteral("120")});
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!udp.logLines().filter(QStringLiteral("Q9ZZ W4FTA 73")).isEmpty(), 60000);
+    const QStringList decodes = udp.logLines().filter(QStringLiteral("Decode: "));
+    QCOMPARE(decodes.filter(QStringLiteral(" + CQ DL2FT JO51 ")).size(), 3);
+    QCOMPARE(decodes.filter(QStringLiteral(" ~ ")).size(), 0);
+    QVERIFY(!udp.logLines().filter(QStringLiteral("Status: Frequency: 14080000 Mode: FT4 ")).isEmpty());
+    QVERIFY(!statuses.isEmpty());
+    QCOMPARE(statuses.first().mode, QStringLiteral("FT4"));
+    QCOMPARE(statuses.first().trPeriod, 7u);
+    // The requests of the program: the decodes come again (not new), Tx is turned off.
+    udp.requestReplay();
+    QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("Decode: 0 ")).size(), decodes.size(), 60000);
+    udp.haltTx();
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += sim.readAll()).contains("received Halt Tx: id \"WSJT-X\" auto only false"), 60000);
+    QVERIFY(out.contains("received Replay"));
+    sim.kill();
+    QVERIFY(sim.waitForFinished(60000));
 }
 
 QTEST_MAIN(TestWsjtxSim)

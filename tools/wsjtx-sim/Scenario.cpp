@@ -5,6 +5,8 @@
 
 QString Scenario::modeCharacter() const
 {
+    if (mode == QLatin1String("FT4"))
+        return QStringLiteral("+");
     if (mode == QLatin1String("JT65"))
         return QStringLiteral("#");
     if (mode == QLatin1String("JT9"))
@@ -12,9 +14,15 @@ QString Scenario::modeCharacter() const
     return QStringLiteral("~");
 }
 
-int Scenario::periodSeconds() const { return mode == QLatin1String("FT8") ? 15 : 60; }
+int Scenario::periodMs() const
+{
+    return mode == QLatin1String("FT8") ? 15000 : mode == QLatin1String("FT4") ? 7500 : 60000;
+}
 
-int Scenario::decodeSecond() const { return mode == QLatin1String("FT8") ? 12400 : 49500; }
+int Scenario::decodeSecond() const
+{
+    return mode == QLatin1String("FT8") ? 12400 : mode == QLatin1String("FT4") ? 6300 : 49500;
+}
 
 Scenario parseScenario(const QString &text, const QString &ownCall)
 {
@@ -40,9 +48,9 @@ Scenario parseScenario(const QString &text, const QString &ownCall)
                 fail(n + 1, QStringLiteral("dial needs a frequency in Hz"));
         } else if (first == QLatin1String("mode")) {
             scenario.mode = words.value(1);
-            if (scenario.mode != QLatin1String("FT8") && scenario.mode != QLatin1String("JT65")
-                && scenario.mode != QLatin1String("JT9"))
-                fail(n + 1, QStringLiteral("mode must be FT8, JT65 or JT9"));
+            if (scenario.mode != QLatin1String("FT8") && scenario.mode != QLatin1String("FT4")
+                && scenario.mode != QLatin1String("JT65") && scenario.mode != QLatin1String("JT9"))
+                fail(n + 1, QStringLiteral("mode must be FT8, FT4, JT65 or JT9"));
         } else if (first == QLatin1String("period")) {
             scenario.periods.emplace_back();
         } else if (first == QLatin1String("logged")) {

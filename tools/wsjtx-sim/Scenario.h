@@ -9,7 +9,7 @@
 //
 // Text format, one item per line, '#' starts a comment:
 //   dial 14074000            dial frequency in Hz
-//   mode FT8                 FT8 (15 s periods), JT65 or JT9 (60 s periods)
+//   mode FT8                 FT8 (15 s periods), FT4 (7.5 s), JT65 or JT9 (60 s periods)
 //   period                   starts the next receive period
 //   status KEY=VALUE ...     the operator's state, sent at the start of the period;
 //                            keys: dx, report, grid, tx (0/1), txenabled (0/1)
@@ -46,8 +46,8 @@ struct Scenario {
     QString mode = QStringLiteral("FT8");
     std::vector<ScenarioPeriod> periods;
 
-    QString modeCharacter() const; // "~", "#" or "@"
-    int periodSeconds() const;     // 15 or 60
+    QString modeCharacter() const; // "~", "+", "#" or "@"
+    int periodMs() const;          // 15000, 7500 or 60000
     int decodeSecond() const;      // when the decodes of a period are sent, ms into it
 };
 

@@ -61,6 +61,7 @@ public:
         StatusMessage m;
         m.frequency = m_scenario.dial;
         m.mode = m.txMode = m_scenario.mode;
+        m.trPeriod = quint32(m_scenario.periodMs() / 1000); // whole seconds
         m.dxCall = s.dxCall.isEmpty() ? m_dxCall : s.dxCall;
         m_dxCall = m.dxCall;
         m.report = s.report;
@@ -162,7 +163,7 @@ private:
             return;
         }
         // The decodes come near the end of the period in progress, or of the next one.
-        const qint64 periodMs = m_scenario.periodSeconds() * 1000LL;
+        const qint64 periodMs = m_scenario.periodMs();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         qint64 start = now - now % periodMs;
         if (now - start > m_scenario.decodeSecond())
@@ -194,7 +195,7 @@ private:
             const QNetworkDatagram datagram = m_socket.receiveDatagram();
             Outgoing out;
             if (!parseOutgoing(datagram.data(), out)) {
-                print(QStringLiteral("received %1 bytes from port %2, not a Free Text or Reply: %3")
+                print(QStringLiteral("received %1 bytes from port %2, not a message it knows: %3")
                           .arg(datagram.data().size())
                           .arg(datagram.senderPort())
                           .arg(QString::fromLatin1(datagram.data().toHex(' '))));
@@ -203,6 +204,31 @@ private:
             if (out.type == FreeTextType) {
                 print(QStringLiteral("received Free Text: id \"%1\" text \"%2\" send %3")
                           .arg(out.id, out.text, out.send ? QStringLiteral("true") : QStringLiteral("false")));
+                continue;
+            }
+            if (out.type == ReplayType) {
+                // As WSJT-X does: every decode of the Band Activity again (the last 200 here), not new.
+                print(QStringLiteral("received Replay: id \"%1\"").arg(out.id));
+                for (size_t i = m_sent.size() > 200 ? m_sent.size() - 200 : 0; i < m_sent.size(); ++i) {
+                    DecodeMessage again = m_sent[i];
+                    again.isNew = false;
+                    send(buildDecode(again));
+                }
+                continue;
+            }
+            if (out.type == HaltTxType) {
+                print(QStringLiteral("received Halt Tx: id \"%1\" auto only %2")
+                          .arg(out.id, out.autoTxOnly ? QStringLiteral("true") : QStringLiteral("false")));
+                ScenarioStatus s;
+                sendStatus(s);
+                continue;
+            }
+            if (out.type == HighlightCallsignType) {
+                print(QStringLiteral("received Highlight Callsign: id \"%1\" call \"%2\" background %3 foreground %4 last %5")
+                          .arg(out.id, out.call,
+                               out.background.isValid() ? out.background.name() : QStringLiteral("none"),
+                               out.foreground.isValid() ? out.foreground.name() : QStringLiteral("none"),
+                               out.highlightLast ? QStringLiteral("true") : QStringLiteral("false")));
                 continue;
             }
             const ReplyFields &r = out.reply;
