@@ -1,5 +1,6 @@
 #include "prefs/TFPreference.h"
 
+#include "online/ReferenceUpdate.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -292,7 +294,19 @@ QWidget *TFPreference::buildNetworkTab()
     CBLogWsjtx = named(new QCheckBox(QStringLiteral("Enregistrer dans le log les QSO loggés dans WSJT-X"), tab),
                        "CBLogWsjtx");
     grid->addWidget(CBLogWsjtx, 3, 0, 1, 3);
-    grid->setRowStretch(4, 1);
+    auto *refData = named(new QGroupBox(QStringLiteral("Données de référence"), tab), "GBRefData");
+    auto *refGrid = new QGridLayout(refData);
+    CBMajHebdo = named(new QCheckBox(QStringLiteral("Mettre à jour les données de référence chaque semaine"), refData), "CBMajHebdo");
+    SELotwJours = named(new QSpinBox(refData), "SELotwJours");
+    SELotwJours->setRange(1, 36500);
+    BMajRefPref = named(new QPushButton(QStringLiteral("Mettre à jour les données de référence"), refData), "BMajRefPref");
+    refGrid->addWidget(CBMajHebdo, 0, 0, 1, 2);
+    refGrid->addWidget(named(new QLabel(QStringLiteral("Utilisateur LoTW : dernier envoi depuis moins de (jours)"), refData), "LLotwJours"), 1, 0);
+    refGrid->addWidget(SELotwJours, 1, 1);
+    refGrid->addWidget(BMajRefPref, 2, 0, 1, 2, Qt::AlignLeft);
+    connect(BMajRefPref, &QPushButton::clicked, this, &TFPreference::updateReferenceRequested);
+    grid->addWidget(refData, 4, 0, 1, 3);
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(2, 1);
     return tab;
 }
@@ -372,6 +386,9 @@ void TFPreference::TabSheetReseauShow()
     EAdresse->setText(values.address);
     EPort->setText(values.port);
     CBLogWsjtx->setChecked(values.logFromWsjtx);
+    const ReferenceSettings refData = ReferenceSettings::read();
+    CBMajHebdo->setChecked(refData.weekly);
+    SELotwJours->setValue(refData.lotwDays);
 }
 
 void TFPreference::pickColor(int row, bool background)
@@ -418,6 +435,8 @@ void TFPreference::BSauveConfigClick()
     IniFile config = openConfig();
     const PreferenceSettings::Values values = controlValues();
     PreferenceSettings::save(config, values);
+    config.writeBool(QStringLiteral("RefData"), QStringLiteral("Weekly"), CBMajHebdo->isChecked());
+    config.writeInt(QStringLiteral("RefData"), QStringLiteral("LotwDays"), SELotwJours->value());
     savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
     close();
 }

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QToolBar;
 
@@ -36,6 +37,10 @@ public:
     void applyPickedColor(int row, bool background, const QColor &color);
 
     PreferenceSettings::Values controlValues() const;
+
+signals:
+    // "Update reference data" was pressed: the application runs the update in its own window.
+    void updateReferenceRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -78,5 +83,8 @@ private:
     std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
     QCheckBox *CBUDP;
     QCheckBox *CBLogWsjtx;
+    QCheckBox *CBMajHebdo;    // [RefData] Weekly
+    QSpinBox *SELotwJours;    // [RefData] LotwDays
+    QPushButton *BMajRefPref;
     QLineEdit *EAdresse, *EPort;
 };

@@ -27,7 +27,8 @@ std::vector<LanguageSection> build()
         "MenuHamQTHInfoH", "MenuHamQTHClusterH", "MenuUDPH", "MenuStatsH", "MenuStatsGenH",
         "MenuStatsDXCCH", "MenuStatsDXCCRecH", "MenuStatsDXCCJT65H", "MenuStatsDXCCJT9H",
         "MenuStatsLocH", "MenuStatsWASH", "MenuStatsWAZH", "MenuLocCarteH", "MenuMacroH",
-        "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH"
+        "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH",
+        "MenuMajRef", "MenuMajRefH"
      }},
     {"Contact",
      {
@@ -131,7 +132,12 @@ std::vector<LanguageSection> build()
         "BCoulB4BackH", "BCoulB4TextH", "BCoulTextOffBackH", "BCoulTextOffTextH", "BCoulDxccBackH",
         "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
-        "BCoulQSOBackH", "BCoulQSOTextH"
+        "BCoulQSOBackH", "BCoulQSOTextH", "GBRefData", "CBMajHebdo", "LLotwJours", "BMajRefPref"
+     }},
+    {"RefData",
+     {
+        "FenCap", "BMajRef", "BAnnulRef", "LPays", "LLotw", "LEqsl", "LInconnue", "LAncienne",
+        "LConstruction", "LReussi", "LEchec", "LSources"
      }},
     };
     std::vector<LanguageSection> sections;
