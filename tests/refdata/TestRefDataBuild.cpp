@@ -1,8 +1,13 @@
 // The reference data builder shared by the generator and the program: the tables from the
 // country files, the callsign list from the user lists, what malformed inputs give.
+#include "common/TestDataTree.h"
+#include "refdata/CallsignDb.h"
+#include "refdata/EntityTable.h"
+#include "refdata/ProgramReference.h"
 #include "refdata/RefDataBuild.h"
 #include "settings/KelvoranError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -176,6 +181,41 @@ private slots:
             QCOMPARE(q.value(1).toString(), QStringLiteral("CA"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("t"));
+    }
+
+    // The LoTW cell counts a user whose last upload lies within [RefData] LotwDays; a list
+    // without dates keeps the plain flag. A state the operator gave comes first.
+    void lookupsReadUploadDatesAndLearnedStates()
+    {
+        TestDataTree tree;
+        tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[RefData]\nLotwDays=365\n");
+        const QString db = tree.file(QStringLiteral("sqlite/data.sqlite"));
+        QDir().mkpath(tree.file(QStringLiteral("sqlite")));
+        const QDate today = QDate::currentDate();
+        RefData::CallsignMap calls;
+        calls[QStringLiteral("K1ABC")] = {QStringLiteral("MA"), true, false, today.addDays(-10)};
+        calls[QStringLiteral("W6XYZ")] = {QString(), true, true, today.addDays(-400)};
+        calls[QStringLiteral("VE3ABC")] = {QString(), true, false, QDate()};
+        calls[QStringLiteral("F4XYZ")] = {QStringLiteral("75"), false, true, QDate()};
+        RefData::WriteCallsignDb(db, calls);
+        EntityTable table(tree.file(QStringLiteral("p")), tree.file(QStringLiteral("c")));
+        ProgramReference reference(&table, db);
+        auto lotw = [&](const char *call) { return reference.callsignRow(QLatin1String(call)).lotw; };
+        QCOMPARE(lotw("K1ABC"), QStringLiteral("Y"));
+        QCOMPARE(lotw("W6XYZ"), QString());
+        QCOMPARE(lotw("VE3ABC"), QStringLiteral("Y"));
+        QCOMPARE(lotw("F4XYZ"), QString());
+        tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[RefData]\nLotwDays=500\n");
+        QCOMPARE(lotw("W6XYZ"), QStringLiteral("Y"));
+
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("w6xyz"), QStringLiteral("CA"), CallsignFacts::Source::Online, db));
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("K1ABC"), QStringLiteral("NH"), CallsignFacts::Source::Online, db));
+        QCOMPARE(reference.callsignRow(QStringLiteral("W6XYZ")).state, QStringLiteral("CA"));
+        QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("MA")); // the list's own
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("K1ABC"), QStringLiteral("VT"), CallsignFacts::Source::Log, db));
+        QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("VT"));
+        QVERIFY(!CallsignFacts::learnState(QStringLiteral("K1ABC"), QStringLiteral("NH"), CallsignFacts::Source::Online, db));
+        QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("VT"));
     }
 };
 
