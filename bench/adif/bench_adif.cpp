@@ -1,4 +1,4 @@
-// Timings of ADIF on a realistic log:
+// Timings of ADIF on a realistic log, opened once as the program does at start:
 // - the export of the whole 100,000-QSO log with every field (target under 1 s);
 // - the import of that file (100,000 records) into the same 100,000-QSO log, with the entity
 //   look-ups, in batches of 2000 (the window sizes them to about 0.1 s) (target at least 20,000 records per second), and
@@ -92,8 +92,16 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     generateLog(logPath, qsos, kData);
-    QFile::copy(logPath, floorPath);
     std::printf("generated %d QSOs in %.2f s\n", qsos, timer.elapsed() / 1000.0);
+    // The program opens the log at start and adds its indexes then: the export and the import
+    // below find them in place, as they do in the program.
+    timer.restart();
+    {
+        LogConnection first(QStringLiteral("first-open"), logPath);
+        first.open();
+    }
+    std::printf("first open (the indexes added): %.0f ms\n", timer.nsecsElapsed() / 1e6);
+    QFile::copy(logPath, floorPath);
 
     try {
         // Export.
