@@ -6,7 +6,8 @@ profile=${1:-full}
 
 build_pkgs=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-l10n-tools
-  qtkeychain-qt6-dev qt6-webengine-dev libgl-dev sqlite3 libsqlite3-dev)
+  qtkeychain-qt6-dev qt6-webengine-dev libgl-dev sqlite3 libsqlite3-dev
+  libqt6svg6)  # libqt6svg6: the SVG icon
 test_pkgs=(xvfb xauth imagemagick poppler-utils openbox dbus dbus-x11 gnome-keyring clang libclang-rt-14-dev libbenchmark-dev)
 # The real WSJT-X, run headless as the peer of the integration test.
 peer_pkgs=(wsjtx xvfb xauth x11-utils xdotool sox imagemagick)

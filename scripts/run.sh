@@ -11,5 +11,6 @@ build=${KELVORAN_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORAN_BUILD_TESTS=OFF
 cmake --build "$build"
 cmake --install "$build" --prefix "$prefix"
+bash scripts/install-desktop.sh "$prefix" # Kelvoran in the desktop's menu, with its icon
 [ "${KELVORAN_NO_START:-0}" = 1 ] && exit 0
 exec "$prefix/kelvoran" "$@"

@@ -32,6 +32,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -44,6 +46,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -165,6 +168,47 @@ Figures describe(ReferenceLookup &reference, TileCounts &counts, const QStringLi
     }
     std::sort(us.begin(), us.end());
     return {us[us.size() / 2], us[size_t(double(us.size()) * 0.99)]};
+}
+
+// The board as it was drawn before one widget painted it: a frame per tile and a label per cell,
+// kept here to compare on the same machine at the same moment.
+void drawWithWidgets(QWidget *board, const std::vector<TilePlan> &plans)
+{
+    int n = 0;
+    const int perRow = qMax(1, board->width() / TilePlanner::TileWidth);
+    for (const TilePlan &plan : plans) {
+        auto *tile = new QFrame(board);
+        tile->setGeometry(QRect(QPoint((n % perRow) * TilePlanner::TileWidth, (n / perRow) * TilePlanner::TileHeight),
+                                plan.geometry.size()));
+        ++n;
+        for (const TileCell &cell : plan.cells) {
+            auto *label = new QLabel(cell.caption, tile);
+            label->setObjectName(cell.name);
+            label->setAccessibleName(cell.caption);
+            label->setGeometry(cell.geometry);
+            label->setAlignment(Qt::AlignCenter);
+            label->setTextFormat(Qt::PlainText);
+            label->setAutoFillBackground(true);
+            QFont f = label->font();
+            f.setPointSize(cell.pointSize);
+            f.setBold(cell.bold);
+            label->setFont(f);
+            QPalette p = label->palette();
+            p.setColor(QPalette::Window, cell.background);
+            if (cell.text.isValid())
+                p.setColor(QPalette::WindowText, cell.text);
+            label->setPalette(p);
+        }
+        tile->show();
+    }
+}
+
+// The CPU time of the calling thread: the figure that a loaded machine does not inflate.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 long residentKiB()
@@ -388,24 +432,60 @@ int main(int argc, char **argv)
         }
         return out;
     };
-    std::vector<double> bursts;
+    std::vector<double> bursts, burstsCpu, drawOnly, drawWidgets;
+    QWidget widgetBoard;
+    widgetBoard.resize(1600, 110);
+    widgetBoard.show();
+    std::vector<TilePlan> plans;
+    const auto keepPlans =
+        QObject::connect(&alert, &AlertBoard::tileReady, [&](const TilePlan &plan) { plans.push_back(plan); });
     for (int round = 0; round < 11; ++round) {
         const auto burst = datagrams(100);
+        plans.clear();
         QElapsedTimer t;
         t.start();
+        const double cpuStart = threadCpuMs();
         for (const QByteArray &datagram : burst)
             udp.IdUDPServer1UDPRead(datagram, 50000);
         QCoreApplication::processEvents(); // the tiles painted
         const QPixmap picture = board.grab();
         if (round == 1 && argc > 1)
             picture.save(QString::fromLocal8Bit(argv[1])); // a busy period, to look at
-        if (round > 0)
+        if (round > 0) {
             bursts.push_back(double(t.nsecsElapsed()) / 1e6);
+            burstsCpu.push_back(threadCpuMs() - cpuStart);
+        }
         nextPeriod();
+        // The same tiles again, drawn alone (the descriptions ready) and painted.
+        const double drawStart = threadCpuMs();
+        for (const TilePlan &plan : plans)
+            view.draw(plan);
+        QCoreApplication::processEvents();
+        board.grab();
+        if (round > 0)
+            drawOnly.push_back(threadCpuMs() - drawStart);
+        view.ClearBoard();
+        const double widgetsStart = threadCpuMs();
+        drawWithWidgets(&widgetBoard, plans);
+        QCoreApplication::processEvents();
+        widgetBoard.grab();
+        if (round > 0)
+            drawWidgets.push_back(threadCpuMs() - widgetsStart);
+        qDeleteAll(widgetBoard.findChildren<QFrame *>(Qt::FindDirectChildrenOnly));
     }
+    QObject::disconnect(keepPlans);
     std::sort(bursts.begin(), bursts.end());
+    std::sort(burstsCpu.begin(), burstsCpu.end());
+    std::sort(drawOnly.begin(), drawOnly.end());
+    std::sort(drawWidgets.begin(), drawWidgets.end());
     std::printf("burst of 100 decodes through the UDP window, drawn: median %.1f ms, worst %.1f ms (%d errors)\n",
                 bursts[bursts.size() / 2], bursts.back(), errors);
+    std::printf("the same bursts in CPU time of the GUI thread: median %.1f ms, worst %.1f ms\n",
+                burstsCpu[burstsCpu.size() / 2], burstsCpu.back());
+    std::printf("drawing alone (100 tiles described beforehand, drawn and painted), CPU time: median %.1f ms\n",
+                drawOnly[drawOnly.size() / 2]);
+    std::printf("the same tiles drawn with a widget per cell (as before), CPU time: median %.1f ms\n",
+                drawWidgets[drawWidgets.size() / 2]);
 
     // Memory: 5,000 decodes over 100 periods, the board cleared after each.
     long afterFirst = 0;

@@ -19,6 +19,7 @@ void AlertBoard::handleDecode(const QString &modeCode, const QString &message, i
     if (!roles)
         return;
     const auto left = m_filter.FilterDecode(roles->first, roles->call, m_onlyCQ, m_stationCall);
+    m_decodeText = message;
     if (left)
         Decodage(roles->first, roles->call, mode, roles->third, *left);
 }
@@ -28,7 +29,8 @@ void AlertBoard::Decodage(const QString &first, const QString &call, const QStri
 {
     const TilePlanner::Context context{m_frequency, m_hooks.languageCode ? m_hooks.languageCode() : QString(),
                                        m_stationCall};
-    const TilePlan plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
+    TilePlan plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
+    plan.decode = m_decodeText;
     if (plan.appendHeardLocator && m_hooks.appendHeardLocator)
         m_hooks.appendHeardLocator(plan.call, plan.third);
     if (plan.answerToMe && m_hooks.answerToMe)

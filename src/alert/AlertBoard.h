@@ -67,4 +67,5 @@ private:
     bool m_onlyCQ = false;
     quint64 m_frequency = 0;
     QString m_mode;
+    QString m_decodeText; // the message of the decode being handled
 };

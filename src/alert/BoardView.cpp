@@ -1,106 +1,620 @@
 #include "alert/BoardView.h"
 
+#include "settings/Captions.h"
 #include "settings/WindowSupport.h"
 
-#include <QFrame>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
-// One borderless cell of a tile. Its caption is also its accessible name, so screen readers
-// and UI automation read the board.
-class TileCellLabel : public QLabel {
-public:
-    TileCellLabel(const TileCell &cell, QWidget *tile);
+constexpr int MinPointSize = 5;
+constexpr double InactiveContrast = 3.0;
 
-    std::function<void()> onClick;
-    std::function<void()> onDoubleClick;
+// The largest size, from the description's down to MinPointSize, at which the caption fits the
+// cell; below that the caption is drawn condensed rather than cut. Most captions repeat from tile
+// to tile ("QSL", "LOC", the bands, the modes): their answers are kept.
+int fittedPointSize(const QFont &base, const TileCell &cell)
+{
+    if (cell.caption.isEmpty())
+        return cell.pointSize;
+    static QHash<QString, int> known;
+    static QFont knownFor;
+    if (knownFor != base || known.size() > 4096) {
+        known.clear();
+        knownFor = base;
+    }
+    const QString key = cell.caption + QLatin1Char('\x1f') + QString::number(cell.pointSize * 2 + (cell.bold ? 1 : 0))
+                        + QLatin1Char('/') + QString::number(cell.geometry.width());
+    if (auto it = known.constFind(key); it != known.cend())
+        return *it;
+    QFont font = base;
+    font.setBold(cell.bold);
+    int fitted = MinPointSize;
+    for (int size = cell.pointSize; size > MinPointSize; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(cell.caption) <= cell.geometry.width() - 2) {
+            fitted = size;
+            break;
+        }
+    }
+    known.insert(key, fitted);
+    return fitted;
+}
+
+const QString kCallCell = QStringLiteral("call");
+
+} // namespace
+
+// The widget that paints the tiles, takes the clicks on call cells and shows the tooltips.
+class BoardCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardCanvas(BoardView &view, QWidget *parent) : QWidget(parent), m_view(view)
+    {
+        setObjectName(QStringLiteral("boardTiles"));
+        setMouseTracking(true);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Window);
+    }
+    ~BoardCanvas() override { forgetAccessible(0); }
+
+    // The accessible objects of tiles and cells, made when asked, forgotten with their tile.
+    QAccessibleInterface *accessibleTile(int index);
+    QAccessibleInterface *accessibleCell(int tile, int cell);
+    // Forgets the accessible objects of every tile whose serial is below `below` (0: all).
+    void forgetAccessible(quint64 below);
+    BoardView &view() { return m_view; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    // The call cell under a point: the tile's serial and its call, or serial 0.
+    std::pair<quint64, QString> callAt(const QPoint &point) const;
+
+    BoardView &m_view;
+    quint64 m_pressed = 0;
     bool m_afterDouble = false;
+    int m_lastPerRow = -1;
+    QHash<quint64, QAccessible::Id> m_accessible; // serial * 64 + cell + 1 (0: the tile)
 };
 
-TileCellLabel::TileCellLabel(const TileCell &cell, QWidget *tile) : QLabel(cell.caption, tile)
+namespace {
+
+const BoardView::DrawnTile *tileBySerial(const BoardView &view, quint64 serial, int *index = nullptr)
 {
-    setObjectName(cell.name);
-    setAccessibleName(cell.caption);
-    setGeometry(cell.geometry);
-    setAlignment(Qt::AlignCenter);
-    setFrameShape(QFrame::NoFrame);
-    setMargin(0);
-    setIndent(0);
-    setTextFormat(Qt::PlainText);
-    setAutoFillBackground(true);
-    QFont f = font();
-    f.setPointSize(cell.pointSize);
-    f.setBold(cell.bold);
-    setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, cell.background);
-    if (cell.text.isValid())
-        p.setColor(QPalette::WindowText, cell.text);
-    setPalette(p);
+    const auto &tiles = view.tiles();
+    // Serials grow with the list: a binary search.
+    auto it = std::lower_bound(tiles.begin(), tiles.end(), serial,
+                               [](const BoardView::DrawnTile &t, quint64 s) { return t.serial < s; });
+    if (it == tiles.end() || it->serial != serial)
+        return nullptr;
+    if (index)
+        *index = int(it - tiles.begin());
+    return &*it;
 }
 
-void TileCellLabel::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
+// One cell of a tile for the accessibility tools: its caption is its name; the call cell can be
+// pressed (the click) and double-clicked (the reply to WSJT-X).
+class CellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    CellAccessible(BoardCanvas *canvas, quint64 serial, int cell) : m_canvas(canvas), m_serial(serial), m_cell(cell) {}
 
-void TileCellLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    // The release that ends a double-click is not a second click.
-    const bool afterDouble = m_afterDouble;
-    m_afterDouble = false;
-    if (click && !afterDouble && onClick)
-        onClick();
-    else
-        QLabel::mouseReleaseEvent(event);
-}
+    bool isValid() const override { return m_canvas && tile(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_canvas ? m_canvas->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        int index = -1;
+        if (!m_canvas || !tileBySerial(m_canvas->view(), m_serial, &index))
+            return nullptr;
+        return m_canvas->accessibleTile(index);
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const TileCell *c = cell();
+        if (!c)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return c->caption;
+        case QAccessible::Description:
+            return c->name;
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        int index = -1;
+        if (!m_canvas || !tileBySerial(m_canvas->view(), m_serial, &index))
+            return {};
+        const QRect r = m_canvas->view().cellRect(index, cell()->name);
+        return QRect(m_canvas->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return isCall() ? QAccessible::Button : QAccessible::StaticText; }
+    QAccessible::State state() const override { return {}; }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && isCall())
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
 
-void TileCellLabel::mouseDoubleClickEvent(QMouseEvent *event)
+    QStringList actionNames() const override { return {pressAction(), doubleClickAction()}; }
+    void doAction(const QString &name) override
+    {
+        const TileCell *c = cell();
+        if (!c || !isCall())
+            return;
+        BoardView &view = m_canvas->view();
+        const QString call = c->caption;
+        if (name == pressAction() && view.actions().click)
+            runGuarded(view.board(), [&] { view.actions().click(call); });
+        else if (name == doubleClickAction() && view.actions().doubleClick)
+            runGuarded(view.board(), [&] { view.actions().doubleClick(call); });
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    static QString doubleClickAction() { return QStringLiteral("Double-click"); }
+
+private:
+    const BoardView::DrawnTile *tile() const { return tileBySerial(m_canvas->view(), m_serial); }
+    const TileCell *cell() const
+    {
+        const auto *t = m_canvas ? tile() : nullptr;
+        return t && m_cell < int(t->plan.cells.size()) ? &t->plan.cells[size_t(m_cell)] : nullptr;
+    }
+    bool isCall() const
+    {
+        const TileCell *c = cell();
+        return c && c->name == kCallCell;
+    }
+
+    QPointer<BoardCanvas> m_canvas;
+    quint64 m_serial;
+    int m_cell;
+};
+
+// One tile for the accessibility tools: named by its call, its cells are its children.
+class TileAccessible : public QAccessibleInterface {
+public:
+    TileAccessible(BoardCanvas *canvas, quint64 serial) : m_canvas(canvas), m_serial(serial) {}
+
+    bool isValid() const override { return m_canvas && index() >= 0; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_canvas ? m_canvas->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return m_canvas ? QAccessible::queryAccessibleInterface(m_canvas) : nullptr; }
+    QAccessibleInterface *child(int i) const override
+    {
+        const int t = index();
+        if (t < 0 || i < 0 || i >= childCount())
+            return nullptr;
+        return m_canvas->accessibleCell(t, i);
+    }
+    int childCount() const override
+    {
+        const int t = index();
+        return t < 0 ? 0 : int(m_canvas->view().tiles()[t].plan.cells.size());
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface *c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const int i = index();
+        if (i < 0)
+            return {};
+        if (t == QAccessible::Name)
+            return m_canvas->view().tiles()[i].plan.call;
+        if (t == QAccessible::Description)
+            return m_canvas->view().toolTip(i);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        const int i = index();
+        if (i < 0)
+            return {};
+        const QRect r = m_canvas->view().tileRect(i);
+        return QRect(m_canvas->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    int index() const
+    {
+        int i = -1;
+        if (m_canvas)
+            tileBySerial(m_canvas->view(), m_serial, &i);
+        return i;
+    }
+    QPointer<BoardCanvas> m_canvas;
+    quint64 m_serial;
+};
+
+// The painting widget for the accessibility tools: its children are the tiles.
+class CanvasAccessible : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(BoardCanvas *canvas) : QAccessibleWidget(canvas, QAccessible::Pane) {}
+    BoardCanvas *canvas() const { return static_cast<BoardCanvas *>(widget()); }
+    int childCount() const override { return int(canvas()->view().tiles().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return canvas()->accessibleTile(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int i = canvas()->view().tileAt(canvas()->mapFromGlobal(QPoint(x, y)));
+        return i < 0 ? nullptr : child(i);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && childCount() == 0)
+            return canvas()->view().waitingText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *canvasAccessibleFactory(const QString &className, QObject *object)
 {
-    if (event->button() != Qt::LeftButton || !onDoubleClick)
-        return QLabel::mouseDoubleClickEvent(event);
-    m_pressed = false;
-    m_afterDouble = true;
-    onDoubleClick();
+    if (className == QLatin1String("BoardCanvas") && object && object->isWidgetType())
+        return new CanvasAccessible(static_cast<BoardCanvas *>(object));
+    return nullptr;
 }
 
 } // namespace
 
+QAccessibleInterface *BoardCanvas::accessibleTile(int index)
+{
+    const quint64 serial = m_view.tiles()[index].serial;
+    const quint64 key = serial * 64;
+    if (auto it = m_accessible.constFind(key); it != m_accessible.cend())
+        return QAccessible::accessibleInterface(*it);
+    auto *tile = new TileAccessible(this, serial);
+    m_accessible.insert(key, QAccessible::registerAccessibleInterface(tile));
+    return tile;
+}
+
+QAccessibleInterface *BoardCanvas::accessibleCell(int tile, int cell)
+{
+    const quint64 serial = m_view.tiles()[tile].serial;
+    const quint64 key = serial * 64 + quint64(cell) + 1;
+    if (auto it = m_accessible.constFind(key); it != m_accessible.cend())
+        return QAccessible::accessibleInterface(*it);
+    auto *object = new CellAccessible(this, serial, cell);
+    m_accessible.insert(key, QAccessible::registerAccessibleInterface(object));
+    return object;
+}
+
+void BoardCanvas::forgetAccessible(quint64 below)
+{
+    if (m_accessible.isEmpty())
+        return;
+    for (auto it = m_accessible.begin(); it != m_accessible.end();) {
+        if (below == 0 || it.key() / 64 < below) {
+            QAccessible::deleteAccessibleInterface(it.value());
+            it = m_accessible.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BoardCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const auto &tiles = m_view.tiles();
+    if (tiles.isEmpty()) {
+        if (!m_view.waitingText().isEmpty()) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            const QWidget *port = parentWidget() ? parentWidget() : this;
+            painter.drawText(QRect(QPoint(0, 0), port->size()), Qt::AlignCenter, m_view.waitingText());
+        }
+        return;
+    }
+    const QFont base = font();
+    QFont cellFont = base;
+    const QColor defaultText = palette().color(QPalette::WindowText);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QRect tileRect = m_view.tileRect(i);
+        if (!event->rect().intersects(tileRect))
+            continue;
+        const BoardView::DrawnTile &tile = tiles[i];
+        for (size_t c = 0; c < tile.plan.cells.size(); ++c) {
+            const TileCell &cell = tile.plan.cells[c];
+            const QRect r = cell.geometry.translated(tileRect.topLeft());
+            painter.fillRect(r, cell.background);
+            if (cell.caption.isEmpty())
+                continue;
+            cellFont.setPointSize(tile.pointSizes[c]);
+            cellFont.setBold(cell.bold);
+            const bool condensed = QFontMetrics(cellFont).horizontalAdvance(cell.caption) > r.width();
+            if (condensed)
+                cellFont.setStretch(QFontMetrics(cellFont).horizontalAdvance(cell.caption) > 0
+                                        ? qMax(50, 100 * r.width() / QFontMetrics(cellFont).horizontalAdvance(cell.caption))
+                                        : 100);
+            painter.setFont(cellFont);
+            painter.setPen(tile.textColors[c].isValid() ? tile.textColors[c] : defaultText);
+            painter.save();
+            painter.setClipRect(r);
+            painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, cell.caption);
+            painter.restore();
+            if (condensed)
+                cellFont.setStretch(0);
+        }
+    }
+}
+
+std::pair<quint64, QString> BoardCanvas::callAt(const QPoint &point) const
+{
+    const int i = m_view.tileAt(point);
+    if (i < 0)
+        return {0, {}};
+    if (!m_view.cellRect(i, kCallCell).contains(point))
+        return {0, {}};
+    const auto &tile = m_view.tiles()[i];
+    return {tile.serial, tile.plan.call};
+}
+
+void BoardCanvas::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? callAt(event->position().toPoint()).first : 0;
+    QWidget::mousePressEvent(event);
+}
+
+void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    const auto [serial, call] = callAt(event->position().toPoint());
+    const bool click = m_pressed != 0 && event->button() == Qt::LeftButton && serial == m_pressed;
+    m_pressed = 0;
+    // The release that ends a double-click is not a second click.
+    const bool afterDouble = m_afterDouble;
+    m_afterDouble = false;
+    if (click && !afterDouble && m_view.actions().click) {
+        const QString c = call;
+        runGuarded(m_view.board(), [&] { m_view.actions().click(c); });
+    } else {
+        QWidget::mouseReleaseEvent(event);
+    }
+}
+
+void BoardCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const auto [serial, call] = callAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || serial == 0 || !m_view.actions().doubleClick)
+        return QWidget::mouseDoubleClickEvent(event);
+    m_pressed = 0;
+    m_afterDouble = true;
+    const QString c = call;
+    runGuarded(m_view.board(), [&] { m_view.actions().doubleClick(c); });
+}
+
+void BoardCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (callAt(event->position().toPoint()).first != 0)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+void BoardCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view.tilesPerRow() != m_lastPerRow) {
+        m_lastPerRow = m_view.tilesPerRow();
+        m_view.layoutChanged();
+    }
+}
+
+bool BoardCanvas::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int i = m_view.tileAt(help->pos());
+        if (i < 0) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), m_view.toolTip(i), this, m_view.tileRect(i));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
     : QObject(parent), m_board(board), m_actions(std::move(actions))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(canvasAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    auto *layout = qobject_cast<QVBoxLayout *>(board->layout());
+    if (!layout && !board->layout()) {
+        layout = new QVBoxLayout(board);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    m_scroll = new QScrollArea(board);
+    m_scroll->setObjectName(QStringLiteral("boardScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(true);
+    m_canvas = new BoardCanvas(*this, m_scroll);
+    m_scroll->setWidget(m_canvas);
+    if (layout)
+        layout->addWidget(m_scroll);
+    else
+        board->layout()->addWidget(m_scroll);
 }
 
-BoardView::~BoardView() { ClearBoard(); }
-
-void BoardView::makeRoom(QRect &geometry)
+BoardView::~BoardView()
 {
-    if (geometry.left() + geometry.width() <= m_board->width())
-        return;
-    m_tiles.removeAll(QPointer<QFrame>());
-    const int step = qMax(1, geometry.width());
-    const int capacity = qMax(1, m_board->width() / step);
-    while (!m_tiles.isEmpty() && m_tiles.size() >= capacity) {
-        delete m_tiles.takeFirst().data();
-        ++m_hidden;
-        for (const auto &tile : std::as_const(m_tiles))
-            tile->move(tile->x() - step, tile->y());
+    ClearBoard();
+    delete m_scroll.data();
+}
+
+QWidget *BoardView::canvas() const { return m_canvas; }
+
+int BoardView::tilesPerRow() const
+{
+    if (!m_board)
+        return 1;
+    // The width the board gives, less a scroll bar's: the count does not change when the bar
+    // comes and goes.
+    const int bar = m_scroll ? m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll) : 0;
+    return qMax(1, (m_board->width() - bar) / TilePlanner::TileWidth);
+}
+
+QRect BoardView::tileRect(int index) const
+{
+    if (index < 0 || index >= m_tiles.size())
+        return {};
+    const int perRow = tilesPerRow();
+    const QRect &g = m_tiles[index].plan.geometry;
+    const int width = g.width() > 0 ? g.width() : TilePlanner::TileWidth;
+    const int height = g.height() > 0 ? g.height() : TilePlanner::TileHeight;
+    return QRect((index % perRow) * width, g.top() + (index / perRow) * height, width, height);
+}
+
+QRect BoardView::cellRect(int index, const QString &cellName) const
+{
+    if (index < 0 || index >= m_tiles.size())
+        return {};
+    for (const TileCell &cell : m_tiles[index].plan.cells)
+        if (cell.name == cellName)
+            return cell.geometry.translated(tileRect(index).topLeft());
+    return {};
+}
+
+int BoardView::tileAt(const QPoint &point) const
+{
+    const int perRow = tilesPerRow();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= perRow * TilePlanner::TileWidth)
+        return -1;
+    const int index = (point.y() / TilePlanner::TileHeight) * perRow + point.x() / TilePlanner::TileWidth;
+    if (index >= m_tiles.size() || !tileRect(index).contains(point))
+        return -1;
+    return index;
+}
+
+QString BoardView::toolTip(int index) const
+{
+    if (index < 0 || index >= m_tiles.size())
+        return {};
+    const TilePlan &plan = m_tiles[index].plan;
+    const Captions captions(QStringLiteral("Board"));
+    QStringList lines;
+    lines << (plan.decode.isEmpty() ? plan.call : plan.decode);
+    for (const TileCell &cell : plan.cells)
+        if (cell.name == QLatin1String("country") && !cell.caption.isEmpty())
+            lines << cell.caption;
+    for (const TileCell &cell : plan.cells) {
+        if (cell.meaning.isEmpty())
+            continue;
+        QString text = captions.text(cell.meaning);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(cell.name + QLatin1Char('m'));
+        lines << QStringLiteral("• ") + text;
     }
-    geometry.moveLeft(m_tiles.isEmpty() ? 0 : m_tiles.last()->x() + step);
-    if (m_hidden == 0)
+    return lines.join(QLatin1Char('\n'));
+}
+
+void BoardView::setMaxTiles(int tiles)
+{
+    m_maxTiles = qMax(1, tiles);
+    if (m_tiles.size() > m_maxTiles) {
+        pushOut(int(m_tiles.size()) - m_maxTiles);
+        showFloodCount();
+        layoutChanged();
+    }
+}
+
+void BoardView::setWaitingText(const QString &text)
+{
+    if (text == m_waiting)
+        return;
+    m_waiting = text;
+    if (m_canvas && m_tiles.isEmpty())
+        m_canvas->update();
+}
+
+BoardView::DrawnTile BoardView::prepare(const TilePlan &plan) const
+{
+    DrawnTile tile;
+    tile.plan = plan;
+    tile.pointSizes.reserve(plan.cells.size());
+    tile.textColors.reserve(plan.cells.size());
+    const QFont base = m_canvas ? m_canvas->font() : QFont();
+    for (const TileCell &cell : plan.cells) {
+        tile.pointSizes.push_back(fittedPointSize(base, cell));
+        tile.textColors.push_back(cell.off ? ReadableText(cell.text, cell.background, InactiveContrast) : cell.text);
+    }
+    return tile;
+}
+
+void BoardView::pushOut(int count)
+{
+    if (count <= 0)
+        return;
+    const int n = qMin(count, int(m_tiles.size()));
+    const quint64 below = n < m_tiles.size() ? m_tiles[n].serial : m_nextSerial;
+    m_tiles.erase(m_tiles.begin(), m_tiles.begin() + n);
+    m_hidden += n;
+    if (m_canvas)
+        m_canvas->forgetAccessible(below);
+}
+
+void BoardView::showFloodCount()
+{
+    if (m_hidden == 0 || !m_board)
         return;
     if (!m_floodCount) {
         m_floodCount = new QLabel(m_board);
@@ -114,59 +628,61 @@ void BoardView::makeRoom(QRect &geometry)
     m_floodCount->setAccessibleName(QStringLiteral("%1 older tiles not shown").arg(m_hidden));
     m_floodCount->setToolTip(m_floodCount->accessibleName());
     m_floodCount->adjustSize();
-    m_floodCount->move(qMax(0, m_board->width() - m_floodCount->width()), 0);
+    const int bar = m_scroll && m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
+    m_floodCount->move(qMax(0, m_board->width() - bar - m_floodCount->width()), 0);
     m_floodCount->show();
+    m_floodCount->raise();
+}
+
+void BoardView::layoutChanged()
+{
+    if (!m_canvas)
+        return;
+    const int perRow = tilesPerRow();
+    const int rows = int((m_tiles.size() + perRow - 1) / perRow);
+    const int height = rows * TilePlanner::TileHeight;
+    m_canvas->setMinimumHeight(height);
+    m_canvas->update();
+    if (height != m_lastContentHeight) {
+        m_lastContentHeight = height;
+        emit contentHeightChanged(height);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(m_canvas.data(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void BoardView::draw(const TilePlan &plan)
 {
-    if (!m_board)
+    if (!m_board || !m_canvas)
         return;
-    QRect geometry = plan.geometry;
-    makeRoom(geometry);
-    auto *tile = new QFrame(m_board);
-    tile->setObjectName(QStringLiteral("tile"));
-    tile->setAccessibleName(plan.call);
-    tile->setGeometry(geometry);
-    for (const TileCell &cell : plan.cells) {
-        auto *label = new TileCellLabel(cell, tile);
-        if (cell.name == QLatin1String("call")) {
-            label->setCursor(Qt::PointingHandCursor);
-            const QString call = cell.caption;
-            QWidget *board = m_board;
-            // The actions reach other windows and WSJT-X; a failure shows in the error box.
-            label->onClick = [this, board, call] {
-                if (m_actions.click)
-                    runGuarded(board, [&] { m_actions.click(call); });
-            };
-            label->onDoubleClick = [this, board, call] {
-                if (m_actions.doubleClick)
-                    runGuarded(board, [&] { m_actions.doubleClick(call); });
-            };
-        }
+    if (m_tiles.size() >= m_maxTiles) {
+        pushOut(int(m_tiles.size()) - m_maxTiles + 1);
+        showFloodCount();
+        m_tiles.append(prepare(plan));
+        m_tiles.last().serial = m_nextSerial++;
+        layoutChanged(); // every tile moved one place back
+        return;
     }
-    tile->show();
-    m_tiles.append(tile);
-    if (m_floodCount)
-        m_floodCount->raise();
+    m_tiles.append(prepare(plan));
+    m_tiles.last().serial = m_nextSerial++;
+    const int perRow = tilesPerRow();
+    const int rows = int((m_tiles.size() + perRow - 1) / perRow);
+    if (rows * TilePlanner::TileHeight != m_lastContentHeight || m_tiles.size() == 1)
+        layoutChanged();
+    else
+        m_canvas->update(tileRect(int(m_tiles.size()) - 1));
 }
 
 void BoardView::ClearBoard()
 {
-    while (!m_tiles.isEmpty()) {
-        QPointer<QFrame> tile = m_tiles.takeLast();
-        // Deleted now, not later: a busy period must not pile up tiles waiting for the event loop.
-        delete tile.data();
-    }
+    if (m_canvas)
+        m_canvas->forgetAccessible(0);
+    m_tiles.clear();
     m_hidden = 0;
     delete m_floodCount.data();
+    layoutChanged();
 }
 
-QList<QFrame *> BoardView::tiles() const
-{
-    QList<QFrame *> out;
-    for (const auto &t : m_tiles)
-        if (t)
-            out.append(t);
-    return out;
-}
+#include "BoardView.moc"

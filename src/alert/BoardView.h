@@ -7,13 +7,22 @@
 #include <QPointer>
 #include <functional>
 
-class QFrame;
 class QLabel;
+class QScrollArea;
+class BoardCanvas;
 
 // Draws the tile descriptions of the alert board on the main window's board and wipes them.
-// The board holds what its width shows: a tile that would not fit (a flood: more decodes in a
-// period than the board can show) pushes the oldest tile out, the others move one place left,
-// and the label "floodCount" shows how many were pushed out since the last clearing.
+//
+// One widget paints every tile: a tile is a description kept in a list, not a tree of widgets,
+// so a busy period costs a few microseconds per tile. The tiles are placed in rows: tile n
+// (oldest first) sits at row n / tilesPerRow(), column n % tilesPerRow(), where the number per
+// row is what the board's width holds; a resize re-flows them, and rows that do not fit scroll.
+// Every cell stays reachable by the accessibility tools (an accessible object per tile and per
+// cell, named by its caption); the call cell takes the click and the double-click.
+//
+// The board is bounded: a tile beyond maxTiles() (a flood) pushes the oldest out, the others
+// move one place back, and the label "floodCount" shows how many were pushed out since the last
+// clearing.
 class BoardView : public QObject {
     Q_OBJECT
 public:
@@ -24,29 +33,71 @@ public:
         std::function<void(const QString &call)> doubleClick;
     };
 
+    // A tile as drawn: its description, and per cell the font size that fits the caption and
+    // the colour of the caption (inactive captions raised to a readable contrast).
+    struct DrawnTile {
+        TilePlan plan;
+        std::vector<int> pointSizes;
+        std::vector<QColor> textColors;
+        quint64 serial = 0; // tells the accessible objects which tile they stand for
+    };
+
+    static constexpr int DefaultMaxTiles = 200;
+
     BoardView(QWidget *board, Actions actions, QObject *parent = nullptr);
-    // The tiles go with the view: their actions refer to it.
     ~BoardView() override;
 
-    // The tiles on the board, oldest first; their cells are found by object name.
-    QList<QFrame *> tiles() const;
+    // The tiles on the board, oldest first.
+    const QList<DrawnTile> &tiles() const { return m_tiles; }
     QWidget *board() const { return m_board; }
+    const Actions &actions() const { return m_actions; }
+    // The widget that paints the tiles (inside a scroll area filling the board).
+    QWidget *canvas() const;
+    // Where tile `index` is drawn on the canvas, and one of its cells ("call", "country" ...).
+    QRect tileRect(int index) const;
+    QRect cellRect(int index, const QString &cellName) const;
+    int tilesPerRow() const;
+    // The index of the tile drawn at a point of the canvas, -1 for none.
+    int tileAt(const QPoint &point) const;
+    // The tile's tooltip: the whole decode, the entity's name, what each lit cell means.
+    QString toolTip(int index) const;
+
     // Tiles pushed out by a flood since the last clearing.
     int hiddenTiles() const { return m_hidden; }
+    int maxTiles() const { return m_maxTiles; }
+    void setMaxTiles(int tiles);
+
+    // A line shown on the empty board (empty: nothing).
+    void setWaitingText(const QString &text);
+    QString waitingText() const { return m_waiting; }
 
 public slots:
     // One tile with its cells at the places, sizes, fonts and colours of the description.
     // Nothing in it throws: the decode is complete when it arrives here.
     void draw(const TilePlan &plan);
-    // Destroys every tile and its cells, the most recent first.
+    // Wipes every tile.
     void ClearBoard();
 
+signals:
+    // The height the rows of tiles need (a window may grow to show them all).
+    void contentHeightChanged(int height);
+
 private:
+    friend class BoardCanvas;
+    void pushOut(int count);
+    void showFloodCount();
+    void layoutChanged();
+    DrawnTile prepare(const TilePlan &plan) const;
+
     QPointer<QWidget> m_board;
     Actions m_actions;
-    void makeRoom(QRect &geometry);
-
-    QList<QPointer<QFrame>> m_tiles;
+    QPointer<QScrollArea> m_scroll;
+    QPointer<BoardCanvas> m_canvas;
+    QList<DrawnTile> m_tiles;
+    quint64 m_nextSerial = 1;
     int m_hidden = 0;
+    int m_maxTiles = DefaultMaxTiles;
+    int m_lastContentHeight = -1;
+    QString m_waiting;
     QPointer<QLabel> m_floodCount;
 };

@@ -7,6 +7,7 @@
 #include "refdata/Band.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -44,10 +45,14 @@ public:
     void paint(TileCell &cell, ColorKey background, ColorKey text) const
     {
         setBackground(cell, m_colors.text(background));
-        setText(cell, m_colors.text(text));
+        setText(cell, text);
     }
     void setBackground(TileCell &cell, ColorKey key) const { setBackground(cell, m_colors.text(key)); }
-    void setText(TileCell &cell, ColorKey key) const { setText(cell, m_colors.text(key)); }
+    void setText(TileCell &cell, ColorKey key) const
+    {
+        setText(cell, m_colors.text(key));
+        cell.off = key == ColorKey::ECoulOffText;
+    }
 
     static void setBackground(TileCell &cell, const QString &text)
     {
@@ -64,7 +69,39 @@ private:
     const ColorTexts &m_colors;
 };
 
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
 } // namespace
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableText(const QColor &text, const QColor &background, double minRatio)
+{
+    if (!text.isValid() || !background.isValid() || ContrastRatio(text, background) >= minRatio)
+        return text;
+    // Toward the end (white or black) that stands further from the background, in small steps,
+    // so the caption stays as dim as it can while readable.
+    const QColor end = ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background)
+                           ? QColor(Qt::white) : QColor(Qt::black);
+    QColor mixed = text;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        mixed = QColor::fromRgbF(float(text.redF() + (end.redF() - text.redF()) * t),
+                                 float(text.greenF() + (end.greenF() - text.greenF()) * t),
+                                 float(text.blueF() + (end.blueF() - text.blueF()) * t));
+        if (ContrastRatio(mixed, background) >= minRatio)
+            break;
+    }
+    return mixed;
+}
 
 const TileCell &TilePlan::cell(const QString &name) const
 {
@@ -127,13 +164,16 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, band, dxcc) < 1) {
         if (first == QLatin1String("CQ") || first == QLatin1String("QRZ") || first == QLatin1String("QRZ?")) {
             painter.paint(cells[Call], ColorKey::ECoulCQ, ColorKey::ECoulCQText);
+            cells[Call].meaning = QStringLiteral("TileCallCQ");
             plan.appendHeardLocator = true;
         }
     } else {
         painter.paint(cells[Call], ColorKey::ECoulB4, ColorKey::ECoulB4Text);
+        cells[Call].meaning = QStringLiteral("TileCallB4");
     }
     if (first == context.stationCall) {
         painter.paint(cells[Call], ColorKey::ECoulConnect, ColorKey::ECoulConnectText);
+        cells[Call].meaning = QStringLiteral("TileCallMe");
         plan.answerToMe = true;
     }
 
@@ -147,8 +187,10 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
                                     : ColorKey::ECoulOffText);
 
     if (m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band) < 1)
+    {
         painter.paint(cells[Dxcc], ColorKey::ECoulDxcc, ColorKey::ECoulDxccText);
-    else
+        cells[Dxcc].meaning = QStringLiteral("TileDxcc");
+    } else
         painter.paint(cells[Dxcc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
 
     cells[Reg].caption = QStringLiteral("REG");
@@ -170,8 +212,10 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     }
     if (regional) {
         if (m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc) < 1)
+        {
             painter.paint(cells[Reg], ColorKey::ECoulState, ColorKey::ECoulStateText);
-        else
+            cells[Reg].meaning = QStringLiteral("TileReg");
+        } else
             painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
     }
 
@@ -182,8 +226,10 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
                                ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
                                : 1;
         if (worked < 1)
+        {
             painter.paint(cells[Loc], ColorKey::ECoulLocator, ColorKey::ECoulLocatorText);
-        else
+            cells[Loc].meaning = QStringLiteral("TileLoc");
+        } else
             painter.paint(cells[Loc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
     }
 
@@ -204,7 +250,13 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
         if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, bandNames()[i], dxcc) < 1)
             painter.paint(cell, ColorKey::ECoulDecode, ColorKey::ECoulOffText);
         else
+        {
             painter.paint(cell, ColorKey::ECoulBande, ColorKey::ECoulBandeText);
+            cell.meaning = QStringLiteral("TileBand");
+        }
     }
+    for (auto [index, key] : {std::pair{Qsl, "TileQsl"}, {Lotw, "TileLotw"}, {Eqsl, "TileEqsl"}})
+        if (!cells[index].off)
+            cells[index].meaning = QLatin1String(key);
     return plan;
 }

@@ -35,7 +35,14 @@ struct TileCell {
     QColor text; // invalid: the default text colour
     int pointSize = 7;
     bool bold = true;
+    bool off = false;  // the text is ECoulOffText: the cell's condition is not met
+    QString meaning;   // what the lit cell says: a key of the language files' [Board] section
 };
+
+// The text colour moved toward white or black, whichever reaches it, until its contrast with the
+// background is at least minRatio (WCAG's relative luminance); kept as it is when it already is.
+QColor ReadableText(const QColor &text, const QColor &background, double minRatio);
+double ContrastRatio(const QColor &a, const QColor &b);
 
 // Everything one decode puts on the board, worked out before anything is drawn.
 struct TilePlan {
@@ -43,6 +50,7 @@ struct TilePlan {
     std::vector<TileCell> cells; // in creation order
     QString call;
     QString third;
+    QString decode; // the whole decoded message
     QString band;
     // A new station calling CQ: append "call=third" to the heard-locators file.
     bool appendHeardLocator = false;

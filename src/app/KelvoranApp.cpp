@@ -93,6 +93,7 @@ void KelvoranApp::createWindows()
         m_startProblems << e.message();
     }
 
+    m_startLanguage = LanguageCode();
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
@@ -108,6 +109,24 @@ void KelvoranApp::createWindows()
     connectAlertBoard();
     wireMenu();
     wireWindows();
+    m_windows.FKelvoran->setQuitHandler([this] { return quitProgram(); });
+}
+
+bool KelvoranApp::quitProgram()
+{
+    // Every other window closes as its own close button would close it (geometry stored, the
+    // log's changes written). A window that cannot keep what it holds stays, and so does the
+    // program, with the window's message on screen.
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window == m_windows.FKelvoran || !window->isVisible())
+            continue;
+        if (!window->close())
+            return false;
+    }
+    // The event loop ends; the sockets, the log and the windows go with this object.
+    QCoreApplication::quit();
+    return true;
 }
 
 void KelvoranApp::startLogCheck(const QString &path)
@@ -142,7 +161,14 @@ void KelvoranApp::logChecked(const LogCheck &check)
             return;
         m_logBusyTold = true;
     }
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), check.operatorMessage(),
+    QString message = check.operatorMessage();
+    if (check.outcome == LogCheck::Outcome::Damaged) {
+        const Captions captions(QStringLiteral("Program"));
+        message += QLatin1Char('\n') + captions.text(QStringLiteral("LogWhatToDo")).arg(check.path);
+        m_lastingProblem = captions.text(QStringLiteral("LogUnreadableStatus")).arg(check.problem);
+        m_windows.FKelvoran->showProblem(m_lastingProblem);
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message,
                                 QMessageBox::Ok, m_windows.FKelvoran);
     box->setObjectName(QStringLiteral("LogCheckMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -268,12 +294,23 @@ void KelvoranApp::createUdpWindow()
         }
     }
     m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
+    // A decode that cannot become a tile: the line on standard output, and the operator told.
+    m_link->setErrorOutput([this](const QString &line) {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+        const QString error = line.startsWith(QLatin1String("ERROR : ")) ? line.mid(8) : line;
+        const Captions captions(QStringLiteral("Program"));
+        if (m_windows.FKelvoran)
+            m_windows.FKelvoran->showProblem(captions.text(QStringLiteral("DecodeFailedStatus")).arg(error));
+        tellOnce(QStringLiteral("decode:") + error, captions.text(QStringLiteral("DecodeFailed")).arg(error));
+    });
     if (!badAddress.isEmpty())
         m_link->IdUDPServer1UDPException(
             QStringLiteral("[UDP] ListenAddress \"%1\" is not an address; listening on loopback only").arg(badAddress));
     m_windows.FUDP = new TFUDP(*m_link);
     TFKelvoran *main = m_windows.FKelvoran;
     connect(m_link.get(), &WsjtxLink::heartbeat, main, &TFKelvoran::setListening);
+    connect(m_link.get(), &WsjtxLink::datagramHeard, main, &TFKelvoran::setListening);
     connect(m_link.get(), &WsjtxLink::transmitting, main, &TFKelvoran::setTransmitting);
     // A direct call: a failing contact update ends the datagram and shows in the UDP log.
     m_link->setStatusReceiver(m_windows.FContact);
@@ -293,6 +330,8 @@ void KelvoranApp::connectAlertBoard()
     m_alert.reference = std::make_unique<ProgramReference>();
     m_alert.worked = std::make_unique<WorkedBefore>();
     m_alert.counts = std::make_unique<LogTileCounts>(*m_alert.worked);
+    // A log that cannot answer costs the tiles only what the log would tell.
+    m_alert.counts->setLogFailureHandler([this](const QString &error) { logUnreadable(error); });
     m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
     m_alert.view = std::make_unique<BoardView>(
         m_windows.FKelvoran->board(),
@@ -323,9 +362,17 @@ void KelvoranApp::connectAlertBoard()
     connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
     connect(board, &AlertBoard::cleared, m_alert.view.get(), &BoardView::ClearBoard);
     connect(board, &AlertBoard::cleared, m_link.get(), &WsjtxLink::clearLog);
+    // A decode's trouble is shown for its period; the damaged log's for the whole run.
+    connect(board, &AlertBoard::cleared, m_windows.FKelvoran, [this] { m_windows.FKelvoran->showProblem(m_lastingProblem); });
     tellBoardItsState();
     m_link->setDecodeReceiver(board);
     m_windows.FKelvoran->setTickHandler([board] { board->Timer1Timer(); });
+    // Until WSJT-X is first heard, the empty board says on which port it is awaited.
+    BoardView *view = m_alert.view.get();
+    view->setWaitingText(Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
+    connect(m_link.get(), &WsjtxLink::datagramHeard, view, [view] { view->setWaitingText({}); },
+            Qt::SingleShotConnection);
+    connect(view, &BoardView::contentHeightChanged, m_windows.FKelvoran, &TFKelvoran::fitBoardHeight);
 }
 
 void KelvoranApp::tellBoardItsState()
@@ -355,6 +402,7 @@ void KelvoranApp::wireMenu()
     main->setMenuHandler(QStringLiteral("MenuPreference"), [this, updateReferenceData] {
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::updateReferenceRequested, this, updateReferenceData);
+        connect(m_windows.FPreference, &TFPreference::saved, this, &KelvoranApp::applySavedSettings);
         m_windows.FPreference->show();
     });
     main->setMenuHandler(QStringLiteral("MenuMajRef"), updateReferenceData);
@@ -406,6 +454,75 @@ void KelvoranApp::tellOnce(const QString &what, const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void KelvoranApp::logUnreadable(const QString &error)
+{
+    // Said on standard output each time the trouble changes, to the operator once per kind.
+    if (error != m_lastLogError) {
+        m_lastLogError = error;
+        std::fputs(qPrintable(QStringLiteral("ERROR : ") + error + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    }
+    const Captions captions(QStringLiteral("Program"));
+    if (m_windows.FKelvoran)
+        m_windows.FKelvoran->showProblem(captions.text(QStringLiteral("LogUnreadableStatus")).arg(error));
+    const QString path = AppPaths::file(QLatin1String(AppPaths::LogDb));
+    tellOnce(QStringLiteral("log:") + error, captions.text(QStringLiteral("LogUnreadable")).arg(path, error) +
+                                                QLatin1Char('\n') + captions.text(QStringLiteral("LogWhatToDo")).arg(path));
+}
+
+void KelvoranApp::applySavedSettings()
+{
+    // The station's call and locator and the colours apply at once: the board's next decode,
+    // the HamQTH account, the reports read them; the contact and QSO windows repaint.
+    const QString call = readConfigText(openConfig(), ConfigKey::StationCall);
+    m_windows.FKelvoran->setOwnCallsign(call);
+    if (m_alert.board)
+        m_alert.board->setStationCall(call);
+    if (m_windows.FHamQthInfo)
+        m_windows.FHamQthInfo->loadAccount();
+    if (m_windows.FContact)
+        m_windows.FContact->applyColors();
+    if (m_windows.Fqso)
+        m_windows.Fqso->FormShow();
+
+    // The windows read their captions when they are made: another language needs a new start.
+    const Captions captions(QStringLiteral("Program"));
+    if (LanguageCode() != m_startLanguage) {
+        const QString message = captions.text(QStringLiteral("RestartForLanguage"));
+        m_windows.FKelvoran->showHint(message);
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelvoran"), message, QMessageBox::Ok,
+                                    m_windows.FKelvoran);
+        box->setObjectName(QStringLiteral("RestartMessage"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    } else {
+        m_windows.FKelvoran->showHint(captions.text(QStringLiteral("SettingsApplied")));
+    }
+}
+
+void KelvoranApp::bringToFront()
+{
+    TFKelvoran *main = m_windows.FKelvoran;
+    if (!main)
+        return;
+    main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    main->show();
+    main->raise();
+    main->activateWindow();
+    const QString message = Captions(QStringLiteral("Program")).text(QStringLiteral("SecondStart"));
+    main->showHint(message);
+    if (m_secondStartBox) {
+        m_secondStartBox->raise();
+        return;
+    }
+    m_secondStartBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelvoran"), message, QMessageBox::Ok, main);
+    m_secondStartBox->setObjectName(QStringLiteral("SecondStartMessage"));
+    m_secondStartBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_secondStartBox->setWindowModality(Qt::NonModal);
+    m_secondStartBox->show();
 }
 
 void KelvoranApp::showMainWindow()

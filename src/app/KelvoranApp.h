@@ -7,6 +7,7 @@
 #include <memory>
 
 class AlertBoard;
+class QMessageBox;
 class QThread;
 struct LogCheck;
 class BoardView;
@@ -62,6 +63,8 @@ public:
     void createWindows();
     void showMainWindow();
     AppWindows &windows() { return m_windows; }
+    // A second start of the program: the main window comes to the front and says why.
+    void bringToFront();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,6 +88,9 @@ private:
     void createRefDataWindow();
     // Starts the reference data update when the weekly schedule is on and a week has passed.
     void checkReferenceSchedule();
+    bool quitProgram();
+    void applySavedSettings();
+    void logUnreadable(const QString &error);
 
     static constexpr int kLogBusyRecheckMs = 10000;
 
@@ -93,6 +99,10 @@ private:
     bool m_logBusyTold = false;
     QStringList m_startProblems;
     QSet<QString> m_told;
+    QPointer<QMessageBox> m_secondStartBox;
+    QString m_lastLogError;
+    QString m_lastingProblem; // the status bar's problem line between periods
+    QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
@@ -109,4 +119,5 @@ private:
 
 public:
     WsjtxLink *link() const { return m_link.get(); }
+    AlertBoard *alertBoard() const { return m_alert.board.get(); }
 };

@@ -13,7 +13,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -21,11 +24,59 @@
 namespace {
 const QString kSection = QStringLiteral("Application");
 const QString kPrefix = QStringLiteral("AFenAlert");
+
+// The letter after a single "&" of a caption, or a null character.
+QChar mnemonicOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i; // "&&" is a plain "&"
+    }
+    return QChar();
+}
+
+// Gives every entry of a menu (or of the menu bar) an Alt+letter of its own: the caption's own
+// "&" when the language file sets one, otherwise the first free letter starting a word, then
+// any free letter.
+void assignMnemonics(const QList<QAction *> &actions)
+{
+    QSet<QChar> used;
+    for (QAction *a : actions)
+        if (const QChar m = mnemonicOf(a->text()); !m.isNull())
+            used.insert(m);
+    for (QAction *a : actions) {
+        const QString text = a->text();
+        if (a->isSeparator() || text.isEmpty() || !mnemonicOf(text).isNull())
+            continue;
+        qsizetype at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (text[i].isLetterOrNumber() && (pass == 1 || wordStart) && !used.contains(text[i].toLower())) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at < 0)
+            continue;
+        used.insert(text[at].toLower());
+        a->setText(QString(text).insert(at, QLatin1Char('&')));
+    }
+    for (QAction *a : actions)
+        if (QMenu *sub = a->menu())
+            assignMnemonics(sub->actions());
+}
 } // namespace
 
 TFKelvoran::TFKelvoran(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FKelvoran"));
+    // The operator's focus is mostly in WSJT-X: the tiles' tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(1278, 150);
     m_board = new QWidget(this);
     m_board->setObjectName(QStringLiteral("Board"));
@@ -57,6 +108,8 @@ void TFKelvoran::buildMenu()
         QAction *a = menu->addAction(QString());
         a->setObjectName(QLatin1String(name));
         a->setShortcut(shortcut);
+        // The short-cuts work from every window of the program, not only the main one.
+        a->setShortcutContext(Qt::ApplicationShortcut);
         a->setEnabled(false);
         connect(a, &QAction::triggered, this, [this, a] {
             if (auto it = m_handlers.find(a); it != m_handlers.end())
@@ -126,6 +179,11 @@ void TFKelvoran::buildStatusArea()
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusPanel->setFixedWidth(500);
     StatusBar1->addWidget(StatusPanel);
+    LProblem = new QLabel(StatusBar1);
+    LProblem->setObjectName(QStringLiteral("LProblem"));
+    LProblem->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    LProblem->setVisible(false);
+    StatusBar1->addPermanentWidget(LProblem, 1);
 
     CBOnlyCQ = new QCheckBox(QStringLiteral("Only CQ and my Call  "), ToolBar1);
     CBOnlyCQ->setObjectName(QStringLiteral("CBOnlyCQ"));
@@ -197,6 +255,7 @@ void TFKelvoran::loadCaptions()
         if (item.hasHint)
             item.action->setStatusTip(captions.hint(QLatin1String(item.key)));
     }
+    assignMnemonics(menuBar()->actions());
     CBOnlyCQ->setText(captions.text(QStringLiteral("CBOnlyCQ")));
     setHint(CBOnlyCQ, captions.text(QStringLiteral("CBOnlyCQH")));
 }
@@ -232,6 +291,10 @@ void TFKelvoran::FormShow()
 void TFKelvoran::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    if (m_quitHandler && !m_quitHandler()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
@@ -249,7 +312,12 @@ void TFKelvoran::changeEvent(QEvent *event)
 
 void TFKelvoran::Timer1Timer()
 {
-    Label1->setText(QString::number(Clock::current().nowUtc().time().second()));
+    const QDateTime now = Clock::current().nowUtc();
+    Label1->setText(QString::number(now.time().second()));
+    if (m_lastHeard.isValid() && m_lastHeard.msecsTo(now) >= ListenSilenceMs) {
+        m_lastHeard = QDateTime();
+        SLedEcoute->setColor(Qt::red);
+    }
     if (m_tickHandler)
         m_tickHandler();
 }
@@ -262,10 +330,40 @@ void TFKelvoran::showHint(const QString &hint)
         StatusBar1->showMessage(hint);
 }
 
+void TFKelvoran::showProblem(const QString &problem)
+{
+    LProblem->setText(problem);
+    LProblem->setStatusTip(problem);
+    LProblem->setVisible(!problem.isEmpty());
+}
+
 void TFKelvoran::showFocusHint(const QString &hint) { StatusPanel->setText(hint); }
 
 bool TFKelvoran::onlyCQ() const { return CBOnlyCQ->isChecked(); }
 
-void TFKelvoran::setListening() { SLedEcoute->setColor(Qt::green); }
+void TFKelvoran::setListening()
+{
+    m_lastHeard = Clock::current().nowUtc();
+    SLedEcoute->setColor(Qt::green);
+}
+
+void TFKelvoran::fitBoardHeight(int height)
+{
+    const int missing = height - m_board->height();
+    if (missing <= 0 || isMaximized() || isFullScreen())
+        return;
+    int wanted = this->height() + missing;
+    if (const QScreen *s = screen()) {
+        // As tall as the screen allows, frame included; moved up when its bottom would leave it.
+        const QRect available = s->availableGeometry();
+        const int frame = frameGeometry().height() - geometry().height();
+        wanted = qMin(wanted, available.height() - frame);
+        const int overflow = frameGeometry().top() + frame + wanted - (available.bottom() + 1);
+        if (overflow > 0 && wanted > this->height())
+            move(x(), qMax(available.top(), y() - overflow));
+    }
+    if (wanted > this->height())
+        resize(width(), wanted);
+}
 
 void TFKelvoran::setTransmitting(bool on) { SLedTransmit->setColor(on ? Qt::red : Qt::green); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <array>
@@ -26,6 +27,7 @@ public:
     enum StartupFlag { ContactOn, QsoOn, LogOn, InfoOn, RecapOn, MacroOn, StartupFlagCount };
 
     QString ownCallsign() const { return m_ownCallsign; }
+    void setOwnCallsign(const QString &call) { m_ownCallsign = call; }
     bool startupFlag(StartupFlag flag) const { return m_startupFlags[flag]; }
     QWidget *board() const { return m_board; }
 
@@ -36,20 +38,31 @@ public:
     void setStartupWindow(StartupFlag flag, QWidget *window);
     // Called at every tick of Timer1 with the current UTC time (the board clearing).
     void setTickHandler(std::function<void()> handler) { m_tickHandler = std::move(handler); }
+    // Called when the main window closes (close button or Quit), after its geometry is stored:
+    // closes the program's other windows and ends the program. False keeps the program running
+    // (a window could not keep what it holds).
+    void setQuitHandler(std::function<bool()> handler) { m_quitHandler = std::move(handler); }
 
     void showHint(const QString &hint);
+    // A lasting line at the right of the status bar: what is wrong now (red), or nothing.
+    void showProblem(const QString &problem);
     // The status bar's first panel: the hint of the control that has the focus.
     void showFocusHint(const QString &hint);
 
     // "Only CQ and my Call": the board shows only CQs and the calls to the operator.
     bool onlyCQ() const;
 
-    // LEDs, driven by the UDP listener.
-    void setListening();              // heartbeat heard: SLedEcoute green for good
+    // LEDs, driven by the UDP listener. SLedEcoute is green while WSJT-X is heard and turns red
+    // at the first tick after ListenSilenceMs without a datagram (WSJT-X's heartbeat comes every 15 s).
+    static constexpr int ListenSilenceMs = 30000;
+    void setListening();              // a datagram of WSJT-X: SLedEcoute green
     void setTransmitting(bool on);    // SLedTransmit red while transmitting
 
 public slots:
     void Timer1Timer();
+    // The board's rows need this height: the window grows to show them, as far as the screen
+    // allows (it never shrinks by itself).
+    void fitBoardHeight(int height);
 
 signals:
     void onlyCQToggled(bool on);
@@ -73,7 +86,9 @@ private:
     std::array<QWidget *, StartupFlagCount> m_startupWindows{};
     std::map<QAction *, std::function<void()>> m_handlers;
     std::function<void()> m_tickHandler;
+    std::function<bool()> m_quitHandler;
     bool m_shownOnce = false;
+    QDateTime m_lastHeard; // when SLedEcoute last turned or stayed green
 
     // Menu
     QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,
@@ -87,6 +102,7 @@ private:
     QToolBar *ToolBar1;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel; // the status bar's first panel
+    QLabel *LProblem;
     QCheckBox *CBOnlyCQ;
     StatusLed *SLedEcoute;
     StatusLed *SLedTransmit;

@@ -1,7 +1,12 @@
 #include "app/KelvoranApp.h"
+#include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/SingleInstance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -16,8 +21,32 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvoran"));
+    // The desktop entry installed by the run command, and its icon for every window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvoran"));
+    QApplication::setWindowIcon(QIcon(AppPaths::file(QLatin1String(AppPaths::Icon))));
+
+    // One copy per program folder: a second start brings the running one to the front.
+    SingleInstance instance(AppPaths::baseDir());
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::Raised:
+        std::fprintf(stderr, "%s\n", qPrintable(Captions(QStringLiteral("Program")).text(QStringLiteral("AlreadyRunning"))
+                                                    .arg(AppPaths::baseDir())));
+        return 0;
+    case SingleInstance::Outcome::NoAnswer: {
+        const QString message = Captions(QStringLiteral("Program"))
+                                    .text(QStringLiteral("RunningNoAnswer"))
+                                    .arg(AppPaths::baseDir())
+                                    .arg(instance.ownerPid());
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        QMessageBox::warning(nullptr, QStringLiteral("Kelvoran"), message);
+        return 1;
+    }
+    }
 
     KelvoranApp kelvoran;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &kelvoran, &KelvoranApp::bringToFront);
     kelvoran.createWindows();
     kelvoran.showMainWindow();
 

@@ -63,9 +63,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+public:
+    // Applies the held contact colours to the value panels (at creation, and after the
+    // preferences are saved).
+    void applyColors();
+
 private:
     void FormCreate();
-    void applyColors();
     void showLock();
     QList<QLabel *> valuePanels() const;
 

@@ -61,6 +61,10 @@ public:
     void BDropPendingClick();
     void ResetQsoEntry();
 
+    // Reads the QSO colours of the configuration again and applies them (at every show, and
+    // after the preferences are saved).
+    void FormShow();
+
     // The question about a second QSO with the same station that day, while it is open.
     QMessageBox *duplicateQuestion() const { return m_question; }
 
@@ -84,7 +88,6 @@ protected:
 
 private:
     void FormCreate();
-    void FormShow();
     void render();
     QList<QLineEdit *> valuePanels() const;
     void logEntry(const QsoEntry &entry);

@@ -17,7 +17,13 @@ HamQthClient::HamQthClient(QObject *parent)
 
 HamQthClient::~HamQthClient() = default;
 
-void HamQthClient::setAccount(const Account &account) { m_account = account; }
+void HamQthClient::setAccount(const Account &account)
+{
+    // Another callsign needs its own session.
+    if (account.user != m_account.user)
+        m_sessionId.clear();
+    m_account = account;
+}
 
 void HamQthClient::setPassword(const QString &password)
 {

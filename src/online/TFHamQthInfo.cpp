@@ -100,6 +100,22 @@ TFHamQthInfo::~TFHamQthInfo() { delete m_box; }
 
 void TFHamQthInfo::FormCreate()
 {
+    loadAccount();
+    RestoreWindowGeometry(this, QStringLiteral("Info"), QStringLiteral("AFenInfo"), SizeLimits::fixed(334, 359));
+    const Captions captions(QStringLiteral("Info"));
+    const QString title = captions.text(QStringLiteral("FenCap"));
+    if (!title.isEmpty())
+        setWindowTitle(title);
+    for (const char *key : {"PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse", "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
+                               "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal"}) {
+        const QString text = captions.text(QLatin1String(key));
+        if (!text.isEmpty())
+            findChild<QLabel *>(QLatin1String(key))->setText(text + QLatin1Char(' '));
+    }
+}
+
+void TFHamQthInfo::loadAccount()
+{
     const IniFile config = openConfig();
     const OnlineSettings online = OnlineSettings::read();
     HamQthClient::Account account;
@@ -117,18 +133,6 @@ void TFHamQthInfo::FormCreate()
         if (client)
             client->setPassword(r.ok ? r.value : inFile);
     });
-
-    RestoreWindowGeometry(this, QStringLiteral("Info"), QStringLiteral("AFenInfo"), SizeLimits::fixed(334, 359));
-    const Captions captions(QStringLiteral("Info"));
-    const QString title = captions.text(QStringLiteral("FenCap"));
-    if (!title.isEmpty())
-        setWindowTitle(title);
-    for (const char *key : {"PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse", "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
-                               "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal"}) {
-        const QString text = captions.text(QLatin1String(key));
-        if (!text.isEmpty())
-            findChild<QLabel *>(QLatin1String(key))->setText(text + QLatin1Char(' '));
-    }
 }
 
 void TFHamQthInfo::closeEvent(QCloseEvent *event)

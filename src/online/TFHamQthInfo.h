@@ -21,6 +21,8 @@ public:
     // The caption of PPrenom (the macro window's "TU <N> 73" text is made from it).
     QString firstNameCaption() const;
     HamQthClient &client() const { return *m_client; }
+    // Reads the station's callsign and its HamQTH password again (after the preferences are saved).
+    void loadAccount();
 
 public slots:
     // Displays a call's data.

@@ -438,6 +438,7 @@ void TFPreference::BSauveConfigClick()
     config.writeBool(QStringLiteral("RefData"), QStringLiteral("Weekly"), CBMajHebdo->isChecked());
     config.writeInt(QStringLiteral("RefData"), QStringLiteral("LotwDays"), SELotwJours->value());
     savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
+    emit saved();
     close();
 }
 

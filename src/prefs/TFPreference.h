@@ -41,6 +41,8 @@ public:
 signals:
     // "Update reference data" was pressed: the application runs the update in its own window.
     void updateReferenceRequested();
+    // Save wrote the configuration: the windows take what they can at once.
+    void saved();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
+#include "settings/FileStamp.h"
 #include "settings/KelvoranError.h"
 #include "settings/PlainText.h"
 #include "settings/SafeFile.h"
@@ -9,21 +10,58 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace {
 QString locatorsPath() { return AppPaths::file(QLatin1String(AppPaths::DecodeLocators)); }
+
+// The newest locator of every call of the file (keys in upper case), read again only when the
+// file changed on disk.
+struct NewestLocators {
+    QString path;
+    FileStamp stamp;
+    QHash<QString, QString> byCall;
+};
+QMutex cacheMutex;
+NewestLocators &cache()
+{
+    static NewestLocators newest;
+    return newest;
+}
+
+void splitLine(const QString &line, QString &name, QString &value)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    name = eq < 0 ? line : line.left(eq);
+    value = eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+// Call with cacheMutex held.
+const QHash<QString, QString> &newestLocators(const QString &path)
+{
+    NewestLocators &c = cache();
+    const FileStamp stamp = FileStamp::of(path);
+    if (c.path == path && c.stamp == stamp && stamp.exists)
+        return c.byCall;
+    const QStringList lines = ReadTextLines(path); // throws: the cache stays as it was
+    QHash<QString, QString> byCall;
+    QString name, value;
+    for (const QString &line : lines) {
+        splitLine(line, name, value);
+        byCall.insert(name.toUpper(), value); // a later line replaces an earlier one
+    }
+    c.path = path;
+    c.stamp = stamp;
+    c.byCall = std::move(byCall);
+    return c.byCall;
+}
 } // namespace
 
 QString LookupHeardLocator(const QString &call)
 {
-    const QStringList lines = ReadTextLines(locatorsPath());
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? line : line.left(eq);
-        if (name.compare(call, Qt::CaseInsensitive) == 0)
-            return eq < 0 ? QString() : line.mid(eq + 1);
-    }
-    return QString();
+    const QMutexLocker lock(&cacheMutex);
+    return newestLocators(locatorsPath()).value(call.toUpper());
 }
 
 QString HeardLocatorLine(const QString &call, const QString &text)
@@ -39,7 +77,18 @@ void AppendHeardLocator(const QString &call, const QString &text)
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
         throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    AppendToFileSafely(path, HeardLocatorLine(call, text).toUtf8());
+    const QString line = HeardLocatorLine(call, text);
+    QString name, value;
+    splitLine(line.chopped(1), name, value);
+    const QMutexLocker lock(&cacheMutex);
+    const QHash<QString, QString> &newest = newestLocators(path);
+    const auto known = newest.constFind(name.toUpper());
+    if (known != newest.cend() && known->compare(value, Qt::CaseInsensitive) == 0)
+        return; // the file already gives this locator for the call
+    AppendToFileSafely(path, line.toUtf8());
+    NewestLocators &c = cache();
+    c.byCall.insert(name.toUpper(), value);
+    c.stamp = FileStamp::of(path);
 }
 
 void EnsureHeardLocatorsFile()

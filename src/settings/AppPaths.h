@@ -24,6 +24,7 @@ inline constexpr const char *DeptFR = "resources/dept-FR";
 inline constexpr const char *DxccList = "resources/DXCC.csv";
 inline constexpr const char *Macros = "init/macro.ini";
 inline constexpr const char *AdifExport = "adif/KelvoranExport.adi";
+inline constexpr const char *Icon = "icons/kelvoran.svg";
 
 QString configFile();
 QString languageFile(const QString &code);

@@ -10,6 +10,11 @@ std::vector<LanguageSection> build()
     };
     // Statistics sections list FenCap only: their grid row titles depend on the grid's size.
     const Raw raw[] = {
+    {"Program",
+     {
+        "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
+        "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus"
+     }},
     {"Generale",
      {
         "BQuitter", "BQuitterH"
@@ -116,6 +121,11 @@ std::vector<LanguageSection> build()
     {"macro",
      {
         "BValider", "BFreeText", "FenCap"
+     }},
+    {"Board",
+     {
+        "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
      }},
     {"Preference",
      {

@@ -53,6 +53,11 @@ TFReport::TFReport(TDMStats &stats, QWidget *parent) : QWidget(parent), m_stats(
     row->addStretch();
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
     RestoreWindowGeometry(this, QStringLiteral("Report"), QStringLiteral("AFenReport"), SizeLimits::fixed(572, 25));
+}
+
+void TFReport::readStation()
+{
+    // Read at every report, so that a callsign or locator just saved is printed.
     const IniFile config = openConfig();
     m_stationCall = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
     m_stationLocator = config.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QStringLiteral("XXXXX"));
@@ -97,6 +102,7 @@ void TFReport::showReport(ReportKind kind)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->resize(1000, 760);
     connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    readStation();
     const auto values = reportValues(m_stats, kind, m_stationCall, m_stationLocator);
     const bool withRows = kind == ReportKind::Log;
     const QString logPath = logDatabasePath();
@@ -135,6 +141,7 @@ void TFReport::showReport(ReportKind kind)
 bool TFReport::saveReportPdf(ReportKind kind, const QString &file)
 {
     try {
+        readStation();
         writeReportPdf(templatePath(kind), reportValues(m_stats, kind, m_stationCall, m_stationLocator),
                        kind == ReportKind::Log, file, logDatabasePath());
         return true;

@@ -31,6 +31,7 @@ protected:
 
 private:
     QString templatePath(ReportKind kind) const;
+    void readStation();
 
     TDMStats &m_stats;
     QString m_stationCall, m_stationLocator;

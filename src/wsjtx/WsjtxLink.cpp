@@ -228,6 +228,7 @@ void WsjtxLink::IdUDPServer1UDPRead(QByteArrayView datagram, const QHostAddress 
         m_peer.socket = via;
     ReplyAddress = from;
     ReplyPort = sourcePort;
+    emit datagramHeard();
     try {
         // A message cut short ends the datagram quietly; what came before it stays done.
         for (const wsjtx::Message &message : parsed.messages) {

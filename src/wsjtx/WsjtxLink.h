@@ -93,6 +93,8 @@ signals:
     // The LEDs of the main window: a heartbeat was heard; WSJT-X transmits or not.
     void heartbeat();
     void transmitting(bool on);
+    // A datagram of WSJT-X was taken (any message): WSJT-X is heard.
+    void datagramHeard();
     // WSJT-X logged a QSO in its own dialog.
     void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
 

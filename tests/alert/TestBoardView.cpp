@@ -1,13 +1,21 @@
 #include "alert/AlertBoard.h"
 #include "alert/BoardFakes.h"
 #include "alert/BoardView.h"
+#include "common/BoardCells.h"
 #include "settings/Clock.h"
 #include "wsjtx/WsjtxLink.h"
 #include "wsjtx/WsjtxMessages.h"
 
-#include <QFrame>
+#include <QAccessible>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QUdpSocket>
 
 // Decodes handed over by the UDP window become tiles drawn on a board widget, cell for cell as
@@ -23,10 +31,14 @@ private slots:
     void floodKeepsTheNewestTilesAndCountsTheRest();
     void clearingAtPeriodBoundaries_data();
     void clearingAtPeriodBoundaries();
+    void tilesWrapIntoRowsAndReflow();
+    void captionsFitTheirCells();
+    void tooltipAndWaitingText();
 
 private:
     void decode(const QString &mode, const QString &message, int snr = -10);
-    void compareTile(QFrame *tile, const TilePlan &plan);
+    void compareTile(int index, const TilePlan &plan);
+    static TilePlan plainTile(const QString &call);
 
     FakeReference m_reference;
     FakeCounts m_counts;
@@ -97,29 +109,56 @@ void TestBoardView::decode(const QString &mode, const QString &message, int snr)
     m_udp->IdUDPServer1UDPRead(wsjtx::buildDecode(d), 50000);
 }
 
-void TestBoardView::compareTile(QFrame *tile, const TilePlan &plan)
+// The tile as drawn: its place, every cell's caption as an accessible object at the cell's place,
+// the cell's background in the painted pixels, the description's font size when the caption fits.
+void TestBoardView::compareTile(int index, const TilePlan &plan)
 {
-    QCOMPARE(tile->geometry(), plan.geometry);
-    QCOMPARE(tile->parentWidget(), m_board.get());
-    const auto labels = tile->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(qsizetype(labels.size()), qsizetype(plan.cells.size()));
+    const BoardView::DrawnTile &drawn = m_view->tiles()[index];
+    const QRect tile = m_view->tileRect(index);
+    QCOMPARE(tile.size(), plan.geometry.size());
+    QCOMPARE(drawn.plan.cells.size(), plan.cells.size());
+    QAccessibleInterface *accessible = BoardCells::accessibleTile(*m_view, index);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), plan.call);
+    QCOMPARE(accessible->childCount(), int(plan.cells.size()));
+    const QImage picture = m_view->canvas()->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
     for (size_t i = 0; i < plan.cells.size(); ++i) {
         const TileCell &cell = plan.cells[i];
-        QLabel *label = labels[qsizetype(i)]; // in creation order
         const QByteArray where = (plan.call + " " + cell.name).toUtf8();
-        QVERIFY2(label->objectName() == cell.name, where);
-        QVERIFY2(label->geometry() == cell.geometry, where);
-        QVERIFY2(label->text() == cell.caption, where);
-        QVERIFY2(label->accessibleName() == cell.caption, where);
-        QVERIFY2(label->font().pointSize() == cell.pointSize, where);
-        QVERIFY2(label->font().bold() == cell.bold, where);
-        QVERIFY2(label->frameShape() == QFrame::NoFrame, where);
-        QVERIFY2(label->alignment() == Qt::AlignCenter, where);
-        QVERIFY2(label->palette().color(QPalette::Window) == cell.background, where);
-        if (cell.text.isValid())
-            QVERIFY2(label->palette().color(QPalette::WindowText) == cell.text, where);
-        QVERIFY2((label->cursor().shape() == Qt::PointingHandCursor) == (cell.name == "call"), where);
+        const QRect at = cell.geometry.translated(tile.topLeft());
+        QVERIFY2(m_view->cellRect(index, cell.name) == at, where);
+        QAccessibleInterface *child = accessible->child(int(i)); // in creation order
+        QVERIFY2(child && child->text(QAccessible::Name) == cell.caption, where);
+        QVERIFY2(child->rect() == QRect(m_view->canvas()->mapToGlobal(at.topLeft()), at.size()), where);
+        QVERIFY2((child->role() == QAccessible::Button) == (cell.name == "call"), where);
+        QVERIFY2(picture.pixelColor(QPoint(at.left(), at.top()) * scale) == cell.background, where);
+        const QFont font = [&] {
+            QFont f = m_view->canvas()->font();
+            f.setPointSize(cell.pointSize);
+            f.setBold(cell.bold);
+            return f;
+        }();
+        if (QFontMetrics(font).horizontalAdvance(cell.caption) <= cell.geometry.width() - 2)
+            QVERIFY2(drawn.pointSizes[i] == cell.pointSize, where);
+        if (!cell.off)
+            QVERIFY2(drawn.textColors[i] == cell.text, where);
     }
+}
+
+TilePlan TestBoardView::plainTile(const QString &call)
+{
+    TilePlan plan;
+    plan.call = call;
+    plan.geometry = QRect(0, 0, 124, 102);
+    TileCell cell;
+    cell.name = QStringLiteral("call");
+    cell.caption = call;
+    cell.geometry = QRect(1, 1, 84, 19);
+    cell.pointSize = 9;
+    cell.background = Qt::darkGreen;
+    plan.cells.push_back(cell);
+    return plan;
 }
 
 void TestBoardView::drawnTilesMatchTheirDescriptions()
@@ -140,31 +179,50 @@ void TestBoardView::drawnTilesMatchTheirDescriptions()
 
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_plans.size(), size_t(4));
-    const auto tiles = m_view->tiles();
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(tiles[i]->geometry().left(), 124 * i);
-        compareTile(tiles[i], m_plans[size_t(i)]);
+        QCOMPARE(m_view->tileRect(i).topLeft(), QPoint(124 * i, 0));
+        compareTile(i, m_plans[size_t(i)]);
     }
-    QCOMPARE(tiles[1]->findChild<QLabel *>("REG")->text(), QStringLiteral("STATE"));
-    QCOMPARE(tiles[3]->findChild<QLabel *>("REG")->text(), QStringLiteral("DEPT"));
-    QCOMPARE(tiles[2]->findChild<QLabel *>("mode")->text(), QStringLiteral("JT65"));
+    QCOMPARE(BoardCells::cell(*m_view, 1, "REG")->caption, QStringLiteral("STATE"));
+    QCOMPARE(BoardCells::cell(*m_view, 3, "REG")->caption, QStringLiteral("DEPT"));
+    QCOMPARE(BoardCells::cell(*m_view, 2, "mode")->caption, QStringLiteral("JT65"));
+    // Inactive captions are drawn readable on their background.
+    for (const auto &tile : m_view->tiles())
+        for (size_t i = 0; i < tile.plan.cells.size(); ++i)
+            if (tile.plan.cells[i].off)
+                QVERIFY(ContrastRatio(tile.textColors[i], tile.plan.cells[i].background) >= 3.0);
 }
 
 void TestBoardView::callCellClickAndDoubleClick()
 {
     decode("~", "CQ Q5NEW JN05");
     QCOMPARE(m_view->tiles().size(), 1);
-    QLabel *call = m_view->tiles()[0]->findChild<QLabel *>("call");
-    QLabel *country = m_view->tiles()[0]->findChild<QLabel *>("country");
-    QTest::mouseClick(call, Qt::LeftButton);
+    QWidget *canvas = m_view->canvas();
+    BoardCells::clickCall(*m_view, 0);
     QCOMPARE(m_actions, QStringList{"click Q5NEW"});
-    QTest::mouseClick(country, Qt::LeftButton); // only the call cell acts
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, m_view->cellRect(0, "country").center()); // only the call cell acts
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(600, 50));                         // nor the empty board
     QCOMPARE(m_actions.size(), 1);
     m_actions.clear();
     // A double-click: the click of its first press, then the reply.
-    QTest::mouseClick(call, Qt::LeftButton);
-    QTest::mouseDClick(call, Qt::LeftButton);
+    BoardCells::clickCall(*m_view, 0);
+    BoardCells::doubleClickCall(*m_view, 0);
     QCOMPARE(m_actions, (QStringList{"click Q5NEW", "double Q5NEW"}));
+    // The pointer over a call: the hand.
+    QTest::mouseMove(canvas, m_view->cellRect(0, "call").center());
+    QCOMPARE(canvas->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(canvas, m_view->cellRect(0, "country").center());
+    QCOMPARE(canvas->cursor().shape(), Qt::ArrowCursor);
+    // The same actions through the accessibility tools; other cells have none.
+    m_actions.clear();
+    QAccessibleInterface *tile = BoardCells::accessibleTile(*m_view, 0);
+    QAccessibleActionInterface *actions = tile->child(0)->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().size(), 2);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(actions->actionNames()[1]);
+    QCOMPARE(m_actions, (QStringList{"click Q5NEW", "double Q5NEW"}));
+    QVERIFY(!tile->child(9)->actionInterface()); // country
 }
 
 void TestBoardView::failingDecodeDrawsNothing()
@@ -178,42 +236,40 @@ void TestBoardView::failingDecodeDrawsNothing()
     m_counts.failing = false;
     decode("~", "CQ Q1ABC JN58");
     QCOMPARE(m_view->tiles().size(), 2);
-    QCOMPARE(m_view->tiles()[1]->geometry().left(), 124);
+    QCOMPARE(m_view->tileRect(1).left(), 124);
     // A call without an entity record is a failing decode too.
     decode("~", "CQ Q7XYZ JN58");
     QCOMPARE(m_view->tiles().size(), 2);
     QCOMPARE(m_errors.size(), 2);
 }
 
-// The board is 800 wide: six tiles of 124. Ten decodes in a period: the last six show, left to
-// right, and the board says four more came.
+// A board bounded to six tiles (800 wide: six per row). Ten decodes in a period: the last six
+// show, left to right, and the board says four more came.
 void TestBoardView::floodKeepsTheNewestTilesAndCountsTheRest()
 {
+    QCOMPARE(m_view->maxTiles(), BoardView::DefaultMaxTiles);
+    m_view->setMaxTiles(6);
+    QAccessibleInterface *first = nullptr;
     for (int i = 0; i < 10; ++i) {
-        TilePlan plan;
-        plan.call = QStringLiteral("Q%1ABC").arg(i);
-        plan.geometry = QRect(124 * i, 0, 124, 102);
-        TileCell call;
-        call.name = QStringLiteral("call");
-        call.caption = plan.call;
-        call.geometry = QRect(0, 0, 124, 20);
-        plan.cells.push_back(call);
-        m_view->draw(plan);
+        m_view->draw(plainTile(QStringLiteral("Q%1ABC").arg(i)));
+        if (i == 0)
+            first = BoardCells::accessibleTile(*m_view, 0);
     }
-    const auto tiles = m_view->tiles();
+    const auto &tiles = m_view->tiles();
     QCOMPARE(tiles.size(), 6);
+    QCOMPARE(m_view->tilesPerRow(), 6);
     for (int i = 0; i < 6; ++i) {
-        QCOMPARE(tiles[i]->accessibleName(), QStringLiteral("Q%1ABC").arg(i + 4));
-        QCOMPARE(tiles[i]->geometry(), QRect(124 * i, 0, 124, 102));
+        QCOMPARE(BoardCells::accessibleTile(*m_view, i)->text(QAccessible::Name), QStringLiteral("Q%1ABC").arg(i + 4));
+        QCOMPARE(m_view->tileRect(i), QRect(124 * i, 0, 124, 102));
     }
+    QVERIFY(!first->isValid()); // the pushed-out tile is gone for the accessibility tools too
     QCOMPARE(m_view->hiddenTiles(), 4);
     auto *count = m_board->findChild<QLabel *>(QStringLiteral("floodCount"));
     QVERIFY(count);
     QCOMPARE(count->text(), QStringLiteral("+4"));
     QVERIFY(count->isVisible());
-    QCOMPARE(m_board->findChildren<QFrame *>(QStringLiteral("tile")).size(), 6); // the others are gone
     // A double-click on a moved tile still answers its own call.
-    QTest::mouseDClick(tiles[0]->findChild<QLabel *>(QStringLiteral("call")), Qt::LeftButton);
+    BoardCells::doubleClickCall(*m_view, 0);
     QVERIFY(m_actions.contains(QStringLiteral("double Q4ABC")));
 
     m_view->ClearBoard();
@@ -251,14 +307,14 @@ void TestBoardView::clearingAtPeriodBoundaries()
     QCOMPARE(m_view->tiles().size(), 2);
     QVERIFY(!m_udp->logLines().isEmpty());
 
-    QPointer<QFrame> first = m_view->tiles()[0];
-    QPointer<QLabel> cell = first->findChild<QLabel *>("call");
+    QAccessibleInterface *first = BoardCells::accessibleTile(*m_view, 0);
+    QAccessibleInterface *cell = first->child(0);
+    QVERIFY(first->isValid() && cell->isValid());
     m_clock.now = QDateTime(day, after, Qt::UTC);
     m_alert->setMode(mode);
     m_alert->Timer1Timer();
     QVERIFY(m_view->tiles().isEmpty());
-    QVERIFY(first.isNull());
-    QVERIFY(cell.isNull());
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_view->canvas())->childCount(), 0);
     QVERIFY(m_board->findChildren<QLabel *>().isEmpty());
     QVERIFY(m_udp->logLines().isEmpty());
     QCOMPARE(m_alert->TileLeft(), 0);
@@ -269,13 +325,105 @@ void TestBoardView::clearingAtPeriodBoundaries()
     m_alert->setMode(mode);
     m_alert->Timer1Timer();
     QCOMPARE(m_view->tiles().size(), 1);
-    QCOMPARE(m_view->tiles()[0]->geometry().left(), 0);
+    QCOMPARE(m_view->tileRect(0).left(), 0);
 
     // The tiles go with the view.
     m_udp->setDecodeReceiver(nullptr);
     m_alert.reset();
     m_view.reset();
-    QVERIFY(m_board->findChildren<QFrame *>().isEmpty());
+    QVERIFY(m_board->findChildren<QWidget *>().isEmpty());
+}
+
+// Tile n sits at row n / per-row, column n % per-row; the rows re-flow when the board is resized
+// and scroll when they do not fit.
+void TestBoardView::tilesWrapIntoRowsAndReflow()
+{
+    m_board->resize(520, 250); // four per row (a scroll bar's width kept aside), two rows shown
+    QTRY_COMPARE(m_view->tilesPerRow(), 4);
+    for (int i = 0; i < 11; ++i)
+        m_view->draw(plainTile(QStringLiteral("Q%1ABC").arg(i)));
+    const auto placesFor = [&](int perRow) {
+        for (int n = 0; n < 11; ++n)
+            QCOMPARE(m_view->tileRect(n), QRect(124 * (n % perRow), 102 * (n / perRow), 124, 102));
+    };
+    placesFor(4);
+    QCOMPARE(m_view->tileAt(QPoint(124 * 2 + 10, 102 + 10)), 6);
+    QCOMPARE(m_view->tileAt(QPoint(124 * 3 + 10, 204 + 10)), -1); // past the last tile
+    auto *scroll = m_board->findChild<QScrollArea *>(QStringLiteral("boardScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0); // three rows in a board of two
+    // Clicking a tile of the last row after scrolling to it.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    BoardCells::clickCall(*m_view, 10);
+    QCOMPARE(m_actions, QStringList{"click Q10ABC"});
+
+    m_board->resize(1300, 250); // ten per row: two rows, no scrolling
+    QTRY_COMPARE(m_view->tilesPerRow(), 10);
+    placesFor(10);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    m_board->resize(100, 250); // narrower than a tile: one per row
+    QTRY_COMPARE(m_view->tilesPerRow(), 1);
+    placesFor(1);
+}
+
+// Long captions step down in size until they fit; nothing is cut.
+void TestBoardView::captionsFitTheirCells()
+{
+    struct Case {
+        const char *name;
+        int width, pointSize;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"call", 84, 9, "P2V/W1ABC"},       {"call", 84, 9, "3D2/DL1ABC"},  {"call", 84, 9, "VP2V/W1ABCD/P"},
+        {"country", 121, 8, "Fed. Rep. of Germany"}, {"country", 121, 8, "British Virgin Islands"},
+        {"REG", 29, 7, "STATE"},            {"call", 84, 9, "Q5NEW"},
+    };
+    for (const Case &c : cases) {
+        TilePlan plan = plainTile(QStringLiteral("Q1ABC"));
+        TileCell &cell = plan.cells[0];
+        cell.name = QLatin1String(c.name);
+        cell.caption = QLatin1String(c.caption);
+        cell.geometry = QRect(1, 1, c.width, 19);
+        cell.pointSize = c.pointSize;
+        m_view->draw(plan);
+        const int size = m_view->tiles().last().pointSizes[0];
+        QFont font = m_view->canvas()->font();
+        font.setBold(true);
+        font.setPointSize(c.pointSize);
+        const bool fitsAsIs = QFontMetrics(font).horizontalAdvance(cell.caption) <= c.width - 2;
+        font.setPointSize(size);
+        QVERIFY2(size <= c.pointSize && (fitsAsIs ? size == c.pointSize : size < c.pointSize), c.caption);
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(cell.caption) <= c.width - 2 || size == 5, c.caption);
+    }
+}
+
+void TestBoardView::tooltipAndWaitingText()
+{
+    // The empty board says what it waits for, also to the accessibility tools.
+    m_view->setWaitingText(QStringLiteral("waiting for WSJT-X on port 2237"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_view->canvas())->text(QAccessible::Name),
+             QStringLiteral("waiting for WSJT-X on port 2237"));
+    const QImage empty = m_view->canvas()->grab().toImage();
+    m_view->setWaitingText({});
+    QVERIFY(m_view->canvas()->grab().toImage() != empty); // the line was drawn
+
+    m_counts.log.push_back({"Q5NEW", "FT8", "40m", "230", "", "", "N"});
+    decode("~", "CQ Q5NEW JN05");
+    const QString tip = m_view->toolTip(0);
+    const QStringList lines = tip.split('\n');
+    QCOMPARE(lines.value(0), QStringLiteral("CQ Q5NEW JN05"));
+    QCOMPARE(lines.value(1), QStringLiteral("Germany"));
+    // Lit: the new CQ, the new locator, the band worked before (the built-in texts); the entity
+    // and its region are confirmed and worked on 20 m.
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[4].startsWith(QStringLiteral("• 40m")), qPrintable(tip));
+    QCOMPARE(BoardCells::accessibleTile(*m_view, 0)->text(QAccessible::Description), tip);
+    // Resting the pointer on the tile shows it.
+    const QPoint at = m_view->cellRect(0, "country").center();
+    QHelpEvent help(QEvent::ToolTip, at, m_view->canvas()->mapToGlobal(at));
+    QApplication::sendEvent(m_view->canvas(), &help);
+    QTRY_COMPARE(QToolTip::text(), tip);
 }
 
 QTEST_MAIN(TestBoardView)

@@ -1,19 +1,34 @@
 #include "app/KelvoranApp.h"
+#include "alert/AlertBoard.h"
+#include "log/LogHealth.h"
+#include "settings/KelvoranError.h"
+#include "wsjtx/WsjtxMessages.h"
 #include "online/TFCluster.h"
 #include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
+#include "app/TFRaccClav.h"
+#include "log/TContact.h"
+#include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
 #include "settings/Clock.h"
 #include "settings/ColorTexts.h"
 #include "settings/IniFile.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -29,6 +44,13 @@ private slots:
     void hintsGoToTheStatusBar();
     void ledsAndTimer();
     void startupCreatesTheLog();
+    void quitEndsTheProgram();
+    void secondStartBringsTheWindowForward();
+    void unreadableLogStillDrawsTiles();
+    void savedPreferencesApplyAtOnce();
+    void listedShortcutsAreWired();
+    void menusHaveMnemonics_data();
+    void menusHaveMnemonics();
 };
 
 void TestMainWindow::firstStartWithEmptyConfiguration()
@@ -40,7 +62,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
     QCOMPARE(w.size(), QSize(1024, 300));
     QVERIFY(w.windowTitle().startsWith(QStringLiteral(" ver "))); // empty ProgName: a single space first
     QCOMPARE(w.ownCallsign(), QString());
-    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), QStringLiteral("Log")); // no language file: built-in captions
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')), QStringLiteral("Log")); // no language file: built-in captions
 }
 
 void TestMainWindow::captionsFollowTheLanguage_data()
@@ -58,9 +80,9 @@ void TestMainWindow::captionsFollowTheLanguage()
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
     const IniFile lang(tree.file(QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl")));
     TFKelvoran w;
-    QCOMPARE(control<QAction>(&w, "MenuLog")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
     QCOMPARE(control<QAction>(&w, "MenuQso")->statusTip(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuQSOH"), {}));
-    QCOMPARE(control<QMenu>(&w, "MenuTrafic")->menuAction()->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
+    QCOMPARE(control<QMenu>(&w, "MenuTrafic")->menuAction()->text().remove(QLatin1Char('&')), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
     QCOMPARE(control<QCheckBox>(&w, "CBOnlyCQ")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
     QVERIFY(!control<QAction>(&w, "MenuHamspots")->text().isEmpty());
     QCOMPARE(control<QAction>(&w, "MenuStatsDXCCFT8")->statusTip(), QString()); // no hint key for this one
@@ -179,6 +201,23 @@ void TestMainWindow::ledsAndTimer()
     w.Timer1Timer();
     QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("43"));
     QCOMPARE(ticks, 1);
+    // WSJT-X falls silent: the listening LED turns red 30 s after its last datagram, and green
+    // again with the next one.
+    struct Step {
+        int afterMs;
+        bool datagram;
+        Qt::GlobalColor led;
+    };
+    const Step steps[] = {{15000, false, Qt::green}, {14999, false, Qt::green}, {1, false, Qt::red},
+                          {60000, false, Qt::red},   {0, true, Qt::green},      {29000, true, Qt::green},
+                          {29000, false, Qt::green}, {1000, false, Qt::red}};
+    for (const Step &step : steps) {
+        clock.now = clock.now.addMSecs(step.afterMs);
+        if (step.datagram)
+            w.setListening();
+        w.Timer1Timer();
+        QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(step.led));
+    }
     Clock::install(nullptr);
 }
 
@@ -191,6 +230,188 @@ void TestMainWindow::startupCreatesTheLog()
         app.createWindows();
     }
     QVERIFY(QFile::exists(tree.file(QStringLiteral("sqlite/log.sqlite"))));
+}
+
+void TestMainWindow::quitEndsTheProgram()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    {
+        KelvoranApp app;
+        app.createWindows();
+        app.showMainWindow();
+        TFKelvoran *w = app.windows().FKelvoran;
+        for (const char *item : {"MenuContact", "MenuMacro", "MenuUDP", "MenuRacc", "MenuStatsGen"})
+            control<QAction>(w, item)->trigger();
+        control<QAction>(w, "MenuLocCarte")->trigger(); // a window made at the choice
+        QTimer::singleShot(0, w, [w] { control<QAction>(w, "MenuIQuitter")->trigger(); });
+        QTimer watchdog; // a Quit that leaves the program running fails here instead of hanging
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(300000);
+        QCOMPARE(QApplication::exec(), 0);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
+    }
+    // Every window stored where it was, as its own close button does.
+    const IniFile config(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    QVERIFY(config.hasKey(QStringLiteral("Application"), QStringLiteral("AFenAlertW")));
+    QVERIFY(config.hasKey(QStringLiteral("Contact"), QStringLiteral("AFenContactW")));
+}
+
+void TestMainWindow::secondStartBringsTheWindowForward()
+{
+    TestDataTree tree;
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *w = app.windows().FKelvoran;
+    w->showMinimized();
+    app.bringToFront();
+    QVERIFY(!(w->windowState() & Qt::WindowMinimized));
+    QVERIFY(w->isVisible());
+    QVERIFY(!control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
+    auto *box = w->findChild<QMessageBox *>(QStringLiteral("SecondStartMessage"));
+    QVERIFY(box && box->isVisible() && !box->isModal());
+    app.bringToFront(); // a third start: still one message
+    QCOMPARE(w->findChildren<QMessageBox *>(QStringLiteral("SecondStartMessage")).size(), 1);
+}
+
+void TestMainWindow::unreadableLogStillDrawsTiles()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree({QStringLiteral("'K1ABC','MA','Y','N'")}));
+    tree.writeFile(QStringLiteral("sqlite/log.sqlite"), QByteArray(8192, 'x')); // not a database
+    const QString logPath = tree.file(QStringLiteral("sqlite/log.sqlite"));
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *w = app.windows().FKelvoran;
+
+    // The operator sees what is wrong and what to do: a lasting status line and one message,
+    // never a modal box.
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QMessageBox *>(QStringLiteral("LogCheckMessage")), 120000);
+    auto *message = w->findChild<QMessageBox *>(QStringLiteral("LogCheckMessage"));
+    QVERIFY(message->isVisible() && !message->isModal());
+    QVERIFY(message->text().contains(logPath));
+    QVERIFY2(message->text().contains(Captions(QStringLiteral("Program")).text(QStringLiteral("LogWhatToDo")).arg(logPath)),
+             qPrintable(message->text()));
+    auto *problem = control<QLabel>(w, "LProblem");
+    QVERIFY(problem->isVisible());
+    QVERIFY2(problem->text().contains(QStringLiteral("not a database")), qPrintable(problem->text()));
+
+    // The board keeps drawing what does not need the log.
+    AlertBoard *board = app.alertBoard();
+    board->setFrequency(14074000);
+    board->setMode(QStringLiteral("FT8"));
+    QSignalSpy tiles(board, &AlertBoard::tileReady);
+    for (const char *text : {"CQ K1ABC FN42", "CQ K1ABC FN42", "F5ABC K1ABC R-12"}) {
+        wsjtx::DecodeMessage decode;
+        decode.isNew = true;
+        decode.mode = QStringLiteral("~");
+        decode.message = QLatin1String(text);
+        board->decodeReceived(decode);
+    }
+    QCOMPARE(tiles.count(), 3);
+    QCOMPARE(w->findChildren<QMessageBox *>().size(), 1); // said once
+}
+
+void TestMainWindow::savedPreferencesApplyAtOnce()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *w = app.windows().FKelvoran;
+
+    control<QAction>(w, "MenuPreference")->trigger();
+    TFPreference *prefs = app.windows().FPreference;
+    control<QLineEdit>(prefs, "Edit6")->setText(QStringLiteral("F4NEW"));
+    ColorTexts::instance().setText(ColorKey::ECoulContactFond, QStringLiteral("clLime")); // an "F" button's pick
+    control<QPushButton>(prefs, "BSauveConfig")->click();
+    QCOMPARE(w->ownCallsign(), QStringLiteral("F4NEW"));
+    QCOMPARE(app.alertBoard()->stationCall(), QStringLiteral("F4NEW")); // calls to F4NEW light up now
+    QCOMPARE(control<QLabel>(app.windows().FContact.data(), "PContactIndicatif")->palette().color(QPalette::Window),
+             QColor(Qt::green));
+    QVERIFY(!control<QStatusBar>(w, "StatusBar1")->currentMessage().isEmpty());
+    QVERIFY(!w->findChild<QMessageBox *>(QStringLiteral("RestartMessage")));
+
+    // Another language: the windows' captions change only at the next start, and the operator is told so.
+    control<QAction>(w, "MenuPreference")->trigger();
+    prefs = app.windows().FPreference;
+    auto *language = control<QComboBox>(prefs, "CBLang");
+    language->setCurrentIndex(language->currentIndex() == 1 ? 2 : 1);
+    control<QPushButton>(prefs, "BSauveConfig")->click();
+    auto *restart = w->findChild<QMessageBox *>(QStringLiteral("RestartMessage"));
+    QVERIFY(restart && restart->isVisible() && !restart->isModal());
+}
+
+void TestMainWindow::listedShortcutsAreWired()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *w = app.windows().FKelvoran;
+    const QString listed = control<QPlainTextEdit>(app.windows().FRaccClav.data(), "Memo1")->toPlainText();
+    const QRegularExpression line(QStringLiteral("^Ctrl \\+ (\\w)\\s+->"), QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = line.globalMatch(listed); it.hasNext();) {
+        const QKeySequence keys(QStringLiteral("Ctrl+") + it.next().captured(1).toUpper());
+        ++count;
+        QList<QAction *> actions;
+        for (QAction *a : w->findChildren<QAction *>())
+            if (a->shortcut() == keys)
+                actions << a;
+        QVERIFY2(actions.size() == 1, qPrintable(keys.toString()));
+        QAction *action = actions.first();
+        QVERIFY2(action->isEnabled(), qPrintable(keys.toString())); // enabled only once its window is wired
+        // Typed in another window of the program, the short-cut still does its work.
+        QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
+    }
+    QCOMPARE(count, 6);
+
+    // One of them for real, typed in the contact window: the macro window comes up.
+    QWidget *contact = app.windows().FContact.data();
+    contact->show();
+    QVERIFY(QTest::qWaitForWindowExposed(contact));
+    contact->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(contact));
+    QVERIFY(!app.windows().FMacro->isVisible());
+    QTest::keyClick(contact, Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(app.windows().FMacro->isVisible(), 30000);
+}
+
+void TestMainWindow::menusHaveMnemonics_data() { captionsFollowTheLanguage_data(); }
+
+void TestMainWindow::menusHaveMnemonics()
+{
+    QFETCH(QString, code);
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
+    TFKelvoran w;
+    const IniFile lang(tree.file(QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl")));
+    // The caption stays the language file's, with one letter marked.
+    QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')),
+             lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
+    QList<QList<QAction *>> menus{w.menuBar()->actions()};
+    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>())
+        menus << menu->actions();
+    for (const QList<QAction *> &entries : menus) {
+        QSet<QChar> letters;
+        for (QAction *a : entries) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype at = a->text().indexOf(QLatin1Char('&'));
+            QVERIFY2(at >= 0 && at + 1 < a->text().size(), qPrintable(a->text()));
+            const QChar letter = a->text()[at + 1].toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(a->text()));
+            letters.insert(letter);
+        }
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

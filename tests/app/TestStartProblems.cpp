@@ -126,7 +126,7 @@ void TestStartProblems::badColoursLanguageAndMissingFiles()
     const QString text = shownBox("OperatorNotice")->text();
     QVERIFY2(text.contains(QStringLiteral("ECoulCQ")) && text.contains(QStringLiteral("lang/IT")), qPrintable(text));
     QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQ), ColorTexts::resetValue(ColorKey::ECoulCQ));
-    QCOMPARE(control<QAction>(app.windows().FKelvoran, "MenuIQuitter")->text(), QStringLiteral("Quitter"));
+    QCOMPARE(control<QAction>(app.windows().FKelvoran, "MenuIQuitter")->text().remove(QLatin1Char('&')), QStringLiteral("Quitter"));
     QVERIFY(QFileInfo(tree.file(QStringLiteral("init/decodeloc.kvl"))).isFile());
 }
 

@@ -40,3 +40,27 @@ echo "$out" | grep -q startup_ms || fail "program did not start: $out"
 [ -s "$prefix/sqlite/log.sqlite" ] || fail "log not created beside the executable"
 [ ! -e /sqlite/log.sqlite ] || fail "log created in the working directory"
 echo "install tree: ok"
+
+# The desktop entry and icon go to the user's data folder and start the installed program.
+xdg=$(mktemp -d)
+trap 'rm -rf "$prefix" "$xdg"' EXIT
+XDG_DATA_HOME="$xdg" bash "$(dirname "$0")/../../scripts/install-desktop.sh" "$prefix" >/dev/null
+entry="$xdg/applications/kelvoran.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+grep -qx "Exec=\"$prefix/kelvoran\"" "$entry" || fail "desktop entry does not start the installed program"
+grep -qx "Icon=kelvoran" "$entry" || fail "desktop entry without icon"
+[ -s "$xdg/icons/hicolor/scalable/apps/kelvoran.svg" ] || fail "no icon"
+[ -s "$prefix/icons/kelvoran.svg" ] || fail "no window icon beside the executable"
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "invalid desktop entry"; fi
+echo "desktop entry: ok"
+
+# One copy per program folder: a second start brings the running one forward and ends.
+"$prefix/kelvoran" >/dev/null 2>&1 &
+first=$!
+trap 'kill $first 2>/dev/null || true; rm -rf "$prefix" "$xdg"' EXIT
+for _ in $(seq 1 600); do [ -e "$prefix/.kelvoran.lock" ] && break; sleep 0.2; done
+second_out=$("$prefix/kelvoran" 2>&1) || fail "second start failed: $second_out"
+echo "$second_out" | grep -qF "$prefix" || fail "second start said nothing of the running copy: $second_out"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+kill "$first"; wait "$first" 2>/dev/null || true
+echo "single instance: ok"

@@ -3,6 +3,7 @@
 // messages and decodes, "Log QSO" writes one row, and the station's later tiles show it worked.
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
+#include "common/BoardCells.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
 #include "alert/TilePlan.h"
@@ -175,34 +176,23 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     const QColor workedBefore = TextToColor(ColorTexts::instance().text(ColorKey::ECoulB4));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const auto tiles = view.tiles();
-            for (QFrame *tile : tiles) {
-                auto *call = tile->findChild<QLabel *>(QStringLiteral("call"));
-                if (call && call->text() == QLatin1String("K1ABC") &&
-                    call->palette().color(QPalette::Window) == workedBefore)
+            for (const auto &tile : view.tiles())
+                if (tile.plan.call == QLatin1String("K1ABC") && tile.plan.cell(QStringLiteral("call")).background == workedBefore)
                     return true;
-            }
             return false;
         }(),
         30000);
     // A double-click on a tile's call makes WSJT-X take up that station: its next status carries
     // that DX call, and the contact window and the macro button show it.
     // A directed CQ ("CQ POTA N0ABC EN34") has its tile, and a double-click takes up its station.
-    QLabel *pota = nullptr;
-    for (QFrame *tile : view.tiles())
-        if (auto *call = tile->findChild<QLabel *>(QStringLiteral("call")); call && call->text() == "N0ABC")
-            pota = call;
-    QVERIFY(pota);
-    QTest::mouseDClick(pota, Qt::LeftButton);
+    const int pota = BoardCells::tileOf(view, QStringLiteral("N0ABC"));
+    QVERIFY(pota >= 0);
+    BoardCells::doubleClickCall(view, pota);
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("N0ABC"), 30000);
-    QLabel *cy = nullptr;
-    for (QFrame *tile : view.tiles())
-        if (auto *call = tile->findChild<QLabel *>(QStringLiteral("call")); call && call->text() == "5B4ABC")
-            cy = call;
-    QVERIFY(cy);
+    QVERIFY(BoardCells::tileOf(view, QStringLiteral("5B4ABC")) >= 0);
     board.resize(1200, 110);
     board.show();
-    QTest::mouseDClick(cy, Qt::LeftButton);
+    BoardCells::doubleClickCall(view, BoardCells::tileOf(view, QStringLiteral("5B4ABC")));
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("5B4ABC"), 30000);
     QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("5B4ABC RRR 73"));
     // The simulator may be gone already: waitForFinished would answer false then.

@@ -5,6 +5,7 @@
 // Runs only with KELVORAN_REAL_WSJTX=1 (about 45 s); needs wsjtx xvfb xauth x11-utils xdotool sox.
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
+#include "common/BoardCells.h"
 #include "refdata/HeardLocators.h"
 #include "alert/LogTileCounts.h"
 #include "refdata/ProgramReference.h"
@@ -89,24 +90,19 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     RealWsjtx wsjtx;
     QVERIFY(wsjtx.start(udp.boundPort(1), wav, dir.filePath(QStringLiteral("run")), 90));
 
-    const auto callCell = [&](const QString &call) -> QLabel * {
-        for (QFrame *tile : view.tiles())
-            if (auto *cell = tile->findChild<QLabel *>(QStringLiteral("call")); cell && cell->text() == call)
-                return cell;
-        return nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(callCell(QStringLiteral("K1ABC")) && callCell(QStringLiteral("F5ABC"))
-                                 && callCell(QStringLiteral("N0ABC")) && callCell(QStringLiteral("JA1XYZ")),
+    const auto callCell = [&](const QString &call) { return BoardCells::tileOf(view, call); };
+    QTRY_VERIFY_WITH_TIMEOUT(callCell(QStringLiteral("K1ABC")) >= 0 && callCell(QStringLiteral("F5ABC")) >= 0
+                                 && callCell(QStringLiteral("N0ABC")) >= 0 && callCell(QStringLiteral("JA1XYZ")) >= 0,
                              45000);
-    QLabel *k1 = callCell(QStringLiteral("K1ABC"));
-    QCOMPARE(k1->accessibleName(), QStringLiteral("K1ABC"));
-    QCOMPARE(k1->parentWidget()->findChild<QLabel *>(QStringLiteral("mode"))->text(), QStringLiteral("FT8"));
-    QCOMPARE(callCell(QStringLiteral("F5ABC"))->parentWidget()->findChild<QLabel *>(QStringLiteral("REG"))->text(),
+    const int k1 = callCell(QStringLiteral("K1ABC"));
+    QCOMPARE(BoardCells::accessibleTile(view, k1)->child(0)->text(QAccessible::Name), QStringLiteral("K1ABC"));
+    QCOMPARE(BoardCells::cell(view, k1, QStringLiteral("mode"))->caption, QStringLiteral("FT8"));
+    QCOMPARE(BoardCells::cell(view, callCell(QStringLiteral("F5ABC")), QStringLiteral("REG"))->caption,
              QStringLiteral("DEPT"));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(udp.ReplyPort != 0, 20000);
 
-    QTest::mouseDClick(k1, Qt::LeftButton);
+    BoardCells::doubleClickCall(view, k1);
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("K1ABC"), 30000);
     QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
     QCOMPARE(control<QLabel>(&contact, "PContactMode")->text(), QStringLiteral("FT8"));
@@ -114,7 +110,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
 
     // A directed CQ and a CQ DX: WSJT-X takes up the station named after the modifier.
     for (const QString call : {QStringLiteral("N0ABC"), QStringLiteral("JA1XYZ")}) {
-        QTest::mouseDClick(callCell(call), Qt::LeftButton);
+        BoardCells::doubleClickCall(view, callCell(call));
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), call, 30000);
     }
 }

@@ -168,7 +168,7 @@ void TestStatesAndCallsigns::heardLocator_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("first entry wins") << "K1ABC" << "FN42";
+    QTest::newRow("newest entry wins") << "K1ABC" << "FN31";
     QTest::newRow("letter case ignored") << "f5abc" << "JN18";
     QTest::newRow("not heard") << "G4ABC" << "";
     QTest::newRow("prefix of a heard call") << "K1AB" << "";
@@ -191,10 +191,18 @@ void TestStatesAndCallsigns::heardLocatorsFileMustExist()
     QVERIFY_THROWS_EXCEPTION(KelvoranError, AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN42")));
     QVERIFY(!QFileInfo::exists(tree.file("init/decodeloc.kvl")));
     tree.writeFile("init/decodeloc.kvl", "");
-    AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN42"));
-    AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("FN31"));
-    QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=FN31\n"));
+    // A line only for a call new to the file or a locator that changed, however often heard.
+    const char *heard[][2] = {{"K1ABC", "FN42"}, {"K1ABC", "FN42"}, {"k1abc", "fn42"}, {"F5ABC", "JN18"},
+                              {"K1ABC", "FN31"}, {"K1ABC", "FN31"}, {"K1ABC", "FN42"}, {"F5ABC", "JN18"}};
+    for (const auto &[call, locator] : heard)
+        AppendHeardLocator(QLatin1String(call), QLatin1String(locator));
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nF5ABC=JN18\nK1ABC=FN31\nK1ABC=FN42\n"));
     QCOMPARE(LookupHeardLocator(QStringLiteral("k1abc")), QStringLiteral("FN42"));
+    // A line written by another program counts from the next look-up on.
+    tree.writeFile("init/decodeloc.kvl", "K1ABC=FN42\nK1ABC=EM10\n");
+    QCOMPARE(LookupHeardLocator(QStringLiteral("K1ABC")), QStringLiteral("EM10"));
+    AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("EM10"));
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=EM10\n"));
 }
 
 void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine_data()
