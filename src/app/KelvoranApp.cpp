@@ -24,6 +24,7 @@
 #include "online/TFAide.h"
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
+#include "online/TFRefData.h"
 #include "online/TFweb.h"
 #include "prefs/PreferenceSettings.h"
 #include "prefs/TFPreference.h"
@@ -125,6 +126,7 @@ void KelvoranApp::createWindows()
     createUdpWindow();
     createMacroWindow();
     m_windows.FRaccClav = new TFRaccClav;
+    createRefDataWindow();
     createStatsWindows();
     connectAlertBoard();
     wireMenu();
@@ -214,6 +216,30 @@ void KelvoranApp::logChecked(const LogCheck &check)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void KelvoranApp::createRefDataWindow()
+{
+    m_windows.FRefData = new TFRefData;
+    // A scheduled update that fails shows its reason; the files stay as they were.
+    connect(m_windows.FRefData->updater(), &ReferenceUpdate::finished, this, [this](bool ok, const QString &) {
+        if (!ok && m_windows.FRefData && !m_windows.FRefData->isVisible())
+            m_windows.FRefData->show();
+    });
+    // Nothing is downloaded unless the operator asks or turns the weekly schedule on.
+    auto *schedule = new QTimer(this);
+    schedule->setInterval(3600 * 1000);
+    connect(schedule, &QTimer::timeout, this, &KelvoranApp::checkReferenceSchedule);
+    schedule->start();
+    QTimer::singleShot(60 * 1000, this, &KelvoranApp::checkReferenceSchedule);
+}
+
+void KelvoranApp::checkReferenceSchedule()
+{
+    if (!m_windows.FRefData || m_windows.FRefData->running())
+        return;
+    if (ReferenceSettings::read().dueOn(QDate::currentDate()))
+        m_windows.FRefData->startUpdate();
 }
 
 void KelvoranApp::createStatsWindows()
@@ -482,12 +508,18 @@ void KelvoranApp::wireMenu()
         window->show();
         window->raise();
     };
-    main->setMenuHandler(QStringLiteral("MenuPreference"), [this] {
+    auto updateReferenceData = [this, showWindow] {
+        showWindow(m_windows.FRefData);
+        m_windows.FRefData->startUpdate();
+    };
+    main->setMenuHandler(QStringLiteral("MenuPreference"), [this, updateReferenceData] {
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
+        connect(m_windows.FPreference, &TFPreference::updateReferenceRequested, this, updateReferenceData);
         connect(m_windows.FPreference, &TFPreference::saved, this, &KelvoranApp::applySavedSettings);
         m_windows.FPreference->show();
     });
+    main->setMenuHandler(QStringLiteral("MenuMajRef"), updateReferenceData);
     main->setMenuHandler(QStringLiteral("MenuContact"), [this, showWindow] { showWindow(m_windows.FContact); });
     main->setMenuHandler(QStringLiteral("MenuQso"), [this, showWindow] { showWindow(m_windows.Fqso); });
     main->setMenuHandler(QStringLiteral("MenuLog"), [this, showWindow] { showWindow(m_windows.FLog); });

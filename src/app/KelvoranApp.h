@@ -22,6 +22,7 @@ class TFKelvoran;
 class TFMacro;
 class TFPreference;
 class TFRaccClav;
+class TFRefData;
 class TFReport;
 class TFStatGenerales;
 class TDMStats;
@@ -49,6 +50,7 @@ struct AppWindows {
     QPointer<TFAide> FAide;       // the latest help window
     QPointer<TFStatGenerales> FStatGenerales; // made at start-up, refreshed by the log window
     QPointer<TFReport> FReport;
+    QPointer<TFRefData> FRefData; // "Update reference data", also run by the weekly schedule
 };
 
 // Owns the long-lived windows and the alert board, creates them in the start-up order and
@@ -91,6 +93,9 @@ private:
     void wireMenu();
     void createStatsWindows();
     void wireWindows();
+    void createRefDataWindow();
+    // Starts the reference data update when the weekly schedule is on and a week has passed.
+    void checkReferenceSchedule();
     bool quitProgram();
     void applySavedSettings();
     void logUnreadable(const QString &error);

@@ -1,5 +1,6 @@
 #include "app/TFAPropos.h"
 
+#include "refdata/ReferenceInstall.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 
@@ -36,10 +37,31 @@ QString TFAPropos::aboutText()
     QString text = captions.text(QStringLiteral("LDescription")) + QLatin1Char('\n')
         + QStringLiteral("Copyright (C) the Kelvoran developers.\n\n") + captions.text(QStringLiteral("LLicence"))
         + QStringLiteral("\n\n") + captions.text(QStringLiteral("LBuiltWith")) + QLatin1Char('\n');
+    text += referenceDatesText(QDate::currentDate());
     // The reference data files carry their own sources and licences.
     QFile sources(AppPaths::file(QStringLiteral("resources/SOURCES.txt")));
     if (sources.open(QIODevice::ReadOnly))
         text += QLatin1Char('\n') + captions.text(QStringLiteral("LSources")) + QLatin1Char('\n')
             + QString::fromUtf8(sources.readAll());
+    return text;
+}
+
+QString TFAPropos::referenceDatesText(const QDate &today)
+{
+    // The date of each reference source; one older than a year (or of no known date) is flagged.
+    const Captions captions(QStringLiteral("RefData"));
+    const RefData::SourceDates dates = RefData::ReadSourceDates(AppPaths::file(QStringLiteral("resources/sources.dates")));
+    QString text = QStringLiteral("\n%1:\n").arg(captions.text(QStringLiteral("LSources"), QStringLiteral("Dates of the reference data")));
+    auto line = [&](const char *key, const char *fallback, const QDate &date) {
+        text += QStringLiteral("  %1: %2").arg(captions.text(QLatin1String(key), QLatin1String(fallback)),
+                                              date.isValid() ? date.toString(Qt::ISODate)
+                                                             : captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown")));
+        if (RefData::IsStale(date, today))
+            text += QStringLiteral("  (!) ") + captions.text(QStringLiteral("LAncienne"), QStringLiteral("older than a year"));
+        text += QLatin1Char('\n');
+    };
+    line("LPays", "Country file", dates.country);
+    line("LLotw", "LoTW users", dates.lotw);
+    line("LEqsl", "eQSL members", dates.eqsl);
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
 // The about box: version, credits, licences and the sources of the reference data.
@@ -8,4 +9,6 @@ class TFAPropos : public QDialog {
 public:
     explicit TFAPropos(QWidget *parent = nullptr);
     static QString aboutText();
+    // The date of each reference data source as of `today`, a source older than a year flagged.
+    static QString referenceDatesText(const QDate &today);
 };

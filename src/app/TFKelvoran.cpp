@@ -121,6 +121,7 @@ void TFKelvoran::buildMenu()
     MenuApplication = submenu(nullptr, "MenuApplication");
     MenuPreference = item(MenuApplication, "MenuPreference");
     MenuImpression = item(MenuApplication, "MenuImpression");
+    MenuMajRef = item(MenuApplication, "MenuMajRef");
     MenuApplication->addSeparator();
     MenuIQuitter = item(MenuApplication, "MenuIQuitter");
     setMenuHandler(QStringLiteral("MenuIQuitter"), [this] { close(); });
@@ -245,7 +246,7 @@ void TFKelvoran::loadCaptions()
         {MenuStatsWAS, "MenuStatsWAS", true}, {MenuStatsWAZ, "MenuStatsWAZ", true},
         {MenuLocCarte, "MenuLocCarte", true}, {MenuMacro, "MenuMacro", true},
         {MenuAide->menuAction(), "MenuAide", true}, {MenuItemAide, "MenuItemAide", true},
-        {MenuRacc, "MenuRacc", true}, {MenuApropos, "MenuApropos", true},
+        {MenuRacc, "MenuRacc", true}, {MenuApropos, "MenuApropos", true}, {MenuMajRef, "MenuMajRef", true},
         {MenuCluster->menuAction(), "MenuCluster", false}, {MenuHamQTH->menuAction(), "MenuHamQTH", false},
         {MenuTrafic->menuAction(), "MenuTrafic", false}, {MenuDivers->menuAction(), "MenuDivers", false},
     };

@@ -97,6 +97,7 @@ private:
         *MenuHamQTHInfo, *MenuContact, *MenuQso, *MenuLog, *MenuMacro, *MenuLocCarte, *MenuStatsGen,
         *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsLoc,
         *MenuStatsWAS, *MenuStatsWAZ, *MenuUDP, *MenuItemAide, *MenuRacc, *MenuApropos;
+    QAction *MenuMajRef = nullptr; // "Update reference data"
 
     QToolBar *ToolBar1;
     QStatusBar *StatusBar1;

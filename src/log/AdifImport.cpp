@@ -3,6 +3,7 @@
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "refdata/CallsignDb.h"
 #include "refdata/TextFields.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
@@ -122,7 +123,12 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
         row[Cont] = entity.value(6);
         row[State] = entity.value(7);
         if (row[Dxcc] == QLatin1String("291") || row[Dxcc] == QLatin1String("110")) {
-            row[State] = m_lookups.dataState(row[Call]);
+            // The record's own STATE, when it is a US state, is the operator's data: the row
+            // keeps it and the callsign database learns it.
+            const QString given = CallsignFacts::usStateCode(text(record, "STATE"));
+            if (!given.isEmpty())
+                m_states.append({row[Call].trimmed().toUpper(), given});
+            row[State] = given.isEmpty() ? m_lookups.dataState(row[Call]) : given;
             const QStringList parts = SplitStateValue(m_lookups.stateName(row[Dxcc], row[State]));
             row[Ituz] = parts.isEmpty() ? QString() : parts.value(2);
             row[Cqz] = parts.isEmpty() ? QString() : parts.value(3);
@@ -223,8 +229,15 @@ bool AdifImport::commitBatch()
     if (db.commit()) {
         m_summary.imported += m_uncommitted;
         m_uncommitted = 0;
+        // The states of the QSOs now in the log; a callsign database that cannot learn them
+        // costs the import nothing.
+        try {
+            CallsignFacts::learnStates(m_mapper.takeStates(), CallsignFacts::Source::Log);
+        } catch (const KelvoranError &) {
+        }
         return true;
     }
+    m_mapper.takeStates();
     const QString error = sqlErrorText(db.lastError());
     db.rollback();
     m_uncommitted = 0;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
+#include <utility>
+
 #include "log/AdifReader.h"
 
 #include <QString>
@@ -40,10 +44,14 @@ public:
 
     // Throws KelvoranError when a look-up fails (a missing callsign database).
     Outcome map(const AdifRecord &record, ImportedRow &row);
+    // The US states the records gave (a LoTW confirmation carries STATE), for the callsign
+    // database; taken once read.
+    QList<QPair<QString, QString>> takeStates() { return std::exchange(m_states, {}); }
 
 private:
     ContactLookups &m_lookups;
     QString m_language;
+    QList<QPair<QString, QString>> m_states;
 };
 
 // The sentences of the operator's message at the end of an import; %1, %2 are the numbers or

@@ -1,6 +1,7 @@
 #include "log/TFModifQSO.h"
 
 #include "log/LogResultSet.h"
+#include "refdata/CallsignDb.h"
 #include "settings/Captions.h"
 #include "settings/LanguageKeys.h"
 #include "settings/WindowSupport.h"
@@ -61,6 +62,8 @@ TFModifQSO::TFModifQSO(LogResultSet *rows, QItemSelectionModel *current, std::fu
         if (column == QLatin1String("CALL"))
             keepUpperCase(edit); // connected first: the edit below sees the upper-case text
         connect(edit, &QLineEdit::textEdited, this, [this, column, edit] { this->edit(column, edit->text()); });
+        if (column == QLatin1String("STATE"))
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit] { learnState(edit->text()); });
     }
     DBEditId = named(new QLineEdit(this), QStringLiteral("DBEditId"));
     DBEditId->setReadOnly(true);
@@ -182,6 +185,18 @@ void TFModifQSO::edit(const QString &column, const QString &value)
     if (row < 0)
         return;
     runGuarded(this, [&] { m_rows->setValue(row, column, value); });
+}
+
+void TFModifQSO::learnState(const QString &text)
+{
+    // A US state the operator typed for a US station is kept for that call (STATE cell, zones).
+    const int row = currentRow();
+    if (row < 0 || !CallsignFacts::isUsEntity(m_rows->value(row, QStringLiteral("DXCC"))))
+        return;
+    const QString code = CallsignFacts::usStateCode(text);
+    const QString call = m_rows->value(row, QStringLiteral("CALL"));
+    if (!code.isEmpty() && !call.trimmed().isEmpty())
+        runGuarded(this, [&] { CallsignFacts::learnState(call, code, CallsignFacts::Source::Log); });
 }
 
 void TFModifQSO::BQuitterClick()

@@ -41,6 +41,7 @@ protected:
 private:
     int currentRow() const;
     void edit(const QString &column, const QString &value);
+    void learnState(const QString &text);
 
     LogResultSet *m_rows;
     QItemSelectionModel *m_current;

@@ -1,6 +1,8 @@
 #include "online/HamQthClient.h"
 
 #include "online/DownloadToFile.h"
+#include "refdata/CallsignDb.h"
+#include "settings/KelvoranError.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -130,8 +132,31 @@ void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, 
         break;
     }
     m_replies.insert(call, reply);
+    learnUsState(call, reply);
     if (current)
         emit replyReady(reply);
+}
+
+void HamQthClient::learnUsState(const QString &call, const hamqth::LookupReply &reply)
+{
+    // The state a reply gives for a US station fills in what the operator has not given.
+    if (reply.kind != hamqth::LookupReply::Found)
+        return;
+    QString adif, state;
+    for (const auto &[name, text] : reply.elements) {
+        if (name == QLatin1String("adif"))
+            adif = text;
+        else if (name == QLatin1String("us_state"))
+            state = text;
+    }
+    const QString code = CallsignFacts::usStateCode(state);
+    if (code.isEmpty() || !CallsignFacts::isUsEntity(adif))
+        return;
+    try {
+        CallsignFacts::learnState(call, code, CallsignFacts::Source::Online);
+    } catch (const KelvoranError &e) {
+        emit failed(e.message());
+    }
 }
 
 void HamQthClient::Timer1Timer()

@@ -60,6 +60,7 @@ private:
     void lookup(const QString &call);
     void sessionReplied(const DownloadResult &result);
     void lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result);
+    void learnUsState(const QString &call, const hamqth::LookupReply &reply);
     void Timer1Timer();
 
     std::unique_ptr<QNetworkAccessManager> m_manager;

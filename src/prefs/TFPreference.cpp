@@ -1,5 +1,6 @@
 #include "prefs/TFPreference.h"
 
+#include "online/ReferenceUpdate.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -304,7 +306,19 @@ QWidget *TFPreference::buildNetworkTab()
     grid->addWidget(EForwardPorts, 4, 1, 1, 2);
     CBHighlight = named(new QCheckBox(QStringLiteral("Colorer dans WSJT-X les indicatifs du tableau"), tab), "CBHighlight");
     grid->addWidget(CBHighlight, 5, 0, 1, 3);
-    grid->setRowStretch(6, 1);
+    auto *refData = named(new QGroupBox(QStringLiteral("Données de référence"), tab), "GBRefData");
+    auto *refGrid = new QGridLayout(refData);
+    CBMajHebdo = named(new QCheckBox(QStringLiteral("Mettre à jour les données de référence chaque semaine"), refData), "CBMajHebdo");
+    SELotwJours = named(new QSpinBox(refData), "SELotwJours");
+    SELotwJours->setRange(1, 36500);
+    BMajRefPref = named(new QPushButton(QStringLiteral("Mettre à jour les données de référence"), refData), "BMajRefPref");
+    refGrid->addWidget(CBMajHebdo, 0, 0, 1, 2);
+    refGrid->addWidget(named(new QLabel(QStringLiteral("Utilisateur LoTW : dernier envoi depuis moins de (jours)"), refData), "LLotwJours"), 1, 0);
+    refGrid->addWidget(SELotwJours, 1, 1);
+    refGrid->addWidget(BMajRefPref, 2, 0, 1, 2, Qt::AlignLeft);
+    connect(BMajRefPref, &QPushButton::clicked, this, &TFPreference::updateReferenceRequested);
+    grid->addWidget(refData, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
     grid->setColumnStretch(2, 1);
     return tab;
 }
@@ -392,6 +406,9 @@ void TFPreference::TabSheetReseauShow()
     CBForward->setChecked(values.forward);
     EForwardPorts->setText(values.forwardPorts);
     CBHighlight->setChecked(values.highlight);
+    const ReferenceSettings refData = ReferenceSettings::read();
+    CBMajHebdo->setChecked(refData.weekly);
+    SELotwJours->setValue(refData.lotwDays);
 }
 
 void TFPreference::pickColor(int row, bool background)
@@ -441,6 +458,8 @@ void TFPreference::BSauveConfigClick()
     IniFile config = openConfig();
     const PreferenceSettings::Values values = controlValues();
     PreferenceSettings::save(config, values);
+    config.writeBool(QStringLiteral("RefData"), QStringLiteral("Weekly"), CBMajHebdo->isChecked());
+    config.writeInt(QStringLiteral("RefData"), QStringLiteral("LotwDays"), SELotwJours->value());
     savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
     emit saved();
     close();

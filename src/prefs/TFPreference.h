@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QToolBar;
 
@@ -38,6 +39,8 @@ public:
     PreferenceSettings::Values controlValues() const;
 
 signals:
+    // "Update reference data" was pressed: the application runs the update in its own window.
+    void updateReferenceRequested();
     // Save wrote the configuration: the windows take what they can at once.
     void saved();
 
@@ -82,6 +85,9 @@ private:
     std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
     QCheckBox *CBUDP;
     QCheckBox *CBLogWsjtx;
+    QCheckBox *CBMajHebdo;    // [RefData] Weekly
+    QSpinBox *SELotwJours;    // [RefData] LotwDays
+    QPushButton *BMajRefPref;
     QLineEdit *EAdresse, *EPort;
     QCheckBox *CBForward, *CBHighlight;
     QLineEdit *EForwardPorts;

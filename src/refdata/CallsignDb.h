@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The callsign database "sqlite/data.sqlite": table data(call, state, lotw, eqsl), one row per
@@ -32,6 +35,37 @@ public:
 private:
     QString m_connection;
 };
+
+// What the program learns about calls, and how the callsign database's columns are read.
+namespace CallsignFacts {
+
+// Who gave a learned state: the operator (an imported or edited QSO) or an online look-up.
+enum class Source { Log, Online };
+
+// Whether a DXCC entity is one of the United States' (291, Alaska 6, Hawaii 110).
+bool isUsEntity(const QString &dxcc);
+// A US state code of "resources/StatesUS" ("MA", "NY", ...), upper-cased; empty when it is none.
+QString usStateCode(const QString &text);
+
+// Keeps the call's US state in table learned_states of the callsign database (`dbPath` empty:
+// the program's). A state from an online look-up never replaces one the operator gave.
+// Returns true when the table now holds that state. Throws KelvoranError when the database
+// cannot be written.
+bool learnState(const QString &call, const QString &state, Source source, const QString &dbPath = {});
+// The same for many (call, state) pairs in one transaction (an import); returns how many were stored.
+int learnStates(const QList<QPair<QString, QString>> &states, Source source, const QString &dbPath = {});
+
+// The state a call is shown with: the operator's learned state, else the database's own column,
+// else a state learned online.
+QString chooseState(const QString &listed, const QString &learned, const QString &learnedSource);
+
+// "Y" when the LoTW flag is set and, when the last upload date is known, that upload lies
+// within `days` days of `today`; else empty.
+QString lotwFlag(const QString &flag, const QString &lastUpload, int days, const QDate &today);
+// [RefData] LotwDays of the configuration (365 when absent), read again when the file changes.
+int lotwRecentDays();
+
+} // namespace CallsignFacts
 
 // The program-wide lookups, on a connection of their own.
 QString LookupDataState(const QString &call);

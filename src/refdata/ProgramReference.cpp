@@ -34,6 +34,7 @@ QStringList ProgramReference::entityFields(const QString &call)
 
 void ProgramReference::closeDatabase()
 {
+    m_learned.reset();
     m_query.reset();
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::database(m_connection, false).close();
@@ -64,6 +65,10 @@ void ProgramReference::openDatabase()
         throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
     }
     m_query = std::move(query);
+    auto learned = std::make_unique<QSqlQuery>(db);
+    learned->setForwardOnly(true);
+    if (learned->prepare(QStringLiteral("SELECT state, source FROM learned_states WHERE call = :call")))
+        m_learned = std::move(learned);
     m_stamp = stamp;
     ++m_opens;
 }
@@ -86,9 +91,16 @@ ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
             return i < 0 ? QString() : query.value(i).toString();
         };
         row.state = column("state");
-        row.lotw = column("lotw");
+        row.lotw = CallsignFacts::lotwFlag(column("lotw"), column("lotw_date"), CallsignFacts::lotwRecentDays(),
+                                           QDate::currentDate());
         row.eqsl = column("eqsl");
     }
     query.finish();
+    if (m_learned) {
+        m_learned->bindValue(QStringLiteral(":call"), call);
+        if (m_learned->exec() && m_learned->next())
+            row.state = CallsignFacts::chooseState(row.state, m_learned->value(0).toString(), m_learned->value(1).toString());
+        m_learned->finish();
+    }
     return row;
 }

@@ -35,5 +35,6 @@ private:
     QString m_connection;
     FileStamp m_stamp;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<QSqlQuery> m_learned; // null when the database has no learned states
     qsizetype m_opens = 0;
 };

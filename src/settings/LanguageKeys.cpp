@@ -32,7 +32,8 @@ std::vector<LanguageSection> build()
         "MenuHamQTHInfoH", "MenuHamQTHClusterH", "MenuUDPH", "MenuStatsH", "MenuStatsGenH",
         "MenuStatsDXCCH", "MenuStatsDXCCRecH", "MenuStatsDXCCJT65H", "MenuStatsDXCCJT9H",
         "MenuStatsLocH", "MenuStatsWASH", "MenuStatsWAZH", "MenuLocCarteH", "MenuMacroH",
-        "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH"
+        "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH",
+        "MenuMajRef", "MenuMajRefH"
      }},
     {"Contact",
      {
@@ -155,7 +156,12 @@ std::vector<LanguageSection> build()
         "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
         "BCoulQSOBackH", "BCoulQSOTextH", "CBForward", "CBForwardH", "EForwardPortsH", "CBHighlight",
-        "CBHighlightH"
+        "CBHighlightH", "GBRefData", "CBMajHebdo", "LLotwJours", "BMajRefPref"
+     }},
+    {"RefData",
+     {
+        "FenCap", "BMajRef", "BAnnulRef", "LPays", "LLotw", "LEqsl", "LInconnue", "LAncienne",
+        "LConstruction", "LReussi", "LEchec", "LSources"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -1,6 +1,7 @@
 #include "common/TestDataTree.h"
 #include "log/AdifExport.h"
 #include "log/AdifImport.h"
+#include "refdata/CallsignDb.h"
 #include "log/AdifReader.h"
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
@@ -93,6 +94,7 @@ private slots:
     void exportLastMarksExactlyTheWrittenRows();
     void exportFailureKeepsTheOldFileAndMarksNothing();
     void roundTrip();
+    void importLearnsUsStates();
 
 private:
     AdifImport::Summary import(const QString &path, const QString &language = QStringLiteral("FR"));
@@ -494,6 +496,30 @@ void TestAdif::roundTrip()
     sortedBefore.sort();
     after.sort();
     QCOMPARE(after, sortedBefore);
+}
+
+// A LoTW confirmation's STATE for a US station is kept for the call: the row has it with its
+// zones, and the board's look-up knows it afterwards. An online state gives way; a STATE that
+// is no US state, or a station outside the US, teaches nothing.
+void TestAdif::importLearnsUsStates()
+{
+    QVERIFY(CallsignFacts::learnState("W6XYZ", "NV", CallsignFacts::Source::Online));
+    QCOMPARE(LookupDataState("W6XYZ"), QStringLiteral("NV"));
+    const QString path = m_tree->file("adif/states.adi");
+    m_tree->writeFile("adif/states.adi",
+                      "ARRL Logbook of the World Status Report\r\n<eoh>\r\n"
+                      "<CALL:5>W6XYZ\r\n<BAND:3>20M\r\n<MODE:3>FT8\r\n<QSO_DATE:8>20260210\r\n<STATE:2>CA // California\r\n<eor>\r\n"
+                      "<CALL:5>N7ABC\r\n<BAND:3>20M\r\n<MODE:3>FT8\r\n<QSO_DATE:8>20260211\r\n<STATE:2>ZZ\r\n<eor>\r\n"
+                      "<CALL:6>VE3ABC\r\n<BAND:3>20M\r\n<MODE:3>FT8\r\n<QSO_DATE:8>20260212\r\n<STATE:2>ON\r\n<eor>\r\n");
+    QCOMPARE(import(path).imported, 3);
+    QCOMPARE(rows(*m_db, {"CALL", "STATE", "ITUZ", "CQZ"}),
+             QStringList({"W6XYZ,CA,6,3", "N7ABC,,,", "VE3ABC,ON,4,4"}));
+    QCOMPARE(LookupDataState("W6XYZ"), QStringLiteral("CA"));
+    QCOMPARE(LookupDataState("N7ABC"), QString());
+    QCOMPARE(LookupDataState("VE3ABC"), QString());
+    // The operator's state stays when an online look-up says otherwise.
+    QVERIFY(!CallsignFacts::learnState("W6XYZ", "NV", CallsignFacts::Source::Online));
+    QCOMPARE(LookupDataState("W6XYZ"), QStringLiteral("CA"));
 }
 
 QTEST_GUILESS_MAIN(TestAdif)

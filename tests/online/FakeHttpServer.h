@@ -18,6 +18,7 @@ public:
         QByteArray body;
         bool hold = false; // no answer until answerHeld()
         QByteArray type = "text/xml";
+        qint64 announce = -1; // Content-Length to announce when not the body's (a transfer cut short)
     };
     std::function<Response(const QUrl &)> handler = [](const QUrl &) { return Response{}; };
     QList<QUrl> requests;
@@ -71,7 +72,7 @@ private:
     static void send(QTcpSocket *socket, const Response &r)
     {
         socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type + "\r\nContent-Length: " +
-                      QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body);
+                      QByteArray::number(r.announce >= 0 ? r.announce : r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body);
         socket->disconnectFromHost();
     }
 

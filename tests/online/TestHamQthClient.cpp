@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "common/TestDataTree.h"
 #include "online/HamQthClient.h"
+#include "refdata/CallsignDb.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -65,6 +66,10 @@ struct FakeService {
                 return {500, "oops"};
             if (call.startsWith(QLatin1Char('N')))
                 return {200, errorReply("Callsign not found")};
+            if (call == QLatin1String("W6XYZ") || call == QLatin1String("K7OPR") || call == QLatin1String("VE3ABC"))
+                return {200, "<HamQTH xmlns=\"https://www.hamqth.com\"><search><callsign>" + call.toUtf8() +
+                                 "</callsign><nick>Op</nick><adif>" + (call.startsWith('V') ? "1" : "291") +
+                                 "</adif><us_state>" + (call.startsWith('V') ? "ON" : "CA") + "</us_state></search></HamQTH>"};
             return {200, searchReply(call, QStringLiteral("Op ") + call)};
         };
     }
@@ -85,6 +90,7 @@ private slots:
     void hungRequestTimesOutWhileTheLoopTurns();
     void lateReplyIsNotShownOverTheNewerCall();
     void passwordArrivesLater();
+    void usStateOfAReplyIsLearned();
 
 private:
     HamQthClient *makeClient(int timeoutMs = 30000, bool withPassword = true);
@@ -300,6 +306,23 @@ void TestHamQthClient::passwordArrivesLater()
     client->setPassword(kPassword);
     QVERIFY(shown.wait(30000));
     QCOMPARE(FakeHttpServer::query(service->server.requests.at(0), "p"), kPassword);
+}
+
+// HamQTH's us_state for a US station is kept for the call, but never over the operator's own.
+void TestHamQthClient::usStateOfAReplyIsLearned()
+{
+    QVERIFY(tree->layProgramTree());
+    QVERIFY(CallsignFacts::learnState(QStringLiteral("K7OPR"), QStringLiteral("MA"), CallsignFacts::Source::Log));
+    makeClient();
+    QSignalSpy shown(client, &HamQthClient::replyReady);
+    for (const char *call : {"W6XYZ", "K7OPR", "VE3ABC"}) {
+        shown.clear();
+        client->display(QLatin1String(call));
+        QVERIFY(shown.wait(30000));
+    }
+    QCOMPARE(LookupDataState(QStringLiteral("W6XYZ")), QStringLiteral("CA"));
+    QCOMPARE(LookupDataState(QStringLiteral("K7OPR")), QStringLiteral("MA"));
+    QCOMPARE(LookupDataState(QStringLiteral("VE3ABC")), QString());
 }
 
 QTEST_GUILESS_MAIN(TestHamQthClient)

@@ -12,7 +12,8 @@ Inputs (generator-only packages; the program never needs them):
   iso-codes          /usr/share/iso-codes/json/iso_3166-2.json       (LGPL-2.1+)
   gmt, gmt-gshhg-low coastlines for the map picture (LGPL-3+); ghostscript and imagemagick to
                      rasterise it and draw the field lines
-  names-fr.tsv       French entity names, written by hand for Kelvoran (this folder)
+  names-fr.tsv       French entity names, written by hand for Kelvoran (data/resources/, the
+                     program reads it too when it updates its reference data)
 
 Outputs (committed):
   data/resources/prefixes, contrees, StatesUS, dept-FR, DXCC.csv, SOURCES.txt
@@ -40,10 +41,6 @@ TQSL_XML = '/usr/share/TrustedQSL/config.xml'
 CQRLOG = '/usr/share/cqrlog/ctyfiles/'
 ISO_3166_2 = '/usr/share/iso-codes/json/iso_3166-2.json'
 
-# Maximum alternatives in one pattern line: keeps each compiled expression far below the
-# engine's size limit.
-CHUNK = 250
-
 # WAE areas of cty.csv (rows starting with "*"): kept as regions of their parent entity.
 WAE_REGIONS = {
     '*4U1V': ('4U1V', 'Vienna Intl Ctr'),
@@ -54,29 +51,11 @@ WAE_REGIONS = {
     '*TA1': ('TA1', 'European Turkey'),
 }
 
-# Regions named by the call area digit (ADIF subdivision codes).
+# Entities whose area prefixes are completed (the samples try them too).
 CANADA = 1
 AUSTRALIA = 150
 EU_RUSSIA = 54
 AS_RUSSIA = 15
-CANADA_AREAS = {
-    '1': ('NS', 'Nova Scotia'), '2': ('QC', 'Quebec'), '3': ('ON', 'Ontario'),
-    '4': ('MB', 'Manitoba'), '5': ('SK', 'Saskatchewan'), '6': ('AB', 'Alberta'),
-    '7': ('BC', 'British Columbia'), '8': ('NT', 'Northwest Territories'),
-    '9': ('NB', 'New Brunswick'),
-}
-AUSTRALIA_AREAS = {
-    '1': ('ACT', 'Australian Capital Territory'), '2': ('NSW', 'New South Wales'),
-    '3': ('VIC', 'Victoria'), '4': ('QLD', 'Queensland'), '5': ('SA', 'South Australia'),
-    '6': ('WA', 'Western Australia'), '7': ('TAS', 'Tasmania'), '8': ('NT', 'Northern Territory'),
-}
-
-# Suffixes that never name a place: mobile, portable, rover, beacon, low power... (a one-letter
-# prefix is a place only for these letters).
-NOT_PLACE_SUFFIXES = {'M', 'R', 'U', 'B', 'P', 'A', 'MM', 'AM', 'QRP', 'QRPP', 'LH', 'J', 'T', 'X'}
-PLACE_ONE_LETTER = {'F', 'G', 'I', 'K', 'N', 'W'}
-
-MARITIME = {'adif': '0', 'fr': 'Mobile maritime', 'en': 'Maritime Mobile', 'prefix': '-'}
 
 
 def die(msg):
@@ -148,62 +127,12 @@ def read_tqsl():
 
 def read_names_fr():
     names = {}
-    for line in open(os.path.join(HERE, 'names-fr.tsv'), encoding='utf-8'):
+    for line in open(os.path.join(REPO, 'data/resources/names-fr.tsv'), encoding='utf-8'):
         if line.startswith('#') or not line.strip():
             continue
         adif, name = line.rstrip('\n').split('\t')
         names[adif] = name
     return names
-
-
-def quote_field(text):
-    """A record field: enclosed in bars when it holds whitespace, is empty or starts with a bar."""
-    if text == '' or re.search(r'\s', text) or text.startswith('|'):
-        return '|' + text.replace('|', '||') + '|'
-    return text
-
-
-CANADA_SERIES = {'CF', 'CG', 'CJ', 'CK', 'VA', 'VB', 'VC', 'VE', 'VG', 'VX', 'XL', 'XM'}
-CANADA_NL_SERIES = {'VO', 'CH', 'CY', 'VD', 'XJ', 'XN'}
-CANADA_TERRITORY_SERIES = {'VY', 'CI', 'CZ', 'VF', 'XK', 'XO'}
-CANADA_TERRITORIES = {'0': ('NU', 'Nunavut'), '1': ('YT', 'Yukon'), '2': ('PE', 'Prince Edward Island')}
-AUSTRALIA_SERIES = {'AX', 'VH', 'VI', 'VJ', 'VK', 'VL', 'VM', 'VN', 'VZ'}
-
-
-def canada_area(series, digit):
-    if series in CANADA_SERIES:
-        return CANADA_AREAS.get(digit)
-    if series in CANADA_NL_SERIES and digit in '12':
-        return ('NL', 'Newfoundland and Labrador')
-    if series in CANADA_TERRITORY_SERIES:
-        return CANADA_TERRITORIES.get(digit)
-    return None
-
-
-def area_region(call, all_series, area):
-    """Region named by the call area a call operates from: a designator such as VE2/ or /VE2,
-    else the call's own series with a lone digit after a slash (VE3ABC/2) or its own digit."""
-    parts = call.split('/')
-    for p in parts:
-        m = re.fullmatch(r'([A-Z]{2})(\d)', p)
-        if m and m.group(1) in all_series:
-            return area(m.group(1), m.group(2))
-    m = re.match(r'^([A-Z]{2})(\d)', parts[0])
-    if not m or m.group(1) not in all_series:
-        return None
-    digit = m.group(2)
-    for p in parts[1:]:
-        if re.fullmatch(r'\d', p):
-            digit = p
-    return area(m.group(1), digit)
-
-
-def region_for(adif, text):
-    if adif == CANADA:
-        return area_region(text, CANADA_SERIES | CANADA_NL_SERIES | CANADA_TERRITORY_SERIES, canada_area)
-    if adif == AUSTRALIA:
-        return area_region(text, AUSTRALIA_SERIES, lambda s, d: AUSTRALIA_AREAS.get(d))
-    return None
 
 
 def build_entities():
@@ -275,89 +204,31 @@ def synthesize(entities):
             add(eu, s + digit)
 
 
-def build_tables(entities):
+def refdata_tool():
+    """The program's own builder (tools/refdata/refdata_build.cpp on refdata/RefDataBuild): the
+    tables and the callsign list come from the same code as the program's "Update reference data"."""
+    tool = os.environ.get('KELVORAN_REFDATA', os.path.join(REPO, 'build', 'tools', 'refdata', 'kelvoran_refdata'))
+    if not os.access(tool, os.X_OK):
+        die('build the tool first (cmake --build build --target kelvoran_refdata) or set KELVORAN_REFDATA')
+    return tool
+
+
+def run_tool(*args):
+    out = subprocess.run([refdata_tool()] + list(args), capture_output=True, text=True)
+    sys.stderr.write(out.stderr)
+    if out.returncode != 0:
+        die('kelvoran_refdata failed')
+    print(out.stdout.strip())
+
+
+def build_tables():
     """Pattern lines and record lines, in the order that makes the last matching line win."""
-    records = {}
-
-    def record(e, cq, itu, region):
-        if e['wae']:
-            region = e['wae']
-        code, rname = region if region else ('-', '-')
-        key = (e['adif'], cq or e['cq'], itu or e['itu'], e['cont'], code, rname)
-        if key not in records:
-            records[key] = ' '.join(quote_field(x) for x in (
-                e['fr'], e['en'], e['adif'], e['prefix'], key[1], key[2], key[3], code, rname))
-        return key
-
-    prefix_groups = {}    # (length, record) -> aliases
-    exact_groups = {}     # record -> calls
-    area_groups = {}      # (record, digit) -> series
-    suffix_groups = {}    # (length, record) -> aliases
-    exact_owner = {}
-    # WAE areas first: an exact call listed under both an area and its parent belongs to the area.
-    for e in sorted(entities, key=lambda e: not e['wae']):
-        adif = int(e['adif'])
-        for (text, exact), (cq, itu) in sorted(e['aliases'].items()):
-            key = record(e, cq, itu, region_for(adif, text))
-            if exact:
-                if text in exact_owner:
-                    if exact_owner[text] != e['adif']:
-                        print('note: %s listed twice, kept under %s' % (text, exact_owner[text]), file=sys.stderr)
-                    continue
-                exact_owner[text] = e['adif']
-                exact_groups.setdefault(key, []).append(text)
-                continue
-            prefix_groups.setdefault((len(text), key), []).append(text)
-            m = re.fullmatch(r'([A-Z]{1,2})(\d)', text)
-            if m:
-                area_groups.setdefault((key, m.group(2)), []).append(m.group(1))
-            if text not in NOT_PLACE_SUFFIXES and (len(text) > 1 or text in PLACE_ONE_LETTER):
-                suffix_groups.setdefault((len(text), key), []).append(text)
-
-    # An area suffix only re-homes a call whose series is itself a prefix of the table.
-    all_prefixes = {t for e in entities for (t, exact) in e['aliases'] if not exact}
-    maritime_key = ('0', '', '', '', '-', '-')
-    records[maritime_key] = ' '.join(quote_field(x) for x in (
-        MARITIME['fr'], MARITIME['en'], MARITIME['adif'], MARITIME['prefix'], '', '', '', '-', '-'))
-
-    lines = []
-
-    def emit(pattern, key):
-        lines.append((pattern, records[key]))
-
-    def alternation(items):
-        items = sorted(set(items))
-        return items[0] if len(items) == 1 else '(' + '|'.join(items) + ')'
-
-    def chunks(items):
-        items = sorted(set(items))
-        for i in range(0, len(items), CHUNK):
-            yield items[i:i + CHUNK]
-
-    # 1. Prefixes, shortest first: the longest matching prefix wins. A hashed call shown as
-    #    <CALL> by the decoder still resolves.
-    for (length, key) in sorted(prefix_groups, key=lambda k: (k[0], k[1])):
-        for part in chunks(prefix_groups[(length, key)]):
-            emit('^<?' + alternation(part), key)
-    # Guantanamo Bay is KG4 with a two-letter suffix only: KG4 with three letters is a US call.
-    us = next(e for e in entities if e['adif'] == '291')
-    emit('^<?KG4[A-Z]{3}(?![A-Z0-9])', record(us, None, None, None))
-    # 2. A lone area digit after the call (VE3ABC/1, UA3ABC/9): the call's series with that digit.
-    for (key, digit) in sorted(area_groups):
-        series = [s for s in area_groups[(key, digit)] if s in all_prefixes]
-        if series:
-            emit('^<?' + alternation(series) + '[0-9][^/]*/' + digit + '>?$', key)
-    # 3. A prefix given after the call (G4ABC/EA8, W1AW/KH6, DL1ABC/W6).
-    for (length, key) in sorted(suffix_groups, key=lambda k: (k[0], k[1])):
-        for part in chunks(suffix_groups[(length, key)]):
-            emit('/' + alternation(part) + '[0-9]?(/[A-Z]{1,4})?>?$', key)
-    # 4. Maritime and aeronautical mobile count for no entity.
-    emit('/(AM|MM)[0-9]?>?$', maritime_key)
-    # 5. Exact calls last: they override everything.
-    for key in sorted(exact_groups):
-        for part in chunks(exact_groups[key]):
-            emit('^<?' + alternation(part) + '>?$', key)
-    return lines
+    prefixes = os.path.join(REPO, 'data/resources/prefixes')
+    contrees = os.path.join(REPO, 'data/resources/contrees')
+    run_tool('tables', CTY_CSV, CTY_DAT, os.path.join(REPO, 'data/resources/names-fr.tsv'), prefixes, contrees)
+    pats = open(prefixes, encoding='utf-8').read().split('\n')[:-1]
+    recs = open(contrees, encoding='utf-8').read().split('\n')[:-1]
+    return list(zip(pats, recs))
 
 
 class Resolver:
@@ -483,29 +354,23 @@ def dxcc_list(entities):
 def callsigns(states_file):
     # Lines shaped like a call (optional prefix/, series, digits, letters, optional /suffixes):
     # the lists also hold typing errors and member numbers.
-    valid = re.compile(r'^([A-Z0-9]{1,4}/)?[A-Z0-9]{1,3}[0-9]+[A-Z]{1,5}(/[A-Z0-9]{1,5})*$')
-    lotw, eqsl, states = set(), set(), {}
-    for line in open(CQRLOG + 'lotw1.txt', encoding='latin-1'):
-        c = line.strip().upper()
-        if valid.match(c):
-            lotw.add(c)
-    for i, line in enumerate(open(CQRLOG + 'eqsl.txt', encoding='latin-1')):
-        c = line.strip().upper()
-        if i > 0 and valid.match(c):
-            eqsl.add(c)
-    if states_file:
-        for line in open(states_file, encoding='utf-8'):
-            f = line.strip().split(';')
-            if len(f) == 2 and valid.match(f[0].upper()) and re.fullmatch(r'[0-9A-Z]{1,3}', f[1].upper()):
-                states[f[0].upper()] = f[1].upper()
-    calls = sorted(lotw | eqsl | set(states))
-    return ['%s;%s;%s;%s' % (c, states.get(c, ''), 'Y' if c in lotw else '', 'Y' if c in eqsl else '')
-            for c in calls]
+    run_tool('callsigns', CQRLOG + 'lotw1.txt', CQRLOG + 'eqsl.txt', states_file or '-',
+             os.path.join(REPO, 'tools/refdata/callsigns.txt'))
 
 
 def eqsl_date():
     first = open(CQRLOG + 'eqsl.txt', encoding='latin-1').readline().strip()
     return first.replace('List of AG members as of ', '')
+
+
+def source_dates():
+    version = re.search(r'=VER(\d{4})(\d\d)(\d\d)', open(CTY_CSV, encoding='ascii').read())
+    country = '-'.join(version.groups()) if version else ''
+    m = re.match(r'(\d{1,2})-([A-Za-z]{3})-(\d{4})', eqsl_date())
+    months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+    eqsl = '%s-%02d-%02d' % (m.group(3), months.index(m.group(2)) + 1, int(m.group(1))) if m else ''
+    # lotw1.txt carries no upload dates.
+    return ['country=' + country, 'lotw=', 'eqsl=' + eqsl]
 
 
 def sources():
@@ -573,16 +438,15 @@ def main():
 
     entities, _ = build_entities()
     synthesize(entities)
-    lines = build_tables(entities)
+    lines = build_tables()
     resolver = Resolver(lines)
-    write('data/resources/prefixes', [p for p, _ in lines])
-    write('data/resources/contrees', [r for _, r in lines])
     write('tests/refdata/refdata-samples.tsv', samples(entities, resolver))
     write('data/resources/StatesUS', states_us())
     write('data/resources/dept-FR', dept_fr())
     write('data/resources/DXCC.csv', dxcc_list(entities))
-    write('tools/refdata/callsigns.txt', callsigns(args.states))
+    callsigns(args.states)
     write('data/resources/SOURCES.txt', sources())
+    write('data/resources/sources.dates', source_dates())
     if args.map:
         draw_map()
 

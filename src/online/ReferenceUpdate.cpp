@@ -1,0 +1,211 @@
+#include "online/ReferenceUpdate.h"
+
+#include "settings/AppPaths.h"
+#include "settings/IniFile.h"
+#include "settings/KelvoranError.h"
+#include "settings/Settings.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+namespace {
+const QString Section = QStringLiteral("RefData");
+
+QUrl urlOr(const IniFile &config, const char *key, const char *fallback)
+{
+    const QString text = config.readText(Section, QLatin1String(key), QLatin1String(fallback)).trimmed();
+    return QUrl(text.isEmpty() ? QLatin1String(fallback) : text);
+}
+
+QString stepName(ReferenceUpdate::Step step)
+{
+    switch (step) {
+    case ReferenceUpdate::Step::Country:
+        return QStringLiteral("country file");
+    case ReferenceUpdate::Step::Lotw:
+        return QStringLiteral("LoTW user list");
+    case ReferenceUpdate::Step::Eqsl:
+        return QStringLiteral("eQSL member list");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+ReferenceSettings ReferenceSettings::read()
+{
+    const IniFile config = openConfig();
+    ReferenceSettings s;
+    s.countryUrl = urlOr(config, "CountryUrl", kDefaultCountryUrl);
+    s.lotwUrl = urlOr(config, "LotwUrl", kDefaultLotwUrl);
+    s.eqslUrl = urlOr(config, "EqslUrl", kDefaultEqslUrl);
+    s.weekly = config.readBool(Section, QStringLiteral("Weekly"), false);
+    s.lastUpdate = QDate::fromString(config.readText(Section, QStringLiteral("LastUpdate"), QString()), Qt::ISODate);
+    s.lotwDays = qMax(1, config.readInt(Section, QStringLiteral("LotwDays"), 365));
+    s.timeoutMs = qMax(1, config.readInt(Section, QStringLiteral("TimeoutMs"), 60000));
+    return s;
+}
+
+void ReferenceSettings::write() const
+{
+    IniFile config = openConfig();
+    config.beginUpdate();
+    config.writeText(Section, QStringLiteral("CountryUrl"), countryUrl.toString());
+    config.writeText(Section, QStringLiteral("LotwUrl"), lotwUrl.toString());
+    config.writeText(Section, QStringLiteral("EqslUrl"), eqslUrl.toString());
+    config.writeBool(Section, QStringLiteral("Weekly"), weekly);
+    config.writeText(Section, QStringLiteral("LastUpdate"), lastUpdate.toString(Qt::ISODate));
+    config.writeInt(Section, QStringLiteral("LotwDays"), lotwDays);
+    config.endUpdate();
+}
+
+bool ReferenceSettings::dueOn(const QDate &today) const
+{
+    return weekly && (!lastUpdate.isValid() || lastUpdate.daysTo(today) >= 7 || lastUpdate > today);
+}
+
+ReferenceUpdate::ReferenceUpdate(QNetworkAccessManager *manager, QObject *parent, const QString &baseDir)
+    : QObject(parent), m_manager(manager), m_baseDir(baseDir)
+{
+}
+
+ReferenceUpdate::~ReferenceUpdate()
+{
+    if (m_reply)
+        m_reply->abort();
+    if (m_worker) {
+        // The build cannot be interrupted; its files are thrown away.
+        m_worker->wait();
+        delete m_worker;
+        RefData::DiscardUpdate(m_prepared);
+    }
+}
+
+void ReferenceUpdate::start()
+{
+    if (running())
+        return;
+    m_settings = ReferenceSettings::read();
+    m_downloads = {};
+    m_cancelled = false;
+    download(Step::Country);
+}
+
+void ReferenceUpdate::cancel()
+{
+    if (!running())
+        return;
+    m_cancelled = true;
+    if (m_reply) {
+        m_reply->abort(); // finishes the reply, which reports the cancel
+    } else if (!m_worker) {
+        fail(QStringLiteral("Cancelled"));
+    }
+    // While building, the result is thrown away when the worker ends.
+}
+
+void ReferenceUpdate::download(Step step)
+{
+    m_step = step;
+    const QUrl url = step == Step::Country ? m_settings.countryUrl : step == Step::Lotw ? m_settings.lotwUrl : m_settings.eqslUrl;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_settings.timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_manager->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, step](qint64 received, qint64 total) { emit progress(step, received, total); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
+    emit progress(step, 0, -1);
+}
+
+void ReferenceUpdate::downloaded(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    m_reply = nullptr;
+    const QString what = stepName(m_step);
+    if (m_cancelled)
+        return fail(QStringLiteral("Cancelled"));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        QString why = reply->errorString();
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            why = QStringLiteral("no answer from the server");
+        else if (status >= 400)
+            why = QStringLiteral("the server answered %1 %2")
+                      .arg(status)
+                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        return fail(QStringLiteral("%1 (%2): %3").arg(what, reply->url().host().isEmpty() ? reply->url().toString() : reply->url().host(), why));
+    }
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    QByteArray body = reply->readAll();
+    if (announced > 0 && body.size() < announced)
+        return fail(QStringLiteral("%1: the download is cut short (%2 of %3 bytes)").arg(what).arg(body.size()).arg(announced));
+    switch (m_step) {
+    case Step::Country:
+        m_downloads.countryCsv = std::move(body);
+        return download(Step::Lotw);
+    case Step::Lotw:
+        m_downloads.lotw = std::move(body);
+        return download(Step::Eqsl);
+    case Step::Eqsl:
+        m_downloads.eqsl = std::move(body);
+        return build();
+    default:
+        return;
+    }
+}
+
+void ReferenceUpdate::build()
+{
+    m_step = Step::Building;
+    emit progress(Step::Building, 0, -1);
+    const QString base = m_baseDir.isEmpty() ? AppPaths::baseDir() : m_baseDir;
+    m_buildError.clear();
+    m_worker = QThread::create([this, base] {
+        try {
+            m_prepared = RefData::PrepareUpdate(m_downloads, base);
+        } catch (const KelvoranError &e) {
+            m_buildError = e.message();
+        } catch (const std::exception &e) {
+            m_buildError = QString::fromLocal8Bit(e.what());
+        }
+    });
+    connect(m_worker, &QThread::finished, this, &ReferenceUpdate::built);
+    m_worker->start(QThread::LowPriority);
+}
+
+void ReferenceUpdate::built()
+{
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    m_downloads = {};
+    if (!m_buildError.isEmpty())
+        return fail(m_buildError);
+    if (m_cancelled) {
+        RefData::DiscardUpdate(m_prepared);
+        return fail(QStringLiteral("Cancelled"));
+    }
+    try {
+        RefData::CommitUpdate(m_prepared);
+    } catch (const KelvoranError &e) {
+        return fail(e.message());
+    }
+    try {
+        IniFile config = openConfig();
+        config.writeText(Section, QStringLiteral("LastUpdate"), QDate::currentDate().toString(Qt::ISODate));
+    } catch (const KelvoranError &) {
+        // The data is in place; the date of the schedule is only a convenience.
+    }
+    m_step = Step::Idle;
+    emit finished(true, QStringLiteral("%1 prefixes, %2 calls").arg(m_prepared.patterns).arg(m_prepared.calls));
+}
+
+void ReferenceUpdate::fail(const QString &message)
+{
+    m_step = Step::Idle;
+    m_downloads = {};
+    emit finished(false, message);
+}

@@ -1,0 +1,194 @@
+#include "refdata/ReferenceInstall.h"
+
+#include "refdata/RefDataBuild.h"
+#include "settings/AppPaths.h"
+#include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace RefData {
+
+namespace {
+
+const char *const SourceDatesFile = "resources/sources.dates";
+const char *const NamesFrFile = "resources/names-fr.tsv";
+
+QString newName(const QString &target) { return target + QStringLiteral(".new"); }
+QString oldName(const QString &target) { return target + QStringLiteral(".old"); }
+
+// Runs `work` on a connection of its own to the database at `path`.
+template <typename Work>
+QString onDatabase(const QString &path, Work work)
+{
+    const QString name = QStringLiteral("kelvoran-refdata-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            failure = db.lastError().text();
+        else
+            failure = work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failure;
+}
+
+// The states the previous database holds in its data table (an operator's list given to the
+// generator); a downloaded list has none.
+void keepListedStates(const QString &previous, CallsignMap &calls)
+{
+    if (!QFileInfo(previous).isFile())
+        return;
+    onDatabase(previous, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT call, state FROM data WHERE state <> ''")))
+            while (q.next())
+                calls[q.value(0).toString()].state = q.value(1).toString();
+        return QString();
+    });
+}
+
+} // namespace
+
+SourceDates ReadSourceDates(const QString &path)
+{
+    SourceDates dates;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return dates;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        const QString key = text.section(QLatin1Char('='), 0, 0);
+        const QDate date = QDate::fromString(text.section(QLatin1Char('='), 1), Qt::ISODate);
+        if (key == QLatin1String("country"))
+            dates.country = date;
+        else if (key == QLatin1String("lotw"))
+            dates.lotw = date;
+        else if (key == QLatin1String("eqsl"))
+            dates.eqsl = date;
+    }
+    return dates;
+}
+
+QByteArray SourceDatesText(const SourceDates &dates)
+{
+    auto line = [](const char *key, const QDate &date) {
+        return QByteArray(key) + '=' + date.toString(Qt::ISODate).toLatin1() + '\n';
+    };
+    return line("country", dates.country) + line("lotw", dates.lotw) + line("eqsl", dates.eqsl);
+}
+
+bool IsStale(const QDate &date, const QDate &today) { return !date.isValid() || date.addYears(1) < today; }
+
+void DiscardUpdate(const PreparedUpdate &update)
+{
+    for (const QString &file : update.temporaries)
+        QFile::remove(file);
+}
+
+PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
+{
+    QString base = baseDir;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    PreparedUpdate update;
+    const QString prefixes = base + QLatin1String(AppPaths::Prefixes);
+    const QString entities = base + QLatin1String(AppPaths::Entities);
+    const QString database = base + QLatin1String(AppPaths::CallsignDb);
+    const QString datesFile = base + QLatin1String(SourceDatesFile);
+    update.targets = {prefixes, entities, database, datesFile};
+    for (const QString &t : update.targets)
+        update.temporaries << newName(t);
+    try {
+        QFile names(base + QLatin1String(NamesFrFile));
+        if (!names.open(QIODevice::ReadOnly))
+            throw KelvoranError(QStringLiteral("cannot read %1: %2").arg(names.fileName(), names.errorString()));
+        const EntityTables tables = BuildEntityTables({downloads.countryCsv, {}, names.readAll(), false});
+        CallsignMap calls;
+        update.dates.lotw = ReadLotwList(downloads.lotw, calls);
+        update.dates.eqsl = ReadEqslList(downloads.eqsl, calls);
+        update.dates.country = tables.version;
+        keepListedStates(database, calls);
+
+        for (const QString &t : update.targets)
+            QDir().mkpath(QFileInfo(t).path());
+        WriteFileSafely(update.temporaries[0], JoinLines(tables.prefixes));
+        WriteFileSafely(update.temporaries[1], JoinLines(tables.records));
+        QFile::remove(update.temporaries[2]);
+        WriteCallsignDb(update.temporaries[2], calls, database);
+        WriteFileSafely(update.temporaries[3], SourceDatesText(update.dates));
+        update.patterns = tables.prefixes.size();
+        update.calls = calls.size();
+        update.notes = tables.notes;
+    } catch (...) {
+        DiscardUpdate(update);
+        throw;
+    }
+    return update;
+}
+
+void CommitUpdate(const PreparedUpdate &update)
+{
+    // States learned while the new database was being built.
+    const QString database = update.targets.value(2);
+    const QString fresh = update.temporaries.value(2);
+    if (QFileInfo(database).isFile()) {
+        const QString failure = onDatabase(fresh, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("ATTACH DATABASE ? AS previous"));
+            q.bindValue(0, database);
+            if (!q.exec())
+                return q.lastError().text();
+            QString error;
+            QSqlQuery has(db);
+            if (has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'"))
+                && has.next()
+                && !q.exec(QStringLiteral("INSERT OR REPLACE INTO learned_states SELECT call, state, source FROM previous.learned_states")))
+                error = q.lastError().text();
+            has.finish();
+            q.exec(QStringLiteral("DETACH DATABASE previous"));
+            return error;
+        });
+        if (!failure.isEmpty()) {
+            DiscardUpdate(update);
+            throw KelvoranError(QStringLiteral("callsign database: %1").arg(failure));
+        }
+    }
+
+    qsizetype done = 0;
+    QString failure;
+    for (; done < update.targets.size(); ++done) {
+        const QString &target = update.targets[done];
+        QFile::remove(oldName(target));
+        if (QFile::exists(target) && !QFile::rename(target, oldName(target))) {
+            failure = target;
+            break;
+        }
+        if (!QFile::rename(update.temporaries[done], target)) {
+            QFile::rename(oldName(target), target);
+            failure = target;
+            break;
+        }
+    }
+    if (!failure.isEmpty()) {
+        for (qsizetype i = done - 1; i >= 0; --i) {
+            QFile::remove(update.targets[i]);
+            QFile::rename(oldName(update.targets[i]), update.targets[i]);
+        }
+        DiscardUpdate(update);
+        throw KelvoranError(QStringLiteral("cannot replace %1").arg(failure));
+    }
+    for (const QString &target : update.targets)
+        QFile::remove(oldName(target));
+}
+
+} // namespace RefData

@@ -1,0 +1,257 @@
+// "Update reference data" against a loopback server: the files it puts in place (the same bytes
+// the generator makes from the same downloads), what a broken download gives (nothing changes),
+// Cancel, and the running look-up seeing the new tables.
+#include "FakeHttpServer.h"
+#include "common/TestDataTree.h"
+#include "online/ReferenceUpdate.h"
+#include "refdata/EntityTable.h"
+#include "refdata/ProgramReference.h"
+#include "refdata/RefDataBuild.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(KELVORAN_SOURCE_DIR "/tests/refdata/update/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", name);
+    return f.readAll();
+}
+
+// The fixture country file with a prefix the delivered tables do not know: Z9 for France.
+QByteArray countryWithNewPrefix()
+{
+    QByteArray csv = fixture("cty.csv");
+    csv.replace("F,France,227,EU,14,27,46.00,-2.00,-1.0,F ", "F,France,227,EU,14,27,46.00,-2.00,-1.0,Z9 F ");
+    return csv;
+}
+
+const QStringList Files{QStringLiteral("resources/prefixes"), QStringLiteral("resources/contrees"),
+                        QStringLiteral("sqlite/data.sqlite"), QStringLiteral("resources/sources.dates")};
+
+QStringList dbLines(const QString &path)
+{
+    RefData::CallsignMap calls;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT call, state, lotw, eqsl, lotw_date FROM data"));
+        while (q.next()) {
+            RefData::CallsignEntry &e = calls[q.value(0).toString()];
+            e.state = q.value(1).toString();
+            e.lotw = q.value(2).toString() == QLatin1String("Y");
+            e.eqsl = q.value(3).toString() == QLatin1String("Y");
+            e.lotwLastUpload = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return RefData::CallsignLines(calls);
+}
+
+} // namespace
+
+class TestReferenceUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void updateGivesTheGeneratorsFilesAndTheLookupSeesThem();
+    void brokenDownloadChangesNothing_data();
+    void brokenDownloadChangesNothing();
+    void cancelChangesNothing();
+    void weeklyScheduleIsOffUnlessAsked();
+
+private:
+    bool runUpdate(QString *message);
+    QByteArray snapshot() const;
+
+    TestDataTree *tree = nullptr;
+    FakeHttpServer *server = nullptr;
+    QNetworkAccessManager *manager = nullptr;
+    ReferenceUpdate *update = nullptr;
+    QHash<QString, FakeHttpServer::Response> answers;
+};
+
+void TestReferenceUpdate::init()
+{
+    tree = new TestDataTree;
+    QVERIFY(tree->layProgramTree({QStringLiteral("'K1ABC','','',''")}));
+    server = new FakeHttpServer;
+    QVERIFY(server->listening());
+    answers.clear();
+    answers[QStringLiteral("/cty.csv")] = {200, countryWithNewPrefix()};
+    answers[QStringLiteral("/lotw.csv")] = {200, fixture("lotw-user-activity.csv")};
+    answers[QStringLiteral("/ag.txt")] = {200, fixture("AGMemberList.txt")};
+    server->handler = [this](const QUrl &url) {
+        return answers.value(url.path(), FakeHttpServer::Response{404, "<html>Not Found</html>"});
+    };
+    IniFile config = openConfig();
+    config.writeText(QStringLiteral("RefData"), QStringLiteral("CountryUrl"), server->base().resolved(QUrl(QStringLiteral("cty.csv"))).toString());
+    config.writeText(QStringLiteral("RefData"), QStringLiteral("LotwUrl"), server->base().resolved(QUrl(QStringLiteral("lotw.csv"))).toString());
+    config.writeText(QStringLiteral("RefData"), QStringLiteral("EqslUrl"), server->base().resolved(QUrl(QStringLiteral("ag.txt"))).toString());
+    config.writeInt(QStringLiteral("RefData"), QStringLiteral("TimeoutMs"), 1500);
+    manager = new QNetworkAccessManager;
+    update = new ReferenceUpdate(manager);
+}
+
+void TestReferenceUpdate::cleanup()
+{
+    delete update;
+    delete manager;
+    delete server;
+    delete tree;
+}
+
+bool TestReferenceUpdate::runUpdate(QString *message)
+{
+    QSignalSpy done(update, &ReferenceUpdate::finished);
+    update->start();
+    if (!done.wait(60000) && done.isEmpty())
+        return false;
+    *message = done.first().at(1).toString();
+    return done.first().at(0).toBool();
+}
+
+QByteArray TestReferenceUpdate::snapshot() const
+{
+    QByteArray all;
+    for (const QString &f : Files)
+        all += tree->readFile(f) + '\0';
+    return all;
+}
+
+void TestReferenceUpdate::updateGivesTheGeneratorsFilesAndTheLookupSeesThem()
+{
+    EntityTable table(tree->file(Files[0]), tree->file(Files[1]));
+    ProgramReference reference(&table, tree->file(Files[2]));
+    QVERIFY(reference.entityFields(QStringLiteral("Z9ABC")).isEmpty());
+    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).lotw, QString());
+
+    QString message;
+    QVERIFY2(runUpdate(&message), qPrintable(message));
+    QVERIFY(!update->running());
+
+    // The generator's builder on the same downloads.
+    QTemporaryDir dir;
+    auto save = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString csv = save("cty.csv", countryWithNewPrefix());
+    const QString lotw = save("lotw.csv", fixture("lotw-user-activity.csv"));
+    const QString eqsl = save("ag.txt", fixture("AGMemberList.txt"));
+    QCOMPARE(QProcess::execute(QStringLiteral(KELVORAN_REFDATA_TOOL),
+                               {QStringLiteral("tables"), csv, QStringLiteral("-"), tree->file(QStringLiteral("resources/names-fr.tsv")),
+                                dir.filePath(QStringLiteral("p")), dir.filePath(QStringLiteral("c"))}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral(KELVORAN_REFDATA_TOOL),
+                               {QStringLiteral("callsigns"), lotw, eqsl, QStringLiteral("-"), dir.filePath(QStringLiteral("calls"))}),
+             0);
+    auto read = [](const QString &path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    QCOMPARE(tree->readFile(Files[0]), read(dir.filePath(QStringLiteral("p"))));
+    QCOMPARE(tree->readFile(Files[1]), read(dir.filePath(QStringLiteral("c"))));
+    QCOMPARE(RefData::JoinLines(dbLines(tree->file(Files[2]))), read(dir.filePath(QStringLiteral("calls"))));
+    QCOMPARE(tree->readFile(Files[3]), QByteArray("country=2023-05-02\nlotw=2026-12-01\neqsl=2026-12-14\n"));
+
+    // The running look-up reloads the changed files.
+    QCOMPARE(reference.entityFields(QStringLiteral("Z9ABC")).value(2), QStringLiteral("227"));
+    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).lotw, QStringLiteral("Y"));
+    QCOMPARE(ReferenceSettings::read().lastUpdate, QDate::currentDate());
+}
+
+void TestReferenceUpdate::brokenDownloadChangesNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<qint64>("announce");
+    QTest::addColumn<QString>("reason");
+    const QByteArray csv = fixture("cty.csv");
+    const QByteArray lotw = fixture("lotw-user-activity.csv");
+    QTest::newRow("country 404") << "/cty.csv" << 404 << QByteArray("<html>Not Found</html>") << false << qint64(-1) << "404";
+    QTest::newRow("country web page") << "/cty.csv" << 200 << QByteArray("<!DOCTYPE html><html>Maintenance</html>") << false
+                                      << qint64(-1) << "web page";
+    QTest::newRow("country cut short") << "/cty.csv" << 200 << csv.left(csv.size() - 40) << false << qint64(-1) << "cut short";
+    QTest::newRow("country other columns") << "/cty.csv" << 200 << QByteArray("1A;Malta;246\n") << false << qint64(-1) << "columns";
+    QTest::newRow("lotw cut short in transfer") << "/lotw.csv" << 200 << lotw << false << qint64(lotw.size() + 500) << "LoTW";
+    QTest::newRow("lotw cut short") << "/lotw.csv" << 200 << lotw.left(lotw.size() - 5) << false << qint64(-1) << "cut short";
+    QTest::newRow("lotw server error") << "/lotw.csv" << 500 << QByteArray("oops") << false << qint64(-1) << "500";
+    QTest::newRow("eqsl web page") << "/ag.txt" << 200 << QByteArray("<html><body>Login</body></html>") << false << qint64(-1)
+                                   << "web page";
+    QTest::newRow("eqsl no answer") << "/ag.txt" << 200 << QByteArray() << true << qint64(-1) << "no answer";
+}
+
+void TestReferenceUpdate::brokenDownloadChangesNothing()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, hold);
+    QFETCH(qint64, announce);
+    QFETCH(QString, reason);
+    FakeHttpServer::Response r{status, body, hold};
+    r.announce = announce;
+    answers[path] = r;
+    const QByteArray before = snapshot();
+    QString message;
+    QVERIFY(!runUpdate(&message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!QFile::exists(tree->file(QStringLiteral("resources/prefixes.new"))));
+    QVERIFY(!QFile::exists(tree->file(QStringLiteral("sqlite/data.sqlite.new"))));
+    QVERIFY(!ReferenceSettings::read().lastUpdate.isValid());
+}
+
+void TestReferenceUpdate::cancelChangesNothing()
+{
+    answers[QStringLiteral("/lotw.csv")].hold = true;
+    const QByteArray before = snapshot();
+    QSignalSpy done(update, &ReferenceUpdate::finished);
+    update->start();
+    QTRY_COMPARE_WITH_TIMEOUT(server->heldCount(), 1, 60000);
+    QVERIFY(update->running());
+    update->cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Cancelled"));
+    QCOMPARE(snapshot(), before);
+}
+
+void TestReferenceUpdate::weeklyScheduleIsOffUnlessAsked()
+{
+    ReferenceSettings s = ReferenceSettings::read();
+    QVERIFY(!s.weekly);
+    QCOMPARE(s.lotwDays, 365);
+    const QDate today(2026, 12, 15);
+    QVERIFY(!s.dueOn(today));
+    s.weekly = true;
+    QVERIFY(s.dueOn(today));
+    s.lastUpdate = today.addDays(-6);
+    QVERIFY(!s.dueOn(today));
+    s.lastUpdate = today.addDays(-7);
+    QVERIFY(s.dueOn(today));
+    QVERIFY(server->requests.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestReferenceUpdate)
+#include "TestReferenceUpdate.moc"
