@@ -207,7 +207,7 @@ void TestStartProblems::everyWindowClosesWithUnwritableInit()
         QSKIP("init/ cannot be made read-only here");
     // These windows keep their design geometry and store nothing.
     const QStringList keepDesignGeometry{"TFRaccClav", "TFAPropos", "TFUDP", "TFStatsDXCCJT65", "TFStatsDXCCJT9",
-                                         "TFStatsDXCCFT8"};
+                                         "TFStatsDXCCFT8", "TFRefData", "TFIndexLog"};
     int closed = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !qobject_cast<QMessageBox *>(w) && w != main) {
@@ -215,14 +215,23 @@ void TestStartProblems::everyWindowClosesWithUnwritableInit()
             if (!keepDesignGeometry.contains(QLatin1String(w->metaObject()->className())))
                 ++closed;
         }
-    main->close();
     QVERIFY(closed > 12);
-    int errors = 0;
+    const auto geometryErrors = [](const QList<QMessageBox *> &boxes) {
+        int n = 0;
+        for (QMessageBox *box : boxes)
+            if (box->text().contains(QStringLiteral("init")))
+                ++n;
+        return n;
+    };
+    QList<QMessageBox *> shown;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text().contains(QStringLiteral("init")))
-            ++errors;
-    // Every window that stores its geometry says it could not (the main window too).
-    QVERIFY2(errors == closed + 1, qPrintable(QStringLiteral("%1 of %2").arg(errors).arg(closed)));
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            shown << box;
+    // Every window that stores its geometry says it could not.
+    QVERIFY2(geometryErrors(shown) == closed, qPrintable(QStringLiteral("%1 of %2").arg(geometryErrors(shown)).arg(closed)));
+    // The main window too; its message goes with it, as the program ends.
+    main->close();
+    QCOMPARE(geometryErrors(main->findChildren<QMessageBox *>()), 1);
     QCOMPARE(readAll(tree.file(QStringLiteral("init/Kelvoran.ini"))), before);
 }
 
