@@ -90,11 +90,11 @@ void PackColor(QByteArray &out, const QColor &color)
 
 QColor UnpackColor(QByteArrayView in, qint32 &cursor)
 {
-    const auto spec = readBigEndian(in, cursor, 1, "colour spec");
+    const auto kind = readBigEndian(in, cursor, 1, "colour kind");
     quint16 v[5];
     for (quint16 &x : v)
         x = static_cast<quint16>(readBigEndian(in, cursor, 2, "colour component"));
-    if (spec != 1)
+    if (kind != 1)
         return {};
     return QColor(QRgba64::fromRgba64(v[1], v[2], v[3], v[0]));
 }

@@ -33,9 +33,9 @@ void PackDouble(QByteArray &out, double value);
 // Not among the fields the program sends, but the simulator and the tests write them.
 void PackUInt64(QByteArray &out, quint64 value);
 void PackDateTime(QByteArray &out, const QDateTime &utc);
-// A QColor as Qt 5.2 streams it: spec (qint8: 1 RGB, 0 invalid), then alpha, red, green, blue
+// A QColor as Qt 5.2 streams it: its kind (qint8: 1 RGB, 0 invalid), then alpha, red, green, blue
 // and a pad as five quint16 (each 8-bit component v as v * 257). An invalid colour is written as
-// Qt writes it: spec 0, alpha 0xFFFF, the rest 0.
+// Qt writes it: kind 0, alpha 0xFFFF, the rest 0.
 void PackColor(QByteArray &out, const QColor &color);
 
 // The cursor is a byte index. A string whose length runs past the end moves it past the end
@@ -49,7 +49,7 @@ QString UnpackString(QByteArrayView in, qint32 &cursor);
 double UnpackDouble(QByteArrayView in, qint32 &cursor);
 // Julian day (i64), milliseconds since midnight (u32), Qt::TimeSpec byte (skipped); UTC.
 QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor);
-// Invalid for any spec other than RGB.
+// Invalid for any colour kind other than RGB.
 QColor UnpackColor(QByteArrayView in, qint32 &cursor);
 
 // The Gregorian date of a Julian Day Number, by the integer algorithm; invalid outside the

@@ -301,7 +301,7 @@ void TestWsjtxMessages::requestBytes_data()
     QTest::newRow("Halt Tx") << buildHaltTx(false) << hexBytes(QByteArray(header) + " 00000008 " + id + " 00");
     QTest::newRow("Halt Tx, automatic only") << buildHaltTx(true)
                                              << hexBytes(QByteArray(header) + " 00000008 " + id + " ff");
-    // Colours as Qt 5.2 streams them: spec 1 (RGB), alpha, red, green, blue, pad, each v * 257.
+    // Colours as Qt 5.2 streams them: kind 1 (RGB), alpha, red, green, blue, pad, each v * 257.
     QTest::newRow("Highlight Callsign")
         << buildHighlightCallsign(QStringLiteral("K1ABC"), QColor(0xFF, 0x80, 0x00), QColor(0x00, 0x00, 0x01))
         << hexBytes(QByteArray(header) + " 0000000d " + id
