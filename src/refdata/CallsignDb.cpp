@@ -203,22 +203,21 @@ void moveLearnedStates(const QString &callsignDbPath)
             return q.lastError().text();
         if (!QFileInfo(previous).isFile())
             return QString();
-        // The rows an older copy kept inside the callsign database.
+        // The rows an older copy kept inside the callsign database. A callsign database that
+        // cannot be read has none to give (its look-ups report it): the operator's database is
+        // made all the same, so that learning never depends on the program's own file.
         q.prepare(QStringLiteral("ATTACH DATABASE ? AS previous"));
         q.bindValue(0, previous);
         if (!q.exec())
-            return q.lastError().text();
-        QString error;
+            return QString();
         QSqlQuery has(db);
-        if (!has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'")))
-            error = has.lastError().text();
-        else if (has.next()
-                 && !q.exec(QStringLiteral("INSERT OR IGNORE INTO learned_states (call, state, source)"
-                                           " SELECT call, state, source FROM previous.learned_states")))
-            error = q.lastError().text();
+        if (has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'"))
+            && has.next())
+            q.exec(QStringLiteral("INSERT OR IGNORE INTO learned_states (call, state, source)"
+                                  " SELECT call, state, source FROM previous.learned_states"));
         has.finish();
         q.exec(QStringLiteral("DETACH DATABASE previous"));
-        return error;
+        return QString();
     });
     if (failure.isEmpty() && !QFile::rename(fresh, file))
         failure = QStringLiteral("cannot create \"%1\"").arg(file);

@@ -54,8 +54,9 @@ QString usStateCode(const QString &text);
 // callsign database; the learned states are the file "learned.sqlite" in its folder.
 QString learnedStatesPath(const QString &callsignDbPath = {});
 // Makes the learned-states database when it does not exist yet, taking over the rows that older
-// copies of the program kept in table learned_states of the callsign database (built in a new
-// file renamed into place, so a failure leaves nothing half-made). Throws KelvoranError.
+// copies of the program kept in table learned_states of the callsign database, when it can be
+// read (built in a new file renamed into place, so a failure leaves nothing half-made). Throws
+// KelvoranError when the new database cannot be made.
 void moveLearnedStates(const QString &callsignDbPath = {});
 
 // Keeps the call's US state among the learned states. A state from an online look-up never

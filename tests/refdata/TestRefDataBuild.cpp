@@ -207,6 +207,16 @@ private slots:
         QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("VT"));
     }
 
+    // Learning never depends on the program's own callsign database being readable.
+    void learningWithADamagedCallsignDatabase()
+    {
+        TestDataTree tree;
+        tree.writeFile(QStringLiteral("sqlite/data.sqlite"), "not a database");
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("W6XYZ"), QStringLiteral("CA"), CallsignFacts::Source::Log));
+        QVERIFY(QFile::exists(CallsignFacts::learnedStatesPath()));
+        QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataState(QStringLiteral("W6XYZ"))); // the damage is still told
+    }
+
     // The LoTW cell counts a user whose last upload lies within [RefData] LotwDays; a list
     // without dates keeps the plain flag. A state the operator gave comes first.
     void lookupsReadUploadDatesAndLearnedStates()
