@@ -1,9 +1,17 @@
 // Times the rebuild of the reference data the program does after "Update reference data":
 // the tables from a full-size country file and the callsign database from a LoTW activity list
-// of about 200,000 lines and an eQSL list of about 125,000, written and put in place.
+// of about 200,000 lines and an eQSL list of about 125,000, written and put in place. Then the
+// board meanwhile: the reference look-ups of a tile (entity and callsign row, as the board's
+// ProgramReference does them) on the main thread, alone and while a rebuild runs on a worker
+// thread at low priority as in the program, and the look-ups after the new files are in place.
 //   refdata_rebuild_bench [cty.csv=/usr/share/hamradio-files/cty.csv] [lotw-lines=200000] [runs=3]
+#include "refdata/EntityTable.h"
+#include "refdata/ProgramReference.h"
 #include "refdata/ReferenceInstall.h"
 #include "settings/KelvoranError.h"
+
+#include <QThread>
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +19,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ctime>
 #include <cstdio>
 
@@ -83,5 +93,71 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+
+    // The board meanwhile.
+    QStringList sample;
+    for (int i = 0; i < 2000; ++i)
+        sample << QString::fromLatin1(realisticCall(rng));
+    EntityTable table(dir.filePath(QStringLiteral("resources/prefixes")), dir.filePath(QStringLiteral("resources/contrees")));
+    ProgramReference reference(&table, dir.filePath(QStringLiteral("sqlite/data.sqlite")));
+    struct Figures {
+        qint64 lookups = 0, failures = 0;
+        double seconds = 0, worstMs = 0, firstMs = 0; // the first look-up loads changed files
+    };
+    auto lookUp = [&](const std::function<bool()> &goOn) {
+        Figures f;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; goOn(); ++i) {
+            const auto one = std::chrono::steady_clock::now();
+            try {
+                reference.entityFields(sample[i % sample.size()]);
+                reference.callsignRow(sample[i % sample.size()]);
+            } catch (const KelvoranError &) {
+                ++f.failures;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - one).count();
+            if (i == 0)
+                f.firstMs = ms;
+            else
+                f.worstMs = std::max(f.worstMs, ms);
+            ++f.lookups;
+        }
+        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return f;
+    };
+    auto print = [](const char *what, const Figures &f) {
+        std::printf("board look-ups %s: %.0f per second, first %.1f ms, worst of the others %.2f ms, %lld failed (%lld in %.2f s)\n",
+                    what, double(f.lookups) / f.seconds, f.firstMs, f.worstMs, qlonglong(f.failures), qlonglong(f.lookups), f.seconds);
+    };
+    const auto until = [](double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        return [end] { return std::chrono::steady_clock::now() < end; };
+    };
+    print("alone", lookUp(until(2.0)));
+
+    std::atomic<bool> built{false};
+    RefData::PreparedUpdate update;
+    QString failure;
+    QThread *worker = QThread::create([&] {
+        try {
+            update = RefData::PrepareUpdate(downloads, dir.path());
+        } catch (const KelvoranError &e) {
+            failure = e.message();
+        }
+        built = true;
+    });
+    worker->start(QThread::LowPriority);
+    print("during the rebuild", lookUp([&] { return !built.load(); }));
+    worker->wait();
+    delete worker;
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(failure));
+        return 1;
+    }
+    const auto commitStart = std::chrono::steady_clock::now();
+    RefData::CommitUpdate(update);
+    std::printf("put in place on the main thread: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - commitStart).count());
+    print("after, on the new files", lookUp(until(2.0)));
     return 0;
 }

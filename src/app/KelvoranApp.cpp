@@ -25,6 +25,7 @@
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
 #include "online/TFRefData.h"
+#include "refdata/CallsignDb.h"
 #include "online/TFweb.h"
 #include "prefs/PreferenceSettings.h"
 #include "prefs/TFPreference.h"
@@ -111,6 +112,13 @@ void KelvoranApp::createWindows()
     startLogCheck(logPath);
     try {
         EnsureHeardLocatorsFile();
+    } catch (const KelvoranError &e) {
+        m_startProblems << e.message();
+    }
+    // The US states learned by older copies move out of the callsign database, which an install
+    // or a reference update replaces, into the operator's own database.
+    try {
+        CallsignFacts::moveLearnedStates();
     } catch (const KelvoranError &e) {
         m_startProblems << e.message();
     }

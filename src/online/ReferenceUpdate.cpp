@@ -1,6 +1,10 @@
 #include "online/ReferenceUpdate.h"
 
+#include "refdata/RefDataBuild.h"
+
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
+#include "settings/SafeFile.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
@@ -19,20 +23,34 @@ QUrl urlOr(const IniFile &config, const char *key, const char *fallback)
     return QUrl(text.isEmpty() ? QLatin1String(fallback) : text);
 }
 
+// A text of section [RefData] of the language file, its %1, %2... filled with `args`; the
+// English text when no language file has the key.
+QString told(const QString &key, const QString &english, const QStringList &args = {})
+{
+    return RefData::FillText(Captions(Section).text(key, english), args);
+}
+
 QString stepName(ReferenceUpdate::Step step)
 {
     switch (step) {
     case ReferenceUpdate::Step::Country:
-        return QStringLiteral("country file");
+        return told(QStringLiteral("NPays"), QStringLiteral("country file"));
     case ReferenceUpdate::Step::Lotw:
-        return QStringLiteral("LoTW user list");
+        return told(QStringLiteral("NLotw"), QStringLiteral("LoTW user list"));
     case ReferenceUpdate::Step::Eqsl:
-        return QStringLiteral("eQSL member list");
+        return told(QStringLiteral("NEqsl"), QStringLiteral("eQSL member list"));
     default:
         return QString();
     }
 }
+
+QString cancelledText() { return told(QStringLiteral("EAnnule"), QStringLiteral("Cancelled")); }
 } // namespace
+
+QString ReferenceUpdate::Failure::text() const
+{
+    return key.isEmpty() ? english : told(key, english, args);
+}
 
 ReferenceSettings ReferenceSettings::read()
 {
@@ -101,7 +119,7 @@ void ReferenceUpdate::cancel()
     if (m_reply) {
         m_reply->abort(); // finishes the reply, which reports the cancel
     } else if (!m_worker) {
-        fail(QStringLiteral("Cancelled"));
+        fail(cancelledText());
     }
     // While building, the result is thrown away when the worker ends.
 }
@@ -127,22 +145,24 @@ void ReferenceUpdate::downloaded(QNetworkReply *reply)
     m_reply = nullptr;
     const QString what = stepName(m_step);
     if (m_cancelled)
-        return fail(QStringLiteral("Cancelled"));
+        return fail(cancelledText());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        QString why = reply->errorString();
+        const QString host = reply->url().host().isEmpty() ? reply->url().toString() : reply->url().host();
         if (reply->error() == QNetworkReply::OperationCanceledError)
-            why = QStringLiteral("no answer from the server");
-        else if (status >= 400)
-            why = QStringLiteral("the server answered %1 %2")
-                      .arg(status)
-                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        return fail(QStringLiteral("%1 (%2): %3").arg(what, reply->url().host().isEmpty() ? reply->url().toString() : reply->url().host(), why));
+            return fail(told(QStringLiteral("ESansReponse"), QStringLiteral("%1 (%2): no answer from the server"), {what, host}));
+        if (status >= 400)
+            return fail(told(QStringLiteral("EServeur"), QStringLiteral("%1 (%2): the server answered %3 %4"),
+                             {what, host, QString::number(status),
+                              reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()}));
+        // Qt's own text, in the interface language through Qt's translations.
+        return fail(told(QStringLiteral("EReseau"), QStringLiteral("%1 (%2): %3"), {what, host, reply->errorString()}));
     }
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     QByteArray body = reply->readAll();
     if (announced > 0 && body.size() < announced)
-        return fail(QStringLiteral("%1: the download is cut short (%2 of %3 bytes)").arg(what).arg(body.size()).arg(announced));
+        return fail(told(QStringLiteral("ETronque"), QStringLiteral("%1: the download is cut short (%2 of %3 bytes)"),
+                         {what, QString::number(body.size()), QString::number(announced)}));
     switch (m_step) {
     case Step::Country:
         m_downloads.countryCsv = std::move(body);
@@ -165,12 +185,17 @@ void ReferenceUpdate::build()
     const QString base = m_baseDir.isEmpty() ? AppPaths::baseDir() : m_baseDir;
     m_buildError.clear();
     m_worker = QThread::create([this, base] {
+        // Only the failure's parts here: its text is read from the language file on the GUI thread.
         try {
             m_prepared = RefData::PrepareUpdate(m_downloads, base);
+        } catch (const RefData::BuildError &e) {
+            m_buildError = {e.key(), e.message(), e.args()};
+        } catch (const FileWriteError &e) {
+            m_buildError = {QStringLiteral("EEcriture"), e.message(), {e.path(), e.reason()}};
         } catch (const KelvoranError &e) {
-            m_buildError = e.message();
+            m_buildError = {QString(), e.message(), {}};
         } catch (const std::exception &e) {
-            m_buildError = QString::fromLocal8Bit(e.what());
+            m_buildError = {QString(), QString::fromLocal8Bit(e.what()), {}};
         }
     });
     connect(m_worker, &QThread::finished, this, &ReferenceUpdate::built);
@@ -183,13 +208,15 @@ void ReferenceUpdate::built()
     m_worker = nullptr;
     m_downloads = {};
     if (!m_buildError.isEmpty())
-        return fail(m_buildError);
+        return fail(m_buildError.text());
     if (m_cancelled) {
         RefData::DiscardUpdate(m_prepared);
-        return fail(QStringLiteral("Cancelled"));
+        return fail(cancelledText());
     }
     try {
         RefData::CommitUpdate(m_prepared);
+    } catch (const RefData::BuildError &e) {
+        return fail(Failure{e.key(), e.message(), e.args()}.text());
     } catch (const KelvoranError &e) {
         return fail(e.message());
     }
@@ -200,7 +227,8 @@ void ReferenceUpdate::built()
         // The data is in place; the date of the schedule is only a convenience.
     }
     m_step = Step::Idle;
-    emit finished(true, QStringLiteral("%1 prefixes, %2 calls").arg(m_prepared.patterns).arg(m_prepared.calls));
+    emit finished(true, told(QStringLiteral("LResume"), QStringLiteral("%1 prefixes, %2 calls"),
+                             {QString::number(m_prepared.patterns), QString::number(m_prepared.calls)}));
 }
 
 void ReferenceUpdate::fail(const QString &message)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -55,7 +56,7 @@ public slots:
 signals:
     // Bytes of the current download (total -1 when the server does not say).
     void progress(ReferenceUpdate::Step step, qint64 received, qint64 total);
-    // ok false: `message` says why; nothing changed.
+    // ok false: `message` says why (in the interface language); nothing changed.
     void finished(bool ok, const QString &message);
 
 private:
@@ -73,6 +74,15 @@ private:
     QThread *m_worker = nullptr;
     RefData::Downloads m_downloads;
     RefData::PreparedUpdate m_prepared;
-    QString m_buildError;
+    // A failure of the build, told in the operator's language (RefData::BuildError's key).
+    struct Failure {
+        QString key; // empty: `english` is told as it is
+        QString english;
+        QStringList args;
+        bool isEmpty() const { return english.isEmpty(); }
+        void clear() { *this = {}; }
+        QString text() const;
+    };
+    Failure m_buildError;
     bool m_cancelled = false;
 };

@@ -8,6 +8,8 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QUuid>
@@ -16,13 +18,48 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace {
+
+// The learned state of `call` and who gave it ("log" or "online"), read-only on the connection
+// `name`; empty when the learned-states database does not exist yet or has no row for the call.
+std::pair<QString, QString> readLearnedState(const QString &name, const QString &path, const QString &call)
+{
+    std::pair<QString, QString> found;
+    if (!QFileInfo(path).isFile())
+        return found;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.prepare(QStringLiteral("SELECT state, source FROM learned_states WHERE call = ?"))) {
+                q.bindValue(0, call);
+                if (q.exec() && q.next())
+                    found = {q.value(0).toString(), q.value(1).toString()};
+            }
+            q.finish();
+        }
+        db.close();
+    }
+    return found;
+}
+
+} // namespace
+
 CallsignDb::CallsignDb(const QString &connectionName) : m_connection(connectionName)
 {
     if (!QSqlDatabase::contains(m_connection))
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
 }
 
-CallsignDb::~CallsignDb() { QSqlDatabase::removeDatabase(m_connection); }
+CallsignDb::~CallsignDb()
+{
+    QSqlDatabase::removeDatabase(m_connection);
+    if (QSqlDatabase::contains(m_connection + QStringLiteral("-learned")))
+        QSqlDatabase::removeDatabase(m_connection + QStringLiteral("-learned"));
+}
 
 QString CallsignDb::path() { return AppPaths::file(QLatin1String(AppPaths::CallsignDb)); }
 
@@ -62,21 +99,17 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
                     row.eqsl = column("eqsl");
                 }
                 query.finish();
-                // A learned state, when the database has the table.
-                QSqlQuery learned(db);
-                if (learned.prepare(QStringLiteral("SELECT state, source FROM learned_states WHERE call = :call"))) {
-                    learned.bindValue(QStringLiteral(":call"), call);
-                    if (learned.exec() && learned.next()) {
-                        row.found = true;
-                        row.state = CallsignFacts::chooseState(row.state, learned.value(0).toString(), learned.value(1).toString());
-                    }
-                }
             }
         }
         db.close();
     }
     if (!failure.isEmpty())
         throw KelvoranError(QStringLiteral("Callsign database: %1").arg(failure));
+    const auto [state, source] = readLearnedState(m_connection + QStringLiteral("-learned"), CallsignFacts::learnedStatesPath(), call);
+    if (!state.isEmpty()) {
+        row.found = true;
+        row.state = CallsignFacts::chooseState(row.state, state, source);
+    }
     return row;
 }
 
@@ -121,62 +154,124 @@ QString usStateCode(const QString &text)
     }
 }
 
-bool learnState(const QString &call, const QString &state, Source source, const QString &dbPath)
+QString learnedStatesPath(const QString &callsignDbPath)
 {
-    return learnStates({{call, state}}, source, dbPath) > 0;
+    if (callsignDbPath.isEmpty())
+        return AppPaths::file(QLatin1String(AppPaths::LearnedStates));
+    return QFileInfo(callsignDbPath).absolutePath() + QLatin1Char('/') + QFileInfo(QLatin1String(AppPaths::LearnedStates)).fileName();
 }
 
-int learnStates(const QList<QPair<QString, QString>> &states, Source source, const QString &dbPath)
+namespace {
+
+const char *const CreateLearned = "CREATE TABLE IF NOT EXISTS learned_states (call VARCHAR(20) PRIMARY KEY,"
+                                  " state VARCHAR(5) NOT NULL, source VARCHAR(8) NOT NULL)";
+
+// Runs `work` on a read-write connection of its own to the database at `path`; returns the
+// failure's text, empty when none.
+template <typename Work>
+QString onLearnedDb(const QString &path, Work work)
+{
+    const QString connection = QStringLiteral("kelvoran-learn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            failure = db.lastError().text();
+        else
+            failure = work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return failure;
+}
+
+} // namespace
+
+void moveLearnedStates(const QString &callsignDbPath)
+{
+    const QString file = learnedStatesPath(callsignDbPath);
+    if (QFileInfo::exists(file))
+        return;
+    const QString previous = callsignDbPath.isEmpty() ? CallsignDb::path() : callsignDbPath;
+    const QString fresh = file + QStringLiteral(".new");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(fresh);
+    QString failure = onLearnedDb(fresh, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QLatin1String(CreateLearned)))
+            return q.lastError().text();
+        if (!QFileInfo(previous).isFile())
+            return QString();
+        // The rows an older copy kept inside the callsign database. A callsign database that
+        // cannot be read has none to give (its look-ups report it): the operator's database is
+        // made all the same, so that learning never depends on the program's own file.
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS previous"));
+        q.bindValue(0, previous);
+        if (!q.exec())
+            return QString();
+        QSqlQuery has(db);
+        if (has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'"))
+            && has.next())
+            q.exec(QStringLiteral("INSERT OR IGNORE INTO learned_states (call, state, source)"
+                                  " SELECT call, state, source FROM previous.learned_states"));
+        has.finish();
+        q.exec(QStringLiteral("DETACH DATABASE previous"));
+        return QString();
+    });
+    if (failure.isEmpty() && !QFile::rename(fresh, file))
+        failure = QStringLiteral("cannot create \"%1\"").arg(file);
+    if (!failure.isEmpty()) {
+        QFile::remove(fresh);
+        throw KelvoranError(QStringLiteral("Learned states: %1").arg(failure));
+    }
+}
+
+bool learnState(const QString &call, const QString &state, Source source, const QString &callsignDbPath)
+{
+    return learnStates({{call, state}}, source, callsignDbPath) > 0;
+}
+
+int learnStates(const QList<QPair<QString, QString>> &states, Source source, const QString &callsignDbPath)
 {
     if (states.isEmpty())
         return 0;
-    const QString file = dbPath.isEmpty() ? CallsignDb::path() : dbPath;
-    if (!QFileInfo(file).isFile())
-        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(file));
-    const QString connection = QStringLiteral("kelvoran-learn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString failure;
+    moveLearnedStates(callsignDbPath);
     int stored = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS learned_states (call VARCHAR(20) PRIMARY KEY,"
-                                       " state VARCHAR(5) NOT NULL, source VARCHAR(8) NOT NULL)"))) {
-                failure = q.lastError().text();
-            } else {
-                db.transaction();
-                // The operator's entry always wins; an online one fills in or replaces another online one.
-                q.prepare(source == Source::Log
-                              ? QStringLiteral("INSERT OR REPLACE INTO learned_states (call, state, source) VALUES (?, ?, 'log')")
-                              : QStringLiteral("INSERT INTO learned_states (call, state, source) VALUES (?, ?, 'online') "
-                                               "ON CONFLICT(call) DO UPDATE SET state = excluded.state WHERE source <> 'log'"));
-                for (const auto &[call, state] : states) {
-                    const QString key = call.trimmed().toUpper();
-                    if (key.isEmpty() || state.isEmpty())
-                        continue;
-                    q.bindValue(0, key);
-                    q.bindValue(1, state);
-                    if (!q.exec()) {
-                        failure = q.lastError().text();
-                        break;
-                    }
-                    stored += q.numRowsAffected() > 0 ? 1 : 0;
-                }
-                if (failure.isEmpty() && !db.commit())
-                    failure = db.lastError().text();
-                if (!failure.isEmpty())
-                    db.rollback();
+    const QString failure = onLearnedDb(learnedStatesPath(callsignDbPath), [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QLatin1String(CreateLearned)))
+            return q.lastError().text();
+        QString error;
+        db.transaction();
+        // The operator's entry always wins; an online one fills in or replaces another online one.
+        q.prepare(source == Source::Log
+                      ? QStringLiteral("INSERT OR REPLACE INTO learned_states (call, state, source) VALUES (?, ?, 'log')")
+                      : QStringLiteral("INSERT INTO learned_states (call, state, source) VALUES (?, ?, 'online') "
+                                       "ON CONFLICT(call) DO UPDATE SET state = excluded.state WHERE source <> 'log'"));
+        for (const auto &[call, state] : states) {
+            const QString key = call.trimmed().toUpper();
+            if (key.isEmpty() || state.isEmpty())
+                continue;
+            q.bindValue(0, key);
+            q.bindValue(1, state);
+            if (!q.exec()) {
+                error = q.lastError().text();
+                break;
             }
-            q.finish();
-            db.close();
+            stored += q.numRowsAffected() > 0 ? 1 : 0;
         }
-    }
-    QSqlDatabase::removeDatabase(connection);
+        if (error.isEmpty() && !db.commit())
+            error = db.lastError().text();
+        if (!error.isEmpty()) {
+            db.rollback();
+            stored = 0;
+        }
+        q.finish();
+        return error;
+    });
     if (!failure.isEmpty())
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(failure));
+        throw KelvoranError(QStringLiteral("Learned states: %1").arg(failure));
     return stored;
 }
 

@@ -6,8 +6,9 @@
 #include <QString>
 
 // The callsign database "sqlite/data.sqlite": table data(call, state, lotw, eqsl), one row per
-// known call. Each owner keeps its own connection (named at construction); every lookup
-// connects, runs "SELECT * FROM data WHERE call = :call", reads the first row and disconnects.
+// known call, with the states learned (CallsignFacts below) on top. Each owner keeps its own
+// connection (named at construction); every lookup connects, runs "SELECT * FROM data WHERE
+// call = :call", reads the first row, reads the learned state, and disconnects.
 // The database is opened read-only: a missing file is an error, never a new empty database.
 class CallsignDb {
 public:
@@ -47,13 +48,23 @@ bool isUsEntity(const QString &dxcc);
 // A US state code of "resources/StatesUS" ("MA", "NY", ...), upper-cased; empty when it is none.
 QString usStateCode(const QString &text);
 
-// Keeps the call's US state in table learned_states of the callsign database (`dbPath` empty:
-// the program's). A state from an online look-up never replaces one the operator gave.
-// Returns true when the table now holds that state. Throws KelvoranError when the database
-// cannot be written.
-bool learnState(const QString &call, const QString &state, Source source, const QString &dbPath = {});
+// The US states the program learned live in the operator's own database "sqlite/learned.sqlite"
+// (table learned_states(call, state, source)), beside the log: an install or a reference update
+// replaces the callsign database, never this file. `callsignDbPath` empty: the program's
+// callsign database; the learned states are the file "learned.sqlite" in its folder.
+QString learnedStatesPath(const QString &callsignDbPath = {});
+// Makes the learned-states database when it does not exist yet, taking over the rows that older
+// copies of the program kept in table learned_states of the callsign database, when it can be
+// read (built in a new file renamed into place, so a failure leaves nothing half-made). Throws
+// KelvoranError when the new database cannot be made.
+void moveLearnedStates(const QString &callsignDbPath = {});
+
+// Keeps the call's US state among the learned states. A state from an online look-up never
+// replaces one the operator gave. Returns true when the table now holds that state. Throws
+// KelvoranError when the database cannot be written.
+bool learnState(const QString &call, const QString &state, Source source, const QString &callsignDbPath = {});
 // The same for many (call, state) pairs in one transaction (an import); returns how many were stored.
-int learnStates(const QList<QPair<QString, QString>> &states, Source source, const QString &dbPath = {});
+int learnStates(const QList<QPair<QString, QString>> &states, Source source, const QString &callsignDbPath = {});
 
 // The state a call is shown with: the operator's learned state, else the database's own column,
 // else a state learned online.

@@ -16,12 +16,17 @@ ProgramReference::ProgramReference(EntityTable *table, const QString &callsignDb
       m_dbPath(callsignDbPath.isEmpty() ? CallsignDb::path() : callsignDbPath),
       m_connection(QStringLiteral("kelvoran-reference-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    m_learnedPath = CallsignFacts::learnedStatesPath(callsignDbPath);
+    m_learnedConnection = m_connection + QStringLiteral("-learned");
 }
 
 ProgramReference::~ProgramReference()
 {
     closeDatabase();
+    closeLearned();
     QSqlDatabase::removeDatabase(m_connection);
+    if (QSqlDatabase::contains(m_learnedConnection))
+        QSqlDatabase::removeDatabase(m_learnedConnection);
 }
 
 QStringList ProgramReference::entityFields(const QString &call)
@@ -34,7 +39,6 @@ QStringList ProgramReference::entityFields(const QString &call)
 
 void ProgramReference::closeDatabase()
 {
-    m_learned.reset();
     m_query.reset();
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::database(m_connection, false).close();
@@ -65,12 +69,38 @@ void ProgramReference::openDatabase()
         throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
     }
     m_query = std::move(query);
+    m_stamp = stamp;
+    ++m_opens;
+}
+
+void ProgramReference::closeLearned()
+{
+    m_learned.reset();
+    if (QSqlDatabase::contains(m_learnedConnection))
+        QSqlDatabase::database(m_learnedConnection, false).close();
+}
+
+// Opened again when the file appears or changes; without it there are no learned states.
+void ProgramReference::openLearned()
+{
+    const FileStamp stamp = FileStamp::of(m_learnedPath);
+    if (stamp == m_learnedStamp)
+        return;
+    closeLearned();
+    m_learnedStamp = stamp;
+    if (!stamp.exists)
+        return;
+    QSqlDatabase db = QSqlDatabase::contains(m_learnedConnection)
+                          ? QSqlDatabase::database(m_learnedConnection, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_learnedConnection);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.setDatabaseName(QUrl::fromLocalFile(m_learnedPath).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"));
+    if (!db.open())
+        return;
     auto learned = std::make_unique<QSqlQuery>(db);
     learned->setForwardOnly(true);
     if (learned->prepare(QStringLiteral("SELECT state, source FROM learned_states WHERE call = :call")))
         m_learned = std::move(learned);
-    m_stamp = stamp;
-    ++m_opens;
 }
 
 ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
@@ -96,6 +126,7 @@ ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
         row.eqsl = column("eqsl");
     }
     query.finish();
+    openLearned();
     if (m_learned) {
         m_learned->bindValue(QStringLiteral(":call"), call);
         if (m_learned->exec() && m_learned->next())

@@ -12,7 +12,9 @@ class QSqlQuery;
 // The reference data of the board and the contact window on the entity table and the callsign database. The database is
 // opened once, read-only, with its statement prepared, and opened again only when its file
 // changes on disk; the entity table reloads itself the same way. A missing database file is an
-// error of the look-up, never a new empty database.
+// error of the look-up, never a new empty database. The learned US states come from the
+// operator's database beside it (CallsignFacts::learnedStatesPath), opened the same way when it
+// exists.
 class ProgramReference : public ReferenceLookup {
 public:
     // Defaults: the program's entity table and "sqlite/data.sqlite" beside the executable.
@@ -29,12 +31,17 @@ public:
 private:
     void openDatabase();
     void closeDatabase();
+    void openLearned();
+    void closeLearned();
 
     EntityTable *m_table;
     QString m_dbPath;
     QString m_connection;
     FileStamp m_stamp;
     std::unique_ptr<QSqlQuery> m_query;
-    std::unique_ptr<QSqlQuery> m_learned; // null when the database has no learned states
+    QString m_learnedPath;
+    QString m_learnedConnection;
+    FileStamp m_learnedStamp;
+    std::unique_ptr<QSqlQuery> m_learned; // null while there is no learned-states database
     qsizetype m_opens = 0;
 };

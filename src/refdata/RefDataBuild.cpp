@@ -25,6 +25,17 @@ namespace RefData {
 namespace {
 
 [[noreturn]] void fail(const QString &text) { throw KelvoranError(text); }
+[[noreturn]] void fail(const char *key, const char *english, const QStringList &args = {})
+{
+    throw BuildError(key, QString::fromUtf8(english), args);
+}
+
+// Where a value was read: a line of the country file in CSV form (told to the operator in their
+// language), or a place of the .dat form (`line` 0, the generator's only).
+struct Where {
+    QString text;
+    int line = 0;
+};
 
 // Maximum alternatives in one pattern line: keeps each compiled expression far below the
 // engine's size limit.
@@ -139,16 +150,18 @@ std::optional<Region> regionFor(int adif, const QString &text)
 }
 
 // Python's str(int(text)): an integer with optional blanks and sign, written plainly.
-QString integerText(const QString &text, const QString &where)
+QString integerText(const QString &text, const Where &where)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
+    if (!ok && where.line > 0)
+        fail("ENombrePays", "country file, line %1: \"%2\" is not a number", {QString::number(where.line), text.trimmed().left(40)});
     if (!ok)
-        fail(QStringLiteral("%1: \"%2\" is not a number").arg(where, text.trimmed().left(40)));
+        fail(QStringLiteral("%1: \"%2\" is not a number").arg(where.text, text.trimmed().left(40)));
     return QString::number(value);
 }
 
-Alias parseAlias(QString text, bool strict, const QString &where)
+Alias parseAlias(QString text, bool strict, const Where &where)
 {
     static const QRegularExpression rx(QStringLiteral("^(=?)([A-Z0-9/]+)(?:\\((\\d+)\\))?(?:\\[(\\d+)\\])?$"));
     if (!strict) {
@@ -158,8 +171,10 @@ Alias parseAlias(QString text, bool strict, const QString &where)
         text.remove(extras);
     }
     const QRegularExpressionMatch m = rx.match(text);
+    if (!m.hasMatch() && where.line > 0)
+        fail("EAliasPays", "country file, line %1: unexpected alias \"%2\"", {QString::number(where.line), text.left(40)});
     if (!m.hasMatch())
-        fail(QStringLiteral("%1: unexpected alias \"%2\"").arg(where, text.left(40)));
+        fail(QStringLiteral("%1: unexpected alias \"%2\"").arg(where.text, text.left(40)));
     return Alias{m.captured(2), !m.captured(1).isEmpty(), m.captured(3), m.captured(4)};
 }
 
@@ -189,7 +204,7 @@ QHash<QString, DatEntity> readCtyDat(const QByteArray &data, bool strict)
         if (head.size() < 9)
             fail(QStringLiteral("country file (.dat): bad entity header \"%1\"").arg(lines.first().left(60)));
         DatEntity e;
-        const QString where = QStringLiteral("country file (.dat), %1").arg(head[0].trimmed());
+        const Where where{QStringLiteral("country file (.dat), %1").arg(head[0].trimmed())};
         e.cq = integerText(head[1], where);
         e.itu = integerText(head[2], where);
         e.cont = head[3].trimmed();
@@ -210,7 +225,7 @@ struct CsvRow {
 QList<CsvRow> readCtyCsv(const QByteArray &data, bool strict)
 {
     if (looksLikeWebPage(data))
-        fail(QStringLiteral("the country file is a web page, not the list of prefixes"));
+        fail("EPageWebPays", "the country file is a web page, not the list of prefixes");
     QList<CsvRow> rows;
     int number = 0;
     QString last;
@@ -221,10 +236,10 @@ QList<CsvRow> readCtyCsv(const QByteArray &data, bool strict)
         if (line.isEmpty())
             continue;
         last = line;
-        const QString where = QStringLiteral("country file, line %1").arg(number);
+        const Where where{QStringLiteral("country file, line %1").arg(number), number};
         QStringList f = line.split(QLatin1Char(','));
         if (f.size() < 10)
-            fail(QStringLiteral("%1: %2 columns instead of 10").arg(where).arg(f.size()));
+            fail("EColonnesPays", "country file, line %1: %2 columns instead of 10", {QString::number(number), QString::number(f.size())});
         const QString aliases = f.mid(9).join(QLatin1Char(','));
         CsvRow r{f[0], f[1], integerText(f[2], where), f[3], integerText(f[4], where), integerText(f[5], where), {}};
         QString list = aliases;
@@ -235,9 +250,9 @@ QList<CsvRow> readCtyCsv(const QByteArray &data, bool strict)
         rows << r;
     }
     if (rows.isEmpty())
-        fail(QStringLiteral("the country file is empty"));
+        fail("EVidePays", "the country file is empty");
     if (!last.endsWith(QLatin1Char(';')))
-        fail(QStringLiteral("the country file is cut short (its last line is incomplete)"));
+        fail("ECoupePays", "the country file is cut short (its last line is incomplete)");
     return rows;
 }
 
@@ -349,7 +364,7 @@ EntityTables BuildEntityTables(const CountryInput &input)
         }
         const CsvRow *parent = byAdifName.value(r.adif);
         if (!parent)
-            fail(QStringLiteral("country file: area %1 belongs to no entity").arg(r.prefix));
+            fail("EZonePays", "country file: area %1 belongs to no entity", {r.prefix});
         if (r.prefix.startsWith(QLatin1Char('*'))) {
             if (!waeRegions().contains(r.prefix)) {
                 if (input.strict)
@@ -529,6 +544,30 @@ EntityTables BuildEntityTables(const CountryInput &input)
     return result;
 }
 
+QString FillText(const QString &text, const QStringList &args)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] >= QLatin1Char('1') && text[i + 1] <= QLatin1Char('9')) {
+            const int n = text[i + 1].unicode() - '1';
+            if (n < args.size()) {
+                out += args[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+BuildError::BuildError(const char *key, const QString &english, const QStringList &args)
+    : KelvoranError(FillText(english, args)), m_key(QLatin1String(key)), m_args(args)
+{
+}
+
 bool IsListedCall(const QString &call)
 {
     static const QRegularExpression valid(
@@ -538,10 +577,11 @@ bool IsListedCall(const QString &call)
 
 namespace {
 
-QStringList listLines(const QByteArray &data, const QString &what)
+// `webPage`: the key of the failure told when the list is a web page.
+QStringList listLines(const QByteArray &data, const char *webPage, const QString &what)
 {
     if (looksLikeWebPage(data))
-        fail(QStringLiteral("the %1 is a web page, not the list of calls").arg(what));
+        throw BuildError(webPage, QStringLiteral("the %1 is a web page, not the list of calls").arg(what));
     QStringList lines = QString::fromLatin1(data).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -552,8 +592,7 @@ QStringList listLines(const QByteArray &data, const QString &what)
 
 QDate ReadLotwList(const QByteArray &data, CallsignMap &calls)
 {
-    const QString what = QStringLiteral("LoTW user list");
-    const QStringList lines = listLines(data, what);
+    const QStringList lines = listLines(data, "EPageWebLotw", QStringLiteral("LoTW user list"));
     calls.reserve(calls.size() + lines.size());
     QDate newest;
     qsizetype good = 0, bad = 0;
@@ -572,7 +611,7 @@ QDate ReadLotwList(const QByteArray &data, CallsignMap &calls)
                                   && QTime::fromString(QStringView(line).mid(second + 1).trimmed(), Qt::ISODate).isValid();
             if (!complete) {
                 if (i == lines.size() - 1 && !data.endsWith('\n'))
-                    fail(QStringLiteral("the %1 is cut short (its last line is incomplete)").arg(what));
+                    fail("ECoupeLotw", "the LoTW user list is cut short (its last line is incomplete)");
                 ++bad;
                 continue;
             }
@@ -591,14 +630,13 @@ QDate ReadLotwList(const QByteArray &data, CallsignMap &calls)
             newest = date;
     }
     if (good == 0 || bad * 4 > good)
-        fail(QStringLiteral("the %1 does not have the expected columns (call, date, time)").arg(what));
+        fail("EColonnesLotw", "the LoTW user list does not have the expected columns (call, date, time)");
     return newest;
 }
 
 QDate ReadEqslList(const QByteArray &data, CallsignMap &calls)
 {
-    const QString what = QStringLiteral("eQSL member list");
-    const QStringList lines = listLines(data, what);
+    const QStringList lines = listLines(data, "EPageWebEqsl", QStringLiteral("eQSL member list"));
     calls.reserve(calls.size() + lines.size());
     qsizetype good = 0, bad = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -613,7 +651,7 @@ QDate ReadEqslList(const QByteArray &data, CallsignMap &calls)
         calls[call].eqsl = true;
     }
     if (good == 0 || bad * 4 > good)
-        fail(QStringLiteral("the %1 does not have the expected form (a header line, then one call per line)").arg(what));
+        fail("EFormeEqsl", "the eQSL member list does not have the expected form (a header line, then one call per line)");
     static const QRegularExpression asOf(QStringLiteral("(\\d{1,2}-[A-Za-z]{3}-\\d{4})"));
     const QRegularExpressionMatch m = asOf.match(lines.value(0));
     return m.hasMatch() ? QLocale::c().toDate(m.captured(1), QStringLiteral("d-MMM-yyyy")) : QDate();
@@ -673,7 +711,7 @@ CallsignMap ParseCallsignLines(const QByteArray &text)
     return calls;
 }
 
-void WriteCallsignDb(const QString &path, const CallsignMap &calls, const QString &learnedFrom)
+void WriteCallsignDb(const QString &path, const CallsignMap &calls)
 {
     const QString connection = QStringLiteral("kelvoran-refdata-build-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
@@ -693,8 +731,6 @@ void WriteCallsignDb(const QString &path, const CallsignMap &calls, const QStrin
             exec(QStringLiteral("CREATE TABLE data (call VARCHAR(20) NOT NULL, state VARCHAR(5) NOT NULL DEFAULT '',"
                                 " lotw VARCHAR(1) NOT NULL DEFAULT '', eqsl VARCHAR(1) NOT NULL DEFAULT '',"
                                 " lotw_date VARCHAR(10) NOT NULL DEFAULT '')"));
-            exec(QStringLiteral("CREATE TABLE learned_states (call VARCHAR(20) PRIMARY KEY, state VARCHAR(5) NOT NULL,"
-                                " source VARCHAR(8) NOT NULL)"));
             if (failure.isEmpty())
                 db.transaction();
             if (failure.isEmpty()
@@ -715,28 +751,13 @@ void WriteCallsignDb(const QString &path, const CallsignMap &calls, const QStrin
             exec(QStringLiteral("CREATE INDEX data_call ON data (call)"));
             if (failure.isEmpty() && !db.commit())
                 failure = db.lastError().text();
-            if (failure.isEmpty() && !learnedFrom.isEmpty() && QFileInfo(learnedFrom).isFile()) {
-                QSqlQuery attach(db);
-                attach.prepare(QStringLiteral("ATTACH DATABASE ? AS previous"));
-                attach.bindValue(0, learnedFrom);
-                if (!attach.exec()) {
-                    failure = attach.lastError().text();
-                } else {
-                    QSqlQuery has(db);
-                    if (has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'"))
-                        && has.next())
-                        exec(QStringLiteral("INSERT INTO learned_states SELECT call, state, source FROM previous.learned_states"));
-                    has.finish();
-                    exec(QStringLiteral("DETACH DATABASE previous"));
-                }
-            }
             q.finish();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
-        fail(QStringLiteral("callsign database %1: %2").arg(path, failure));
+        fail("EBaseIndicatifs", "callsign database %1: %2", {path, failure});
 }
 
 } // namespace RefData

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KelvoranError.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -12,8 +14,25 @@
 // "Update reference data" both call these functions, so the same inputs give the same bytes.
 //
 // Every reader throws KelvoranError with a reason the operator can read when its input is not
-// what it should be (a web page, a file cut short, other columns).
+// what it should be (a web page, a file cut short, other columns): a BuildError for every
+// failure a download can give, so that the program tells it in the operator's language.
 namespace RefData {
+
+// A failure told in the operator's language: key() names its text in section [RefData] of the
+// language files, whose %1, %2... take args(); message() is the English text (the generator's).
+class BuildError : public KelvoranError {
+public:
+    BuildError(const char *key, const QString &english, const QStringList &args = {});
+    QString key() const { return m_key; }
+    QStringList args() const { return m_args; }
+
+private:
+    QString m_key;
+    QStringList m_args;
+};
+
+// `text` with %1 ... %9 replaced by `args` in one pass: an argument holding "%2" stays as it is.
+QString FillText(const QString &text, const QStringList &args);
 
 // The country file in its CSV form, optionally its .dat form (whose header values and aliases
 // come first, as the generator has always merged them), and the French entity names
@@ -68,8 +87,8 @@ QStringList CallsignLines(const CallsignMap &calls);
 CallsignMap ParseCallsignLines(const QByteArray &text);
 
 // Writes the callsign database (table data(call, state, lotw, eqsl, lotw_date) indexed on call)
-// to `path`, which must not exist yet. The states the program learned (table learned_states)
-// are carried over from `learnedFrom` when that database has them.
-void WriteCallsignDb(const QString &path, const CallsignMap &calls, const QString &learnedFrom = {});
+// to `path`, which must not exist yet. The states the program learns are kept elsewhere
+// (CallsignFacts::learnedStatesPath), so that a new database never costs them.
+void WriteCallsignDb(const QString &path, const CallsignMap &calls);
 
 } // namespace RefData

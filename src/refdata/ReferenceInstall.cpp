@@ -1,5 +1,6 @@
 #include "refdata/ReferenceInstall.h"
 
+#include "refdata/CallsignDb.h"
 #include "refdata/RefDataBuild.h"
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
@@ -111,7 +112,7 @@ PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
     try {
         QFile names(base + QLatin1String(NamesFrFile));
         if (!names.open(QIODevice::ReadOnly))
-            throw KelvoranError(QStringLiteral("cannot read %1: %2").arg(names.fileName(), names.errorString()));
+            throw BuildError("ELecture", QStringLiteral("cannot read %1: %2"), {names.fileName(), names.errorString()});
         const EntityTables tables = BuildEntityTables({downloads.countryCsv, {}, names.readAll(), false});
         CallsignMap calls;
         update.dates.lotw = ReadLotwList(downloads.lotw, calls);
@@ -124,7 +125,7 @@ PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
         WriteFileSafely(update.temporaries[0], JoinLines(tables.prefixes));
         WriteFileSafely(update.temporaries[1], JoinLines(tables.records));
         QFile::remove(update.temporaries[2]);
-        WriteCallsignDb(update.temporaries[2], calls, database);
+        WriteCallsignDb(update.temporaries[2], calls);
         WriteFileSafely(update.temporaries[3], SourceDatesText(update.dates));
         update.patterns = tables.prefixes.size();
         update.calls = calls.size();
@@ -138,30 +139,12 @@ PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
 
 void CommitUpdate(const PreparedUpdate &update)
 {
-    // States learned while the new database was being built.
-    const QString database = update.targets.value(2);
-    const QString fresh = update.temporaries.value(2);
-    if (QFileInfo(database).isFile()) {
-        const QString failure = onDatabase(fresh, [&](QSqlDatabase &db) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("ATTACH DATABASE ? AS previous"));
-            q.bindValue(0, database);
-            if (!q.exec())
-                return q.lastError().text();
-            QString error;
-            QSqlQuery has(db);
-            if (has.exec(QStringLiteral("SELECT 1 FROM previous.sqlite_master WHERE type = 'table' AND name = 'learned_states'"))
-                && has.next()
-                && !q.exec(QStringLiteral("INSERT OR REPLACE INTO learned_states SELECT call, state, source FROM previous.learned_states")))
-                error = q.lastError().text();
-            has.finish();
-            q.exec(QStringLiteral("DETACH DATABASE previous"));
-            return error;
-        });
-        if (!failure.isEmpty()) {
-            DiscardUpdate(update);
-            throw KelvoranError(QStringLiteral("callsign database: %1").arg(failure));
-        }
+    // Rows an older copy kept inside the callsign database move out before it is replaced.
+    try {
+        CallsignFacts::moveLearnedStates(update.targets.value(2));
+    } catch (...) {
+        DiscardUpdate(update);
+        throw;
     }
 
     qsizetype done = 0;
@@ -185,7 +168,7 @@ void CommitUpdate(const PreparedUpdate &update)
             QFile::rename(oldName(update.targets[i]), update.targets[i]);
         }
         DiscardUpdate(update);
-        throw KelvoranError(QStringLiteral("cannot replace %1").arg(failure));
+        throw BuildError("ERemplacement", QStringLiteral("cannot replace %1"), {failure});
     }
     for (const QString &target : update.targets)
         QFile::remove(oldName(target));

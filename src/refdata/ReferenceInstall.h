@@ -45,8 +45,8 @@ struct PreparedUpdate {
 // French names of "resources/names-fr.tsv". Throws KelvoranError with the reason; nothing is
 // left behind then.
 PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir);
-// Puts the new files in place (the states the program learned in the meantime are carried into
-// the new callsign database). Throws KelvoranError when it cannot; the previous files are back.
+// Puts the new files in place (the learned states live in a database of their own, which stays).
+// Throws KelvoranError when it cannot; the previous files are back.
 void CommitUpdate(const PreparedUpdate &update);
 void DiscardUpdate(const PreparedUpdate &update);
 

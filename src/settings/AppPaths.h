@@ -13,6 +13,7 @@ QString file(const QString &relativePath);
 inline constexpr const char *Config = "init/Kelvoran.ini";
 inline constexpr const char *DecodeLocators = "init/decodeloc.kvl";
 inline constexpr const char *CallsignDb = "sqlite/data.sqlite";
+inline constexpr const char *LearnedStates = "sqlite/learned.sqlite";
 inline constexpr const char *LogDb = "sqlite/log.sqlite";
 inline constexpr const char *LogSchema = "sqlite/log-schema.sql";
 inline constexpr const char *HamInfo = "init/haminfo.kvl";

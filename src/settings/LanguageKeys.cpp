@@ -161,7 +161,11 @@ std::vector<LanguageSection> build()
     {"RefData",
      {
         "FenCap", "BMajRef", "BAnnulRef", "LPays", "LLotw", "LEqsl", "LInconnue", "LAncienne",
-        "LConstruction", "LReussi", "LEchec", "LSources"
+        "LConstruction", "LReussi", "LEchec", "LSources", "NPays", "NLotw", "NEqsl", "EAnnule",
+        "ESansReponse", "EServeur", "EReseau", "ETronque", "EPageWebPays", "EPageWebLotw",
+        "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
+        "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
+        "EBaseIndicatifs", "ERemplacement", "LResume"
      }},
     };
     std::vector<LanguageSection> sections;

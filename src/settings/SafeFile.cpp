@@ -11,6 +11,11 @@ QString failureText(const QString &path, const QString &reason)
 }
 } // namespace
 
+FileWriteError::FileWriteError(const QString &path, const QString &reason)
+    : KelvoranError(failureText(path, reason)), m_path(path), m_reason(reason)
+{
+}
+
 SafeFileWriter::SafeFileWriter(const QString &path, QFileDevice::Permissions permissions)
     : m_file(path)
 {
@@ -33,7 +38,7 @@ void SafeFileWriter::fail(const QString &reason)
     m_file.cancelWriting();
     if (m_file.isOpen())
         m_file.commit(); // cancelled: removes the temporary file, keeps the old one
-    throw KelvoranError(failureText(path, reason));
+    throw FileWriteError(path, reason);
 }
 
 void SafeFileWriter::write(const QByteArray &bytes)
@@ -49,7 +54,7 @@ void SafeFileWriter::commit()
         fail(m_file.errorString());
     m_done = true;
     if (!m_file.commit())
-        throw KelvoranError(failureText(m_file.fileName(), m_file.errorString()));
+        throw FileWriteError(m_file.fileName(), m_file.errorString());
 }
 
 void WriteFileSafely(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
@@ -64,12 +69,12 @@ void AppendToFileSafely(const QString &path, const QByteArray &bytes)
     // Unbuffered: what the system refuses shows at once, and nothing is left to flush later.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw KelvoranError(failureText(path, file.errorString()));
+        throw FileWriteError(path, file.errorString());
     const qint64 oldSize = file.size();
     if (file.write(bytes) == bytes.size())
         return;
     const QString reason = file.errorString();
     file.close();
     QFile::resize(path, oldSize); // a half line would corrupt the next reading
-    throw KelvoranError(failureText(path, reason));
+    throw FileWriteError(path, reason);
 }

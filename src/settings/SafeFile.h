@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KelvoranError.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QSaveFile>
@@ -8,9 +10,21 @@
 // Writing the operator's files so that a failure never costs the old content.
 //
 // SafeFileWriter writes a whole new file beside the old one and renames it over only when
-// every write and the final flush succeeded; any failure throws KelvoranError (naming the file
+// every write and the final flush succeeded; any failure throws FileWriteError (naming the file
 // and the system's reason) and the old file stays as it was. Unlike a bare QSaveFile, the
 // buffered tail is flushed and checked before the rename: a full disk often shows only there.
+// What a failed write throws: the file and the system's reason, besides the whole sentence.
+class FileWriteError : public KelvoranError {
+public:
+    FileWriteError(const QString &path, const QString &reason);
+    QString path() const { return m_path; }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
 class SafeFileWriter {
 public:
     // `permissions`, when given, is set on the new file whatever the umask (0600 for a file

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the program twice into a scratch folder: the second install refreshes the
-# program's own data and leaves the operator's files alone.
+# program's own data and leaves the operator's files alone, the states the program learned and
+# reference data an update made newer than the shipped one included.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -39,7 +40,65 @@ out=$(cd / && KELVORAN_STARTUP_PROBE=1 "$prefix/kelvoran")
 echo "$out" | grep -q startup_ms || fail "program did not start: $out"
 [ -s "$prefix/sqlite/log.sqlite" ] || fail "log not created beside the executable"
 [ ! -e /sqlite/log.sqlite ] || fail "log created in the working directory"
+[ -f "$prefix/sqlite/learned.sqlite" ] || fail "no learned-states database after the first start"
 echo "install tree: ok"
+
+# Reference data. The shipped files and their dates, and a callsign database holding $1 rows
+# (an update's, or an older copy's with its learned states inside).
+src="$(dirname "$0")/../.."
+shipped="$src/data/resources"
+today=$(date +%F)
+dates() { printf 'country=%s\nlotw=%s\neqsl=%s\n' "$1" "$2" "$3" > "$prefix/resources/sources.dates"; }
+calls() { rm -f "$prefix/sqlite/data.sqlite"; sqlite3 "$prefix/sqlite/data.sqlite" \
+  "CREATE TABLE data (call TEXT, state TEXT, lotw TEXT, eqsl TEXT, lotw_date TEXT); $1"; }
+has_call() { [ "$(sqlite3 "$prefix/sqlite/data.sqlite" "SELECT count(*) FROM data WHERE call = '$1'")" = 1 ]; }
+learned() { sqlite3 "$prefix/sqlite/learned.sqlite" "SELECT state FROM learned_states WHERE call = '$1'"; }
+reinstall() { cmake --install "$build" --prefix "$prefix" >/dev/null; }
+
+# "Update reference data" ran today and the program learned a state: an install keeps both.
+cp "$src/tests/refdata/update/expected.prefixes" "$prefix/resources/prefixes"
+cp "$src/tests/refdata/update/expected.contrees" "$prefix/resources/contrees"
+calls "INSERT INTO data VALUES ('K1UPD', '', 'Y', '', '$today');"
+dates "$today" "$today" "$today"
+sqlite3 "$prefix/sqlite/learned.sqlite" "INSERT INTO learned_states VALUES ('W1AW', 'CT', 'log')"
+reinstall
+cmp -s "$prefix/resources/prefixes" "$src/tests/refdata/update/expected.prefixes" || fail "updated prefixes overwritten"
+cmp -s "$prefix/resources/contrees" "$src/tests/refdata/update/expected.contrees" || fail "updated entities overwritten"
+has_call K1UPD || fail "updated callsign database overwritten"
+grep -qx "country=$today" "$prefix/resources/sources.dates" || fail "dates of the update overwritten"
+[ "$(learned W1AW)" = CT ] || fail "learned state lost"
+
+# Only the country file is newer than the shipped one: the tables stay, the lists are the shipped ones.
+dates "$today" "" ""
+reinstall
+cmp -s "$prefix/resources/prefixes" "$src/tests/refdata/update/expected.prefixes" || fail "newer prefixes overwritten"
+has_call K1UPD && fail "older callsign database kept"
+printf 'country=%s\nlotw=%s\neqsl=%s\n' "$today" "$(sed -n 's/^lotw=//p' "$shipped/sources.dates")" \
+  "$(sed -n 's/^eqsl=//p' "$shipped/sources.dates")" | cmp -s - "$prefix/resources/sources.dates" \
+  || fail "dates do not say what is in place: $(cat "$prefix/resources/sources.dates")"
+
+# Shipped data newer than the last update replaces it all.
+dates 2000-01-01 2000-01-01 2000-01-01
+reinstall
+for f in prefixes contrees sources.dates; do
+  cmp -s "$prefix/resources/$f" "$shipped/$f" || fail "older $f kept"
+done
+[ "$(learned W1AW)" = CT ] || fail "learned state lost with the shipped data"
+
+# An older copy kept its learned states inside the callsign database: the install keeps that
+# database until the program, at its next start, has moved them into its own.
+rm "$prefix/sqlite/learned.sqlite"
+calls "INSERT INTO data VALUES ('K1OLD', '', 'Y', '', ''); CREATE TABLE learned_states (call VARCHAR(20) PRIMARY KEY,
+  state VARCHAR(5) NOT NULL, source VARCHAR(8) NOT NULL); INSERT INTO learned_states VALUES ('K7OLD', 'AZ', 'log');"
+reinstall
+has_call K1OLD || fail "callsign database with learned states overwritten"
+out=$(cd / && KELVORAN_STARTUP_PROBE=1 "$prefix/kelvoran")
+echo "$out" | grep -q startup_ms || fail "program did not start: $out"
+[ "$(learned K7OLD)" = AZ ] || fail "learned states not moved out of the callsign database"
+reinstall
+has_call K1OLD && fail "the shipped callsign database not installed once the states moved out"
+[ "$(learned K7OLD)" = AZ ] || fail "moved learned states lost"
+echo "reference data and learned states: ok"
 
 # The desktop entry and icon go to the user's data folder and start the installed program.
 xdg=$(mktemp -d)

@@ -7,12 +7,16 @@
 #include "refdata/EntityTable.h"
 #include "refdata/ProgramReference.h"
 #include "refdata/RefDataBuild.h"
+#include "refdata/CallsignDb.h"
+#include "settings/Captions.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -61,6 +65,24 @@ QStringList dbLines(const QString &path)
     return RefData::CallsignLines(calls);
 }
 
+// True when `message` is the text `key` of section [RefData] in the language file in use, each
+// of its %1, %2... standing for any text.
+bool isLanguageText(const QString &message, const QString &key)
+{
+    const QString text = Captions(QStringLiteral("RefData")).text(key);
+    QStringList parts;
+    for (const QString &part : text.split(QRegularExpression(QStringLiteral("%[1-9]"))))
+        parts << QRegularExpression::escape(part);
+    return !text.isEmpty()
+           && QRegularExpression(QStringLiteral("^") + parts.join(QStringLiteral(".*")) + QStringLiteral("$")).match(message).hasMatch();
+}
+
+void useLanguage(const char *code)
+{
+    IniFile config = openConfig();
+    config.writeText(QStringLiteral("Generale"), QStringLiteral("Lang"), QLatin1String(code));
+}
+
 } // namespace
 
 class TestReferenceUpdate : public QObject {
@@ -72,6 +94,7 @@ private slots:
     void brokenDownloadChangesNothing_data();
     void brokenDownloadChangesNothing();
     void cancelChangesNothing();
+    void writeFailureChangesNothing();
     void weeklyScheduleIsOffUnlessAsked();
 
 private:
@@ -139,6 +162,16 @@ void TestReferenceUpdate::updateGivesTheGeneratorsFilesAndTheLookupSeesThem()
     ProgramReference reference(&table, tree->file(Files[2]));
     QVERIFY(reference.entityFields(QStringLiteral("Z9ABC")).isEmpty());
     QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).lotw, QString());
+    // A state an older copy learned, still inside the callsign database the update replaces.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(tree->file(Files[2]));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE learned_states (call TEXT PRIMARY KEY, state TEXT, source TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO learned_states VALUES ('W6XYZ', 'CA', 'log')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
     QString message;
     QVERIFY2(runUpdate(&message), qPrintable(message));
@@ -175,6 +208,8 @@ void TestReferenceUpdate::updateGivesTheGeneratorsFilesAndTheLookupSeesThem()
     // The running look-up reloads the changed files.
     QCOMPARE(reference.entityFields(QStringLiteral("Z9ABC")).value(2), QStringLiteral("227"));
     QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).lotw, QStringLiteral("Y"));
+    QCOMPARE(reference.callsignRow(QStringLiteral("W6XYZ")).state, QStringLiteral("CA"));
+    QVERIFY(isLanguageText(message, QStringLiteral("LResume")));
     QCOMPARE(ReferenceSettings::read().lastUpdate, QDate::currentDate());
 }
 
@@ -185,20 +220,21 @@ void TestReferenceUpdate::brokenDownloadChangesNothing_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("hold");
     QTest::addColumn<qint64>("announce");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // in the English text
+    QTest::addColumn<QString>("key");    // the text in the language files
     const QByteArray csv = fixture("cty.csv");
     const QByteArray lotw = fixture("lotw-user-activity.csv");
-    QTest::newRow("country 404") << "/cty.csv" << 404 << QByteArray("<html>Not Found</html>") << false << qint64(-1) << "404";
+    QTest::newRow("country 404") << "/cty.csv" << 404 << QByteArray("<html>Not Found</html>") << false << qint64(-1) << "404" << "EServeur";
     QTest::newRow("country web page") << "/cty.csv" << 200 << QByteArray("<!DOCTYPE html><html>Maintenance</html>") << false
-                                      << qint64(-1) << "web page";
-    QTest::newRow("country cut short") << "/cty.csv" << 200 << csv.left(csv.size() - 40) << false << qint64(-1) << "cut short";
-    QTest::newRow("country other columns") << "/cty.csv" << 200 << QByteArray("1A;Malta;246\n") << false << qint64(-1) << "columns";
-    QTest::newRow("lotw cut short in transfer") << "/lotw.csv" << 200 << lotw << false << qint64(lotw.size() + 500) << "LoTW";
-    QTest::newRow("lotw cut short") << "/lotw.csv" << 200 << lotw.left(lotw.size() - 5) << false << qint64(-1) << "cut short";
-    QTest::newRow("lotw server error") << "/lotw.csv" << 500 << QByteArray("oops") << false << qint64(-1) << "500";
+                                      << qint64(-1) << "web page" << "EPageWebPays";
+    QTest::newRow("country cut short") << "/cty.csv" << 200 << csv.left(csv.size() - 40) << false << qint64(-1) << "cut short" << "ECoupePays";
+    QTest::newRow("country other columns") << "/cty.csv" << 200 << QByteArray("1A;Malta;246\n") << false << qint64(-1) << "columns" << "EColonnesPays";
+    QTest::newRow("lotw cut short in transfer") << "/lotw.csv" << 200 << lotw << false << qint64(lotw.size() + 500) << "LoTW" << "EReseau";
+    QTest::newRow("lotw cut short") << "/lotw.csv" << 200 << lotw.left(lotw.size() - 5) << false << qint64(-1) << "cut short" << "ECoupeLotw";
+    QTest::newRow("lotw server error") << "/lotw.csv" << 500 << QByteArray("oops") << false << qint64(-1) << "500" << "EServeur";
     QTest::newRow("eqsl web page") << "/ag.txt" << 200 << QByteArray("<html><body>Login</body></html>") << false << qint64(-1)
-                                   << "web page";
-    QTest::newRow("eqsl no answer") << "/ag.txt" << 200 << QByteArray() << true << qint64(-1) << "no answer";
+                                   << "web page" << "EPageWebEqsl";
+    QTest::newRow("eqsl no answer") << "/ag.txt" << 200 << QByteArray() << true << qint64(-1) << "no answer" << "ESansReponse";
 }
 
 void TestReferenceUpdate::brokenDownloadChangesNothing()
@@ -209,14 +245,21 @@ void TestReferenceUpdate::brokenDownloadChangesNothing()
     QFETCH(bool, hold);
     QFETCH(qint64, announce);
     QFETCH(QString, reason);
+    QFETCH(QString, key);
     FakeHttpServer::Response r{status, body, hold};
     r.announce = announce;
     answers[path] = r;
     const QByteArray before = snapshot();
-    QString message;
-    QVERIFY(!runUpdate(&message));
-    QVERIFY2(message.contains(reason), qPrintable(message));
-    QCOMPARE(snapshot(), before);
+    // Told in the interface language (the delivered configuration's French), English unchanged.
+    for (const char *language : {"FR", "EN"}) {
+        useLanguage(language);
+        QString message;
+        QVERIFY(!runUpdate(&message));
+        QVERIFY2(isLanguageText(message, key), qPrintable(QLatin1String(language) + QStringLiteral(": ") + message));
+        if (qstrcmp(language, "EN") == 0)
+            QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(snapshot(), before);
+    }
     QVERIFY(!QFile::exists(tree->file(QStringLiteral("resources/prefixes.new"))));
     QVERIFY(!QFile::exists(tree->file(QStringLiteral("sqlite/data.sqlite.new"))));
     QVERIFY(!ReferenceSettings::read().lastUpdate.isValid());
@@ -233,8 +276,21 @@ void TestReferenceUpdate::cancelChangesNothing()
     update->cancel();
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 60000);
     QCOMPARE(done.first().at(0).toBool(), false);
-    QCOMPARE(done.first().at(1).toString(), QStringLiteral("Cancelled"));
+    QVERIFY(isLanguageText(done.first().at(1).toString(), QStringLiteral("EAnnule")));
     QCOMPARE(snapshot(), before);
+}
+
+// A new file that cannot be written (here a folder stands in its way, which stops root too).
+void TestReferenceUpdate::writeFailureChangesNothing()
+{
+    QVERIFY(QDir().mkpath(tree->file(QStringLiteral("resources/prefixes.new"))));
+    const QByteArray before = snapshot();
+    QString message;
+    QVERIFY(!runUpdate(&message));
+    QVERIFY2(isLanguageText(message, QStringLiteral("EEcriture")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("prefixes.new")), qPrintable(message));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!QFile::exists(tree->file(QStringLiteral("sqlite/data.sqlite.new"))));
 }
 
 void TestReferenceUpdate::weeklyScheduleIsOffUnlessAsked()

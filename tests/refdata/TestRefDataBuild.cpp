@@ -5,6 +5,7 @@
 #include "refdata/EntityTable.h"
 #include "refdata/ProgramReference.h"
 #include "refdata/RefDataBuild.h"
+#include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 
 #include <QDir>
@@ -26,6 +27,18 @@ QByteArray readFile(const QString &path)
 
 QString fixture(const char *name) { return QStringLiteral(KELVORAN_SOURCE_DIR "/tests/refdata/update/") + QLatin1String(name); }
 QByteArray namesFr() { return readFile(QStringLiteral(KELVORAN_SOURCE_DIR "/data/resources/names-fr.tsv")); }
+
+// A failure a download can give has its text in every language file; the English file gives the
+// builder's own words, so the program tells English readers exactly what the generator prints.
+void checkLanguageFiles(const RefData::BuildError &e)
+{
+    for (const char *code : {"EN", "FR", "DE", "FI"}) {
+        const IniFile file(QStringLiteral(KELVORAN_SOURCE_DIR "/data/lang/%1/lang.kvl").arg(QLatin1String(code)));
+        QVERIFY2(file.hasKey(QStringLiteral("RefData"), e.key()), qPrintable(e.key() + QLatin1Char(' ') + QLatin1String(code)));
+    }
+    const IniFile english(QStringLiteral(KELVORAN_SOURCE_DIR "/data/lang/EN/lang.kvl"));
+    QCOMPARE(RefData::FillText(english.readText(QStringLiteral("RefData"), e.key(), QString()), e.args()), e.message());
+}
 
 } // namespace
 
@@ -88,6 +101,8 @@ private slots:
         QTest::newRow("not a number") << QByteArray("1A,Sov Mil Order of Malta,x,EU,15,28,41.90,-12.43,-1.0,1A;\n")
                                       << "not a number";
         QTest::newRow("empty") << QByteArray() << "empty";
+        QTest::newRow("odd alias") << QByteArray("1A,Sov Mil Order of Malta,246,EU,15,28,41.90,-12.43,-1.0,1A (x;\n")
+                                   << "unexpected alias";
     }
     void malformedCountryFiles()
     {
@@ -96,8 +111,9 @@ private slots:
         try {
             RefData::BuildEntityTables({csv, {}, namesFr(), false});
             QFAIL("no error");
-        } catch (const KelvoranError &e) {
+        } catch (const RefData::BuildError &e) {
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+            checkLanguageFiles(e);
         }
     }
 
@@ -146,41 +162,59 @@ private slots:
         try {
             lotw ? RefData::ReadLotwList(data, calls) : RefData::ReadEqslList(data, calls);
             QFAIL("no error");
-        } catch (const KelvoranError &e) {
+        } catch (const RefData::BuildError &e) {
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+            checkLanguageFiles(e);
         }
     }
 
-    void databaseKeepsTheLearnedStates()
+    // Older copies kept the learned states inside the callsign database, which an install or an
+    // update replaces: they move to the operator's own database once, and survive a new one.
+    void learnedStatesMoveOutOfTheCallsignDatabase()
     {
-        QTemporaryDir dir;
-        const QString old = dir.filePath(QStringLiteral("old.sqlite"));
-        const QString fresh = dir.filePath(QStringLiteral("new.sqlite"));
+        TestDataTree tree;
+        QDir().mkpath(tree.file(QStringLiteral("sqlite")));
+        const QString db = tree.file(QStringLiteral("sqlite/data.sqlite"));
         RefData::CallsignMap calls;
         calls[QStringLiteral("K1ABC")].lotw = true;
-        RefData::WriteCallsignDb(old, calls);
+        RefData::WriteCallsignDb(db, calls);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
-            db.setDatabaseName(old);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO learned_states VALUES ('W6XYZ', 'CA', 'log')")));
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
+            old.setDatabaseName(db);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE learned_states (call VARCHAR(20) PRIMARY KEY, state VARCHAR(5) NOT NULL,"
+                                          " source VARCHAR(8) NOT NULL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO learned_states VALUES ('W6XYZ', 'CA', 'log'), ('K1ABC', 'NH', 'online')")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("t"));
-        calls[QStringLiteral("K1ABC")].lotwLastUpload = QDate(2026, 1, 2);
-        RefData::WriteCallsignDb(fresh, calls, old);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
-            db.setDatabaseName(fresh);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT call, lotw, eqsl, lotw_date FROM data")) && q.next());
-            QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString() + q.value(3).toString(),
-                     QStringLiteral("K1ABCY2026-01-02"));
-            QVERIFY(q.exec(QStringLiteral("SELECT call, state, source FROM learned_states")) && q.next());
-            QCOMPARE(q.value(1).toString(), QStringLiteral("CA"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("t"));
+        QCOMPARE(CallsignFacts::learnedStatesPath(), tree.file(QStringLiteral("sqlite/learned.sqlite")));
+        QCOMPARE(CallsignFacts::learnedStatesPath(db), tree.file(QStringLiteral("sqlite/learned.sqlite")));
+
+        CallsignFacts::moveLearnedStates();
+        QVERIFY(QFile::exists(CallsignFacts::learnedStatesPath()));
+        QVERIFY(!QFile::exists(CallsignFacts::learnedStatesPath() + QStringLiteral(".new")));
+        // A new callsign database without the table, as the install and the update lay down.
+        QVERIFY(QFile::remove(db));
+        RefData::WriteCallsignDb(db, calls);
+        CallsignFacts::moveLearnedStates(); // done once: nothing is taken again, nothing lost
+        QCOMPARE(LookupDataState(QStringLiteral("W6XYZ")), QStringLiteral("CA"));
+        QCOMPARE(LookupDataState(QStringLiteral("K1ABC")), QStringLiteral("NH"));
+        EntityTable table(tree.file(QStringLiteral("p")), tree.file(QStringLiteral("c")));
+        ProgramReference reference(&table, db);
+        QCOMPARE(reference.callsignRow(QStringLiteral("W6XYZ")).state, QStringLiteral("CA"));
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("K1ABC"), QStringLiteral("VT"), CallsignFacts::Source::Log));
+        QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("VT"));
+    }
+
+    // Learning never depends on the program's own callsign database being readable.
+    void learningWithADamagedCallsignDatabase()
+    {
+        TestDataTree tree;
+        tree.writeFile(QStringLiteral("sqlite/data.sqlite"), "not a database");
+        QVERIFY(CallsignFacts::learnState(QStringLiteral("W6XYZ"), QStringLiteral("CA"), CallsignFacts::Source::Log));
+        QVERIFY(QFile::exists(CallsignFacts::learnedStatesPath()));
+        QVERIFY_THROWS_EXCEPTION(KelvoranError, LookupDataState(QStringLiteral("W6XYZ"))); // the damage is still told
     }
 
     // The LoTW cell counts a user whose last upload lies within [RefData] LotwDays; a list

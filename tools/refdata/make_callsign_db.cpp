@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     QFile::remove(temporary);
     try {
         const RefData::CallsignMap calls = RefData::ParseCallsignLines(in.readAll());
-        RefData::WriteCallsignDb(temporary, calls, output);
+        RefData::WriteCallsignDb(temporary, calls);
         QFile::remove(output);
         if (!QFile::rename(temporary, output))
             return fail(QStringLiteral("cannot write %1").arg(output));
