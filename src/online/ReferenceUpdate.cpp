@@ -1,6 +1,7 @@
 #include "online/ReferenceUpdate.h"
 
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
@@ -19,15 +20,17 @@ QUrl urlOr(const IniFile &config, const char *key, const char *fallback)
     return QUrl(text.isEmpty() ? QLatin1String(fallback) : text);
 }
 
+// In the interface's language: the name starts the message of a failed download.
 QString stepName(ReferenceUpdate::Step step)
 {
+    const Captions captions(QStringLiteral("RefData"));
     switch (step) {
     case ReferenceUpdate::Step::Country:
-        return QStringLiteral("country file");
+        return captions.text(QStringLiteral("LPays"), QStringLiteral("Country file"));
     case ReferenceUpdate::Step::Lotw:
-        return QStringLiteral("LoTW user list");
+        return captions.text(QStringLiteral("LLotw"), QStringLiteral("LoTW users"));
     case ReferenceUpdate::Step::Eqsl:
-        return QStringLiteral("eQSL member list");
+        return captions.text(QStringLiteral("LEqsl"), QStringLiteral("eQSL members"));
     default:
         return QString();
     }

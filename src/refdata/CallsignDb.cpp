@@ -6,6 +6,7 @@
 #include "refdata/StatesTable.h"
 #include "settings/FileStamp.h"
 #include "settings/IniFile.h"
+#include "settings/OperatorError.h"
 #include "settings/Settings.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
 {
     const QString file = path();
     if (!QFileInfo(file).isFile())
-        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(file));
+        throw operatorError(QStringLiteral("CallsignDbMissing"), QStringLiteral("Callsign database not found: \"%1\""), {file});
 
     Row row;
     QString failure;
@@ -40,7 +41,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
-            throw KelvoranError(QStringLiteral("Callsign database: %1").arg(db.lastError().text()));
+            throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {db.lastError().text()});
         {
             QSqlQuery query(db);
             if (!query.prepare(QStringLiteral("SELECT * FROM data WHERE call = :call"))) {
@@ -76,7 +77,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
         db.close();
     }
     if (!failure.isEmpty())
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(failure));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {failure});
     return row;
 }
 
@@ -132,7 +133,7 @@ int learnStates(const QList<QPair<QString, QString>> &states, Source source, con
         return 0;
     const QString file = dbPath.isEmpty() ? CallsignDb::path() : dbPath;
     if (!QFileInfo(file).isFile())
-        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(file));
+        throw operatorError(QStringLiteral("CallsignDbMissing"), QStringLiteral("Callsign database not found: \"%1\""), {file});
     const QString connection = QStringLiteral("kelvoran-learn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
     int stored = 0;
@@ -176,7 +177,7 @@ int learnStates(const QList<QPair<QString, QString>> &states, Source source, con
     }
     QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(failure));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {failure});
     return stored;
 }
 

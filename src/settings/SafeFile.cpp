@@ -1,13 +1,15 @@
 #include "settings/SafeFile.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QFile>
 
 namespace {
-QString failureText(const QString &path, const QString &reason)
+OperatorError failure(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Cannot write \"%1\": %2. The file was not changed.").arg(path, reason);
+    return operatorError(QStringLiteral("FileNotWritten"), QStringLiteral("Cannot write \"%1\": %2. The file was not changed."),
+                         {path, reason});
 }
 } // namespace
 
@@ -33,7 +35,7 @@ void SafeFileWriter::fail(const QString &reason)
     m_file.cancelWriting();
     if (m_file.isOpen())
         m_file.commit(); // cancelled: removes the temporary file, keeps the old one
-    throw KelvoranError(failureText(path, reason));
+    throw failure(path, reason);
 }
 
 void SafeFileWriter::write(const QByteArray &bytes)
@@ -49,7 +51,7 @@ void SafeFileWriter::commit()
         fail(m_file.errorString());
     m_done = true;
     if (!m_file.commit())
-        throw KelvoranError(failureText(m_file.fileName(), m_file.errorString()));
+        throw failure(m_file.fileName(), m_file.errorString());
 }
 
 void WriteFileSafely(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
@@ -64,12 +66,12 @@ void AppendToFileSafely(const QString &path, const QByteArray &bytes)
     // Unbuffered: what the system refuses shows at once, and nothing is left to flush later.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw KelvoranError(failureText(path, file.errorString()));
+        throw failure(path, file.errorString());
     const qint64 oldSize = file.size();
     if (file.write(bytes) == bytes.size())
         return;
     const QString reason = file.errorString();
     file.close();
     QFile::resize(path, oldSize); // a half line would corrupt the next reading
-    throw KelvoranError(failureText(path, reason));
+    throw failure(path, reason);
 }
