@@ -100,7 +100,7 @@ std::vector<LanguageSection> build()
      }},
     {"Report",
      {
-        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg"
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "BSavePdf"
      }},
     {"Info",
      {
