@@ -123,7 +123,7 @@ void TFReport::showReport(ReportKind kind)
         const QString saveText = Captions(QStringLiteral("Report")).text(QStringLiteral("BSavePdf"), QStringLiteral("Save as PDF"));
         QAction *save = bar->addAction(saveText);
         save->setObjectName(QStringLiteral("SaveAsPdf"));
-        connect(save, &QAction::triggered, dialog, [this, dialog, kind] {
+        connect(save, &QAction::triggered, dialog, [this, dialog, kind, saveText] {
             auto *files = new QFileDialog(dialog, saveText, QString(),
                                           QStringLiteral("PDF (*.pdf)"));
             files->setAcceptMode(QFileDialog::AcceptSave);
