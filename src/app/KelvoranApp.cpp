@@ -35,6 +35,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/Settings.h"
 #include "stats/StatsWindows.h"
 #include "stats/TFReport.h"
@@ -104,7 +105,7 @@ void KelvoranApp::createWindows()
     try {
         ensureLogDatabase(logPath);
     } catch (const KelvoranError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        std::fprintf(stderr, "%s\n", qPrintable(englishText(e)));
     }
     LogHealth::probeLock(logPath); // a log locked by another program: no window waits for it
     // Before the check starts: its verdict arrives by the event loop and needs the windows.
@@ -300,7 +301,9 @@ void KelvoranApp::createLogWindow()
     if (m_windows.FLog->startupFailed()) {
         // The database engine itself cannot work: nothing of the log can be trusted.
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvoran"),
-                                    QString::fromLatin1(kLogStartupFailure), QMessageBox::Ok);
+                                    Captions(QStringLiteral("Program")).text(QStringLiteral("LogStartupFailure"),
+                                                                             QString::fromLatin1(kLogStartupFailure)),
+                                    QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QMessageBox::finished, qApp, [] { QCoreApplication::exit(1); });
         box->show();
@@ -336,26 +339,24 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
 {
     const PreferenceSettings::Network network = PreferenceSettings::loadNetwork(openConfig());
     QStringList problems;
+    const Captions errors(QStringLiteral("Errors"));
     WsjtxLink::Ports ports;
     ports.enabled = network.udp;
     const QString address = network.address.trimmed();
     if (!address.isEmpty() && !ports.listen.setAddress(address)) {
-        problems << QStringLiteral("The address \"%1\" of the Network preferences is not an address; listening on "
-                                   "127.0.0.1 (this computer only).")
-                        .arg(address);
+        problems << errors.text(QStringLiteral("NetBadAddress")).arg(address);
         ports.listen = QHostAddress(QHostAddress::LocalHost);
     }
     if (const auto port = PreferenceSettings::parsePort(network.port, true)) {
         ports.any = *port;
     } else {
-        problems << QStringLiteral("The port \"%1\" of the Network preferences is not a port number; listening on 2237.")
-                        .arg(network.port);
+        problems << errors.text(QStringLiteral("NetBadPort")).arg(network.port);
     }
     QStringList badPorts;
     const QList<quint16> forward = network.forward ? PreferenceSettings::parsePortList(network.forwardPorts, &badPorts)
                                                    : QList<quint16>{};
     if (!badPorts.isEmpty())
-        problems << QStringLiteral("Not port numbers, not forwarded to: %1.").arg(badPorts.join(QStringLiteral(", ")));
+        problems << errors.text(QStringLiteral("NetBadForwardPorts")).arg(badPorts.join(QStringLiteral(", ")));
 
     const WsjtxLink::Ports now = m_link ? m_link->ports() : WsjtxLink::Ports{};
     if (!m_link) {
@@ -365,8 +366,7 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
     }
     const QList<quint16> refused = m_link->setForwardPorts(forward);
     for (quint16 port : refused)
-        problems << QStringLiteral("Not forwarded to port %1: Kelvoran listens on it, the messages would come back.")
-                        .arg(port);
+        problems << errors.text(QStringLiteral("NetForwardLoop")).arg(port);
     if (m_alert.view) // the port the empty board names
         m_alert.view->setWaitingText(
             Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
@@ -401,10 +401,11 @@ void KelvoranApp::createUdpWindow()
     // The board fills with the decodes of the period in progress as soon as WSJT-X is heard.
     m_link->replayWhenHeard();
     // A decode that cannot become a tile: the line on standard output, and the operator told.
-    m_link->setErrorOutput([this](const QString &line) {
+    m_link->setErrorOutput([](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
-        const QString error = line.startsWith(QLatin1String("ERROR : ")) ? line.mid(8) : line;
+    });
+    connect(m_link.get(), &WsjtxLink::decodeFailed, this, [this](const QString &error) {
         const Captions captions(QStringLiteral("Program"));
         if (m_windows.FKelvoran)
             m_windows.FKelvoran->showProblem(captions.text(QStringLiteral("DecodeFailedStatus")).arg(error));
@@ -457,7 +458,8 @@ void KelvoranApp::connectAlertBoard()
             EnsureHeardLocatorsFile();
             AppendHeardLocator(call, text);
         } catch (const KelvoranError &e) {
-            tellOnce(QStringLiteral("heard-locators"), e.message() + QStringLiteral(" (heard locators are not kept)"));
+            tellOnce(QStringLiteral("heard-locators"),
+                     Captions(QStringLiteral("Errors")).text(QStringLiteral("HeardNotKept")).arg(e.message()));
         }
     };
     hooks.answerToMe = [this](const QString &call, const QString &third) { m_windows.Fqso->answerToMe(call, third); };
@@ -475,7 +477,7 @@ void KelvoranApp::connectAlertBoard()
             try {
                 m_link->highlightCallsign(plan.call, cell.background, text);
             } catch (const KelvoranError &e) {
-                m_link->IdUDPServer1UDPException(e.message());
+                m_link->IdUDPServer1UDPException(englishText(e));
             }
         }
     });

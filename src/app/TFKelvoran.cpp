@@ -242,13 +242,13 @@ void TFKelvoran::loadCaptions()
         {MenuStats->menuAction(), "MenuStats", true}, {MenuStatsGen, "MenuStatsGen", true},
         {MenuStatsDXCC->menuAction(), "MenuStatsDXCC", true}, {MenuStatsDXCCRec, "MenuStatsDXCCRec", true},
         {MenuStatsDXCCJT65, "MenuStatsDXCCJT65", true}, {MenuStatsDXCCJT9, "MenuStatsDXCCJT9", true},
-        {MenuStatsDXCCFT8, "MenuStatsDXCCFT8", false}, {MenuStatsLoc, "MenuStatsLoc", true},
+        {MenuStatsDXCCFT8, "MenuStatsDXCCFT8", true}, {MenuStatsLoc, "MenuStatsLoc", true},
         {MenuStatsWAS, "MenuStatsWAS", true}, {MenuStatsWAZ, "MenuStatsWAZ", true},
         {MenuLocCarte, "MenuLocCarte", true}, {MenuMacro, "MenuMacro", true},
         {MenuAide->menuAction(), "MenuAide", true}, {MenuItemAide, "MenuItemAide", true},
         {MenuRacc, "MenuRacc", true}, {MenuApropos, "MenuApropos", true}, {MenuMajRef, "MenuMajRef", true},
-        {MenuCluster->menuAction(), "MenuCluster", false}, {MenuHamQTH->menuAction(), "MenuHamQTH", false},
-        {MenuTrafic->menuAction(), "MenuTrafic", false}, {MenuDivers->menuAction(), "MenuDivers", false},
+        {MenuCluster->menuAction(), "MenuCluster", true}, {MenuHamQTH->menuAction(), "MenuHamQTH", true},
+        {MenuTrafic->menuAction(), "MenuTrafic", true}, {MenuDivers->menuAction(), "MenuDivers", true},
     };
     for (const Item &item : items) {
         item.action->setText(captions.text(QLatin1String(item.key)));

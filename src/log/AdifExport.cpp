@@ -6,6 +6,7 @@
 #include "settings/Clock.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/Settings.h"
 
 #include <QSaveFile>
@@ -45,7 +46,7 @@ void appendTag(QByteArray &out, const char *name, QByteArrayView value)
 void writeAll(QSaveFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size())
-        throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw operatorError(QStringLiteral("FileWrite"), QStringLiteral("Cannot write \"%1\": %2"), {file.fileName(), file.errorString()});
 }
 
 const QString kLogAdif = QStringLiteral("LogADIF");
@@ -97,7 +98,7 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
     {
         QSaveFile file(outputPath);
         if (!file.open(QIODevice::WriteOnly))
-            throw KelvoranError(QStringLiteral("Cannot create \"%1\": %2").arg(outputPath, file.errorString()));
+            throw operatorError(QStringLiteral("FileCreate"), QStringLiteral("Cannot create \"%1\": %2"), {outputPath, file.errorString()});
         writeAll(file, AdifExportHeader(VersionText(),
                                         Clock::current().nowUtc().toString(QStringLiteral("yyyyMMdd hhmmss"))));
 
@@ -138,7 +139,7 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
             throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
         writeAll(file, chunk);
         if (!file.commit())
-            throw KelvoranError(QStringLiteral("Cannot write \"%1\": %2").arg(outputPath, file.errorString()));
+            throw operatorError(QStringLiteral("FileWrite"), QStringLiteral("Cannot write \"%1\": %2"), {outputPath, file.errorString()});
     }
     result.written = int(ids.size());
 

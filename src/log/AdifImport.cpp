@@ -7,6 +7,7 @@
 #include "refdata/TextFields.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,12 +180,12 @@ void AdifImport::start(const QString &filePath)
     LogHealth::requireWritable(m_logPath); // a damaged log is never written
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw KelvoranError(QStringLiteral("Cannot read \"%1\": %2").arg(filePath, file.errorString()));
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
     if (file.size() > kLargest)
         throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw KelvoranError(QStringLiteral("Cannot read \"%1\": %2").arg(filePath, file.errorString()));
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
     m_summary.records = AdifReader::countRecords(data);
     m_reader = std::make_unique<AdifReader>(std::move(data));
 }

@@ -120,8 +120,8 @@ ContactEffects ContactUpdate::update(const QString &call, const QString &frequen
         }
     }
 
-    panels.lotw = m_lookups.dataFlag(call, QStringLiteral("lotw")) ? QStringLiteral("Lotw") : QString();
-    panels.eqsl = m_lookups.dataFlag(call, QStringLiteral("eqsl")) ? QStringLiteral("Eqsl") : QString();
+    panels.lotw = m_lookups.dataFlag(call, QStringLiteral("lotw")) ? QStringLiteral("LoTW") : QString();
+    panels.eqsl = m_lookups.dataFlag(call, QStringLiteral("eqsl")) ? QStringLiteral("eQSL") : QString();
 
     const QString state = m_lookups.dataState(call);
     if (dxcc == QLatin1String("291") || dxcc == QLatin1String("110")) {

@@ -1,7 +1,9 @@
 #include "log/LogHealth.h"
 
 #include "log/LogSchema.h"
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -42,24 +44,24 @@ void keepCopy(LogCheck &check)
 
 QString LogCheck::operatorMessage() const
 {
+    const Captions errors(QStringLiteral("Errors"));
+    const auto line = [&errors](const char *key, const QStringList &args) {
+        return fillArguments(errors.text(QLatin1String(key)), args);
+    };
     switch (outcome) {
     case Outcome::Ok:
         return QString();
     case Outcome::Busy:
-        return QStringLiteral("The log \"%1\" is busy: another program holds it locked (%2).\n"
-                              "Kelvoran keeps running and checks the log again in a moment; "
-                              "logging a QSO may fail until it is free.")
-            .arg(path, problem);
+        return line("LogBusy", {path, problem});
     case Outcome::Damaged:
         break;
     }
-    QString text = QStringLiteral("The log \"%1\" is damaged or cannot be used: %2.\n").arg(path, problem);
+    QString text = line("LogDamaged", {path, problem}) + QLatin1Char('\n');
     if (!copyPath.isEmpty())
-        text += QStringLiteral("A copy of it as it was has been kept in \"%1\".\n").arg(copyPath);
+        text += line("LogCopyKept", {copyPath}) + QLatin1Char('\n');
     else if (!copyError.isEmpty())
-        text += QStringLiteral("No copy of it could be made (%1).\n").arg(copyError);
-    text += QStringLiteral("Kelvoran will not write to this log (Log QSO and edits are refused); "
-                           "the board keeps showing decodes.");
+        text += line("LogNoCopy", {copyError}) + QLatin1Char('\n');
+    text += line("LogNotWritten", {});
     return text;
 }
 
@@ -151,15 +153,18 @@ void LogHealth::requireWritable(const QString &path)
     if (it == gVerdicts.constEnd())
         return;
     if (it->checking)
-        throw KelvoranError(QStringLiteral("The log \"%1\" is still being checked; nothing was written. "
-                                           "Try again in a moment.")
-                                .arg(keyOf(path)));
+        throw operatorError(QStringLiteral("LogStillChecking"),
+                            QStringLiteral("The log \"%1\" is still being checked; nothing was written. Try again in a moment."),
+                            {keyOf(path)});
     if (it->check.outcome == LogCheck::Outcome::Damaged) {
-        QString text = QStringLiteral("The log \"%1\" is damaged (%2); nothing was written to it.")
-                           .arg(it->check.path, it->check.problem);
-        if (!it->check.copyPath.isEmpty())
-            text += QStringLiteral(" A copy of it was kept in \"%1\".").arg(it->check.copyPath);
-        throw KelvoranError(text);
+        const QString english = QStringLiteral("The log \"%1\" is damaged (%2); nothing was written to it.");
+        const QString copy = QStringLiteral(" A copy of it was kept in \"%1\".");
+        const bool copied = !it->check.copyPath.isEmpty();
+        const OperatorError refusal = operatorError(QStringLiteral("LogRefused"), english, {it->check.path, it->check.problem});
+        if (!copied)
+            throw refusal;
+        const OperatorError withCopy = operatorError(QStringLiteral("LogRefusedCopy"), copy, {it->check.copyPath});
+        throw OperatorError(englishText(refusal) + englishText(withCopy), refusal.message() + withCopy.message());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -299,7 +300,7 @@ const LogResultSet::Row &LogResultSet::rowAt(int row) const
         loadRows(first, last);
     } catch (const KelvoranError &e) {
         // Asked by the view while it paints: report, and show the row empty.
-        std::printf("Message d'erreur = %s\n", qPrintable(e.message()));
+        std::printf("Message d'erreur = %s\n", qPrintable(englishText(e)));
         std::fflush(stdout);
         Row missing;
         missing.id = id;
@@ -328,7 +329,7 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
         readIds(more, kChunk);
     } catch (const KelvoranError &e) {
         // Called by the view while it paints: report and keep the rows read so far.
-        std::printf("Message d'erreur = %s\n", qPrintable(e.message()));
+        std::printf("Message d'erreur = %s\n", qPrintable(englishText(e)));
         std::fflush(stdout);
     }
     if (more.empty())

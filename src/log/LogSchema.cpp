@@ -2,6 +2,7 @@
 
 #include "log/LogSchemaSql.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,5 +34,5 @@ void ensureLogDatabase(const QString &path)
     }
     QSqlDatabase::removeDatabase(name);
     if (!error.isEmpty())
-        throw KelvoranError(QStringLiteral("Cannot create the log \"%1\": %2").arg(path, error));
+        throw operatorError(QStringLiteral("LogCreate"), QStringLiteral("Cannot create the log \"%1\": %2"), {path, error});
 }

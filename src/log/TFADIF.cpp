@@ -67,7 +67,8 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
 
     RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(520, 80));
     const Captions captions(kSection);
-    applyCaptions(this, captions, {"FenCap", "BRecherche", "BAnnuler", "BAnnulerH"});
+    applyCaptions(this, captions, {"FenCap", "BRecherche", "BRechercheH", "BAnnuler", "BAnnulerH"});
+    setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     const QString quit = captions.shared(QStringLiteral("BQuitter"));
     if (!quit.isEmpty())
         BQuitter->setText(quit);

@@ -8,6 +8,7 @@
 #include "log/TFRechIndic.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/LanguageKeys.h"
 #include "settings/WindowSupport.h"
 
@@ -289,7 +290,7 @@ void TLog::buildMenu()
 void TLog::loadCaptions()
 {
     const Captions captions(kSection);
-    applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H"});
+    applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H", "Button1H"});
     applyCaptions(this, captions, {"NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH"});
     MenuEditQSO->setText(captions.text(QStringLiteral("MenuEditQSO")));
     BQuitterLog->setText(captions.shared(QStringLiteral("BQuitter")));
@@ -342,7 +343,7 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
     } catch (const KelvoranError &e) {
         if (!reportFailure)
             throw;
-        ::reportFailure(e.message());
+        ::reportFailure(englishText(e));
     }
 }
 

@@ -173,6 +173,12 @@ void TFMacro::FormCreate()
     BFreeText->setText(captions.text(QStringLiteral("BFreeText"), QStringLiteral("Modifier")));
     BHaltTx->setText(captions.text(QStringLiteral("BHaltTx"), QStringLiteral("Halt Tx")));
     setHint(BHaltTx, captions.text(QStringLiteral("BHaltTxH"), QString()));
+    setHint(BRRR73, captions.hint(QStringLiteral("BRRR73")));
+    setHint(BTUname73, captions.hint(QStringLiteral("BTUname73")));
+    setHint(BFreeText, captions.hint(QStringLiteral("BFreeText")));
+    setHint(BValider, captions.hint(QStringLiteral("BValider")));
+    for (int i = 0; i < macro::MacroCount; ++i)
+        setHint(macroButton(i), captions.hint(QStringLiteral("BMacro")));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Macro")));
     arrangePanels();
 }

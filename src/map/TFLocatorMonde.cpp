@@ -263,7 +263,13 @@ void TFLocatorMonde::FormCreate()
 void TFLocatorMonde::loadCaptions()
 {
     const Captions captions(kSection);
-    applyCaptions(this, captions, {QStringLiteral("FenCap"), QStringLiteral("BAll"), QStringLiteral("BAllMode")});
+    applyCaptions(this, captions,
+                  {QStringLiteral("FenCap"), QStringLiteral("BAll"), QStringLiteral("BAllMode"), QStringLiteral("BAllH"),
+                   QStringLiteral("BAllModeH")});
+    for (size_t i = 0; i < kBands.size(); ++i)
+        setHint(BandButtons[i], captions.text(QStringLiteral("BBandeH")).arg(QLatin1String(kBands[i])));
+    for (QPushButton *b : {BJT65, BJT9, BFT8})
+        setHint(b, captions.text(QStringLiteral("BModeH")).arg(b->text()));
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     m_skippedText = captions.text(QStringLiteral("LSkipped"));

@@ -215,9 +215,9 @@ void applyFlag(InfoPanels &panels, const QString &name, const QString &value)
         else
             f = {yes ? QStringLiteral("Oui") : QStringLiteral("Non"), yes ? kYellow : kRed};
     } else if (name == QLatin1String("lotw")) {
-        f = {QStringLiteral("Lotw"), yes ? kYellow : kGrey};
+        f = {QStringLiteral("LoTW"), yes ? kYellow : kGrey};
     } else if (name == QLatin1String("eqsl")) {
-        f = unknown ? FlagPanel{QString(), kGrey} : FlagPanel{QStringLiteral("EQsl"), yes ? kYellow : kRed};
+        f = unknown ? FlagPanel{QString(), kGrey} : FlagPanel{QStringLiteral("eQSL"), yes ? kYellow : kRed};
     } else {
         f = {QStringLiteral("Direct"), yes ? kYellow : kGrey};
     }

@@ -27,7 +27,7 @@ struct Column {
     int width;
 };
 constexpr Column kColumns[] = {{"Call", 80},     {"Freq.", 70}, {"Spotter", 80}, {"Comment", 250}, {"Time/Date", 150},
-                               {"Lotw", 45},     {"E-Qsl", 45}, {"Cont.", 45},   {"Band", 45},     {"Country", 150}};
+                               {"LoTW", 45},     {"eQSL", 45}, {"Cont.", 45},   {"Band", 45},     {"Country", 150}};
 constexpr int kColumnCount = int(std::size(kColumns));
 } // namespace
 
@@ -109,9 +109,15 @@ void TFCluster::FormCreate()
     auto *all = findChild<QPushButton *>(QStringLiteral("BTouteBande"));
     all->setText(captions.text(QStringLiteral("BTouteBande"), QStringLiteral("Toutes")));
     setHint(all, captions.hint(QStringLiteral("BTouteBande")));
+    for (const char *band : {"160", "80", "40", "20", "30", "17", "15", "12", "10"})
+        setHint(findChild<QPushButton *>(QStringLiteral("B%1m").arg(QLatin1String(band))),
+                captions.text(QStringLiteral("BBandeH")).arg(QLatin1String(band) + QLatin1Char('m')));
+    setHint(m_toggle, captions.hint(QStringLiteral("ToggleBox1")));
+    auto *quitButton = findChild<QPushButton *>(QStringLiteral("BQuitter"));
     const QString quit = captions.shared(QStringLiteral("BQuitter"));
     if (!quit.isEmpty())
-        findChild<QPushButton *>(QStringLiteral("BQuitter"))->setText(quit);
+        quitButton->setText(quit);
+    setHint(quitButton, captions.shared(QStringLiteral("BQuitterH")));
     m_timeoutMs = OnlineSettings::read().timeoutMs;
     showToggle();
 }

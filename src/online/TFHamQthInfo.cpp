@@ -156,9 +156,16 @@ void TFHamQthInfo::render()
 {
     for (const auto &[name, text] : m_panels.values)
         m_labels.at(name)->setText(text);
+    // The QSL panel's yes and no, and "Direct", in the interface's language.
+    const Captions captions(QStringLiteral("Info"));
+    const std::pair<const char *, const char *> words[] = {{"Oui", "LQslOui"}, {"Non", "LQslNon"}, {"Direct", "LQslDirect"}};
     for (const auto &[name, flag] : m_panels.flags) {
         QLabel *label = m_labels.at(name);
-        label->setText(flag.text);
+        QString text = flag.text;
+        for (const auto &[word, key] : words)
+            if (text == QLatin1String(word))
+                text = captions.text(QLatin1String(key), text);
+        label->setText(text);
         const std::optional<QColor> color = flag.color.isEmpty() ? std::nullopt : tryTextToColor(flag.color);
         label->setStyleSheet(kPanelStyle.arg(color ? color->name() : QStringLiteral("white")));
     }

@@ -6,6 +6,7 @@
 #include "refdata/StatesTable.h"
 #include "settings/FileStamp.h"
 #include "settings/IniFile.h"
+#include "settings/OperatorError.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
 {
     const QString file = path();
     if (!QFileInfo(file).isFile())
-        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(file));
+        throw operatorError(QStringLiteral("CallsignDbMissing"), QStringLiteral("Callsign database not found: \"%1\""), {file});
 
     Row row;
     QString failure;
@@ -77,7 +78,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
-            throw KelvoranError(QStringLiteral("Callsign database: %1").arg(db.lastError().text()));
+            throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {db.lastError().text()});
         {
             QSqlQuery query(db);
             if (!query.prepare(QStringLiteral("SELECT * FROM data WHERE call = :call"))) {
@@ -104,7 +105,7 @@ CallsignDb::Row CallsignDb::lookup(const QString &call)
         db.close();
     }
     if (!failure.isEmpty())
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(failure));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {failure});
     const auto [state, source] = readLearnedState(m_connection + QStringLiteral("-learned"), CallsignFacts::learnedStatesPath(), call);
     if (!state.isEmpty()) {
         row.found = true;
@@ -223,7 +224,7 @@ void moveLearnedStates(const QString &callsignDbPath)
         failure = QStringLiteral("cannot create \"%1\"").arg(file);
     if (!failure.isEmpty()) {
         QFile::remove(fresh);
-        throw KelvoranError(QStringLiteral("Learned states: %1").arg(failure));
+        throw operatorError(QStringLiteral("LearnedStates"), QStringLiteral("Learned states: %1"), {failure});
     }
 }
 
@@ -271,7 +272,7 @@ int learnStates(const QList<QPair<QString, QString>> &states, Source source, con
         return error;
     });
     if (!failure.isEmpty())
-        throw KelvoranError(QStringLiteral("Learned states: %1").arg(failure));
+        throw operatorError(QStringLiteral("LearnedStates"), QStringLiteral("Learned states: %1"), {failure});
     return stored;
 }
 

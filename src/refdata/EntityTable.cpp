@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QFile>
 
@@ -92,9 +93,9 @@ void EntityTable::refresh()
     const FileStamp prefixes = FileStamp::of(m_prefixesFile);
     const FileStamp entities = FileStamp::of(m_entitiesFile);
     if (!prefixes.exists)
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_prefixesPath));
+        throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {m_prefixesPath});
     if (!entities.exists)
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_entitiesPath));
+        throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {m_entitiesPath});
     if (m_loaded && prefixes == m_prefixesStamp && entities == m_entitiesStamp)
         return;
     m_prefixesStamp = prefixes;

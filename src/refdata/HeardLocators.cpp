@@ -4,6 +4,7 @@
 #include "settings/AppPaths.h"
 #include "settings/FileStamp.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/PlainText.h"
 #include "settings/SafeFile.h"
 
@@ -76,7 +77,7 @@ void AppendHeardLocator(const QString &call, const QString &text)
 {
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+        throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {path});
     const QString line = HeardLocatorLine(call, text);
     QString name, value;
     splitLine(line.chopped(1), name, value);
@@ -97,8 +98,9 @@ void EnsureHeardLocatorsFile()
     if (QFileInfo(path).isFile())
         return;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw KelvoranError(QStringLiteral("Cannot create the folder \"%1\"").arg(QFileInfo(path).absolutePath()));
+        throw operatorError(QStringLiteral("FolderCreate"), QStringLiteral("Cannot create the folder \"%1\""),
+                            {QFileInfo(path).absolutePath()});
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw KelvoranError(QStringLiteral("Cannot create \"%1\": %2").arg(path, file.errorString()));
+        throw operatorError(QStringLiteral("FileCreate"), QStringLiteral("Cannot create \"%1\": %2"), {path, file.errorString()});
 }

@@ -3,6 +3,7 @@
 #include "refdata/CallsignDb.h"
 #include "refdata/EntityTable.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -51,7 +52,7 @@ void ProgramReference::openDatabase()
         return;
     closeDatabase();
     if (!stamp.exists)
-        throw KelvoranError(QStringLiteral("Callsign database not found: \"%1\"").arg(m_dbPath));
+        throw operatorError(QStringLiteral("CallsignDbMissing"), QStringLiteral("Callsign database not found: \"%1\""), {m_dbPath});
     QSqlDatabase db = QSqlDatabase::contains(m_connection)
                           ? QSqlDatabase::database(m_connection, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -59,14 +60,14 @@ void ProgramReference::openDatabase()
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     db.setDatabaseName(QUrl::fromLocalFile(m_dbPath).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"));
     if (!db.open())
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(db.lastError().text()));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {db.lastError().text()});
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
     if (!query->prepare(QStringLiteral("SELECT * FROM data WHERE call = :call"))) {
         const QString error = query->lastError().text();
         query.reset();
         db.close();
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {error});
     }
     m_query = std::move(query);
     m_stamp = stamp;
@@ -111,7 +112,7 @@ ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
     if (!query.exec()) {
         const QString error = query.lastError().text();
         closeDatabase();
-        throw KelvoranError(QStringLiteral("Callsign database: %1").arg(error));
+        throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {error});
     }
     CallsignRow row;
     if (query.next()) {

@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <memory>
 
@@ -11,7 +12,7 @@ void StatesTable::refresh()
 {
     const FileStamp stamp = FileStamp::of(m_path);
     if (!stamp.exists)
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\"").arg(m_path));
+        throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {m_path});
     if (m_loaded && stamp == m_stamp)
         return;
     m_loaded = false;

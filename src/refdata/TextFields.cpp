@@ -1,6 +1,7 @@
 #include "refdata/TextFields.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ QStringList ReadTextLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw KelvoranError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
+        throw operatorError(QStringLiteral("FileOpenWhy"), QStringLiteral("Cannot open file \"%1\": %2"), {path, file.errorString()});
     return SplitTextLines(QString::fromUtf8(file.readAll()));
 }
 

@@ -13,7 +13,8 @@ std::vector<LanguageSection> build()
     {"Program",
      {
         "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
-        "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus"
+        "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus",
+        "LogStartupFailure"
      }},
     {"Generale",
      {
@@ -33,7 +34,8 @@ std::vector<LanguageSection> build()
         "MenuStatsDXCCH", "MenuStatsDXCCRecH", "MenuStatsDXCCJT65H", "MenuStatsDXCCJT9H",
         "MenuStatsLocH", "MenuStatsWASH", "MenuStatsWAZH", "MenuLocCarteH", "MenuMacroH",
         "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH",
-        "MenuMajRef", "MenuMajRefH"
+        "MenuMajRef", "MenuMajRefH", "MenuStatsDXCCFT8H", "MenuClusterH", "MenuHamQTHH", "MenuTraficH",
+        "MenuDiversH"
      }},
     {"Contact",
      {
@@ -56,7 +58,8 @@ std::vector<LanguageSection> build()
         "MenuImportADIFH", "MenuExportADIF", "MenuExportADIFH", "MenuExportADIFDernier",
         "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
         "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques",
-        "NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH", "MenuEditQSO", "MsgDelete"
+        "NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH", "MenuEditQSO", "MsgDelete",
+        "Button1H"
      }},
     {"ModifQSO",
      {
@@ -73,7 +76,7 @@ std::vector<LanguageSection> build()
     {"ADIF",
      {
         "FenCap", "BRecherche", "BAnnuler", "BAnnulerH", "LFichier", "LImportes", "LIgnores",
-        "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide"
+        "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide", "BRechercheH"
      }},
     {"StatsGen",
      {
@@ -97,13 +100,14 @@ std::vector<LanguageSection> build()
      }},
     {"Report",
      {
-        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg"
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "BSavePdf"
      }},
     {"Info",
      {
         "FenCap", "PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse",
         "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
-        "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal"
+        "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal",
+        "LQslOui", "LQslNon", "LQslDirect"
      }},
     {"Web",
      {
@@ -111,7 +115,7 @@ std::vector<LanguageSection> build()
      }},
     {"Cluster",
      {
-        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec"
+        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec", "BBandeH", "ToggleBox1H"
      }},
     {"Aide",
      {
@@ -119,12 +123,13 @@ std::vector<LanguageSection> build()
      }},
     {"MapLoc",
      {
-        "FenCap", "BAll", "BAllMode", "LSkipped"
+        "FenCap", "BAll", "BAllMode", "LSkipped", "BAllH", "BBandeH", "BModeH", "BAllModeH"
      }},
     {"macro",
      {
         "BValider", "BFreeText", "FenCap",
-        "MsgTooLong", "MsgBadChars", "MsgNoCall", "MsgNoName", "BHaltTx", "BHaltTxH"
+        "MsgTooLong", "MsgBadChars", "MsgNoCall", "MsgNoName", "BHaltTx", "BHaltTxH",
+        "BRRR73H", "BTUname73H", "BFreeTextH", "BValiderH", "BMacroH"
      }},
     {"About",
      {
@@ -156,7 +161,8 @@ std::vector<LanguageSection> build()
         "BCoulDxccTextH", "BCoulStateBackH", "BCoulStateTextH", "BCoulLocBackH", "BCoulLocTextH",
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
         "BCoulQSOBackH", "BCoulQSOTextH", "CBForward", "CBForwardH", "EForwardPortsH", "CBHighlight",
-        "CBHighlightH", "GBRefData", "CBMajHebdo", "LLotwJours", "BMajRefPref"
+        "CBHighlightH", "GBRefData", "CBMajHebdo", "LLotwJours", "BMajRefPref", "BSauveConfigH", "BRAZConfigH",
+        "CBLogWsjtx", "CBLogWsjtxH"
      }},
     {"RefData",
      {
@@ -166,6 +172,15 @@ std::vector<LanguageSection> build()
         "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
         "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
         "EBaseIndicatifs", "ERemplacement", "LResume"
+     }},
+    // Errors the core tells the operator; their English text also goes to standard output.
+    {"Errors",
+     {
+        "FileOpen", "FileOpenWhy", "FileCreate", "FolderCreate", "FileRead", "FileWrite", "FileNotWritten",
+        "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
+        "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
+        "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
+        "StatsFailed", "DxccListFailed"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -1,18 +1,14 @@
 #include "settings/SafeFile.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QFile>
 
-namespace {
-QString failureText(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot write \"%1\": %2. The file was not changed.").arg(path, reason);
-}
-} // namespace
-
 FileWriteError::FileWriteError(const QString &path, const QString &reason)
-    : KelvoranError(failureText(path, reason)), m_path(path), m_reason(reason)
+    : OperatorError(operatorError(QStringLiteral("FileNotWritten"),
+                                  QStringLiteral("Cannot write \"%1\": %2. The file was not changed."), {path, reason})),
+      m_path(path), m_reason(reason)
 {
 }
 

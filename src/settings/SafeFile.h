@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -13,8 +14,9 @@
 // every write and the final flush succeeded; any failure throws FileWriteError (naming the file
 // and the system's reason) and the old file stays as it was. Unlike a bare QSaveFile, the
 // buffered tail is flushed and checked before the rename: a full disk often shows only there.
-// What a failed write throws: the file and the system's reason, besides the whole sentence.
-class FileWriteError : public KelvoranError {
+// What a failed write throws: the file and the system's reason, besides the whole sentence
+// (in the interface's language for the operator, in English for standard output).
+class FileWriteError : public OperatorError {
 public:
     FileWriteError(const QString &path, const QString &reason);
     QString path() const { return m_path; }

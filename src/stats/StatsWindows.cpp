@@ -156,7 +156,7 @@ void TFStatGenerales::calcul()
                 setValue(r + 1, c + 1, QString::number(m_stats.TotalQSO(QLatin1String(keys[r][c]))));
         clearFailure();
     } catch (const KelvoranError &e) {
-        showFailure(QStringLiteral("The totals cannot be read from the log"), e.message());
+        showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("TotalsFailed")), e.message());
     }
 }
 
@@ -209,7 +209,7 @@ void BandMatrixWindow::calcul()
                 }
         clearFailure();
     } catch (const KelvoranError &e) {
-        showFailure(QStringLiteral("The statistics cannot be read from the log"), e.message());
+        showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("StatsFailed")), e.message());
     }
 }
 
@@ -320,7 +320,7 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
             }
         }
     } catch (const KelvoranError &e) {
-        showFailure(QStringLiteral("The DXCC list cannot be shown"), e.message());
+        showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("DxccListFailed")), e.message());
     }
     g->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     g->setSortingEnabled(true); // a click on a column title sorts by that column

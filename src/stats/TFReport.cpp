@@ -120,10 +120,11 @@ void TFReport::showReport(ReportKind kind)
     });
     if (auto *bar = dialog->findChild<QToolBar *>()) {
         bar->addSeparator();
-        QAction *save = bar->addAction(QStringLiteral("Save as PDF"));
+        const QString saveText = Captions(QStringLiteral("Report")).text(QStringLiteral("BSavePdf"), QStringLiteral("Save as PDF"));
+        QAction *save = bar->addAction(saveText);
         save->setObjectName(QStringLiteral("SaveAsPdf"));
-        connect(save, &QAction::triggered, dialog, [this, dialog, kind] {
-            auto *files = new QFileDialog(dialog, QStringLiteral("Save as PDF"), QString(),
+        connect(save, &QAction::triggered, dialog, [this, dialog, kind, saveText] {
+            auto *files = new QFileDialog(dialog, saveText, QString(),
                                           QStringLiteral("PDF (*.pdf)"));
             files->setAcceptMode(QFileDialog::AcceptSave);
             files->setDefaultSuffix(QStringLiteral("pdf"));

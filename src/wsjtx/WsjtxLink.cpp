@@ -2,6 +2,7 @@
 
 #include "settings/Clock.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "wsjtx/UdpLog.h"
 #include "wsjtx/WsjtxReceiver.h"
 
@@ -32,7 +33,10 @@ QString endpoint(const QHostAddress &address, quint16 port)
                                                          : QStringLiteral("%1:%2").arg(a.toString()).arg(port);
 }
 
-QString errorText(const std::exception &error)
+// In English: it goes to standard output and the UDP window.
+QString errorText(const std::exception &error) { return englishText(error); }
+
+QString shownText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const KelvoranError *>(&error))
         return own->message();
@@ -372,6 +376,7 @@ void WsjtxLink::handle(const wsjtx::Message &message)
                 m_decodeReceiver->decodeReceived(*decode);
             } catch (const std::exception &error) {
                 m_errorOutput(QStringLiteral("ERROR : ") + errorText(error));
+                emit decodeFailed(shownText(error));
             }
         }
     } else if (std::holds_alternative<ClearMessage>(message)) {
@@ -400,11 +405,11 @@ QUdpSocket *WsjtxLink::socketFor(const QHostAddress &address) const
 void WsjtxLink::send(const QByteArray &datagram)
 {
     if (ReplyPort == 0)
-        throw KelvoranError(QStringLiteral("WSJT-X has not been heard yet"));
+        throw operatorError(QStringLiteral("LinkNotHeard"), QStringLiteral("WSJT-X has not been heard yet"));
     const QHostAddress to = ReplyAddress.isNull() ? QHostAddress(QHostAddress::LocalHost) : ReplyAddress;
     QUdpSocket *socket = socketFor(to);
     if (!socket)
-        throw KelvoranError(QStringLiteral("The UDP server is not listening"));
+        throw operatorError(QStringLiteral("LinkNotListening"), QStringLiteral("The UDP server is not listening"));
     if (socket->writeDatagram(datagram, to, ReplyPort) != datagram.size())
         throw KelvoranError(socket->errorString());
 }

@@ -131,6 +131,8 @@ signals:
     void datagramHeard();
     // WSJT-X logged a QSO in its own dialog.
     void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
+    // A decode could not be handled (after its "ERROR : " line): the error in the interface's language.
+    void decodeFailed(const QString &error);
 
 private:
     struct LogEntry {

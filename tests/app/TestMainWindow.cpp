@@ -7,6 +7,7 @@
 #include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
+#include <QMenuBar>
 #include "log/TContact.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
@@ -85,7 +86,10 @@ void TestMainWindow::captionsFollowTheLanguage()
     QCOMPARE(control<QMenu>(&w, "MenuTrafic")->menuAction()->text().remove(QLatin1Char('&')), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
     QCOMPARE(control<QCheckBox>(&w, "CBOnlyCQ")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
     QVERIFY(!control<QAction>(&w, "MenuHamspots")->text().isEmpty());
-    QCOMPARE(control<QAction>(&w, "MenuStatsDXCCFT8")->statusTip(), QString()); // no hint key for this one
+    // Every menu and menu item has its hint, the FT8 list's too.
+    for (QAction *a : w.menuBar()->findChildren<QAction *>())
+        if (!a->isSeparator() && !a->text().isEmpty() && !a->objectName().isEmpty())
+            QVERIFY2(!a->statusTip().isEmpty(), qPrintable(code + QLatin1Char(' ') + a->objectName()));
 }
 
 void TestMainWindow::readsStationColoursAndFlags()

@@ -74,7 +74,7 @@ void TestStartProblems::damagedLogIsToldAndNeverWritten()
     app.showMainWindow();
     QTRY_VERIFY_WITH_TIMEOUT(shownBox("LogCheckMessage"), 60000);
     const QString text = shownBox("LogCheckMessage")->text();
-    QVERIFY2(text.contains(path) && text.contains(QStringLiteral("copy")), qPrintable(text));
+    QVERIFY2(text.contains(path) && text.contains(path + QStringLiteral(".damaged-")), qPrintable(text));
     QVERIFY(LogHealth::isDamaged(path));
 
     // "Log QSO" is refused with the reason; the damaged file stays as it was.
@@ -108,7 +108,7 @@ void TestStartProblems::lockedLogIsToldBusy()
         QVERIFY(app.windows().FKelvoran->isVisible());
         qInfo("windows shown %lld ms after the start, the log being locked", started.elapsed()); // a figure, not a test
         QTRY_VERIFY_WITH_TIMEOUT(shownBox("LogCheckMessage"), 60000);
-        QVERIFY2(shownBox("LogCheckMessage")->text().contains(QStringLiteral("busy")),
+        QVERIFY2(shownBox("LogCheckMessage")->text().contains(QStringLiteral("locked")), // the engine's reason
                  qPrintable(shownBox("LogCheckMessage")->text()));
     }
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);

@@ -83,17 +83,17 @@ void TestContactUpdate::panelsAndCurrentQso_data()
     QTest::addColumn<QStringList>("qso");    // cqZone ituZone dxcc country regionCode continent regionName
 
     QTest::newRow("entity, French") << "Q1ABC" << "FR"
-                                    << QStringList{"901", "Quelquepart", "EU", "27", "14", "QL", "Region Q", "", "Eqsl"}
+                                    << QStringList{"901", "Quelquepart", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
                                     << QStringList{"14", "27", "901", "Quelquepart", "QL", "EU", "Region Q"};
     QTest::newRow("entity, English") << "Q1ABC" << "EN"
-                                     << QStringList{"901", "Someland", "EU", "27", "14", "QL", "Region Q", "", "Eqsl"}
+                                     << QStringList{"901", "Someland", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
                                      << QStringList{"14", "27", "901", "Someland", "QL", "EU", "Region Q"};
     // Only French and English name a country here: the name shown before stays.
     QTest::newRow("entity, German") << "Q1ABC" << "DE"
-                                    << QStringList{"901", "", "EU", "27", "14", "QL", "Region Q", "", "Eqsl"}
+                                    << QStringList{"901", "", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
                                     << QStringList{"14", "27", "901", "", "QL", "EU", "Region Q"};
     QTest::newRow("US state known") << "K1AL" << "EN"
-                                    << QStringList{"291", "United States", "NA", "8", "4", "AL", "Alabama", "Lotw", "Eqsl"}
+                                    << QStringList{"291", "United States", "NA", "8", "4", "AL", "Alabama", "LoTW", "eQSL"}
                                     << QStringList{"5", "8", "291", "United States", "AL", "NA", "USA"};
     // Not in the callsign database: the state's zones and name are emptied, and so is the code logged.
     QTest::newRow("US state unknown") << "K9ZZ" << "EN"

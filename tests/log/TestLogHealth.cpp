@@ -128,7 +128,7 @@ void TestLogHealth::lockedByAnotherProgramIsBusy()
     sqlite3_close(other);
     QCOMPARE(int(check.outcome), int(LogCheck::Outcome::Busy));
     QVERIFY(check.copyPath.isEmpty());
-    QVERIFY(check.operatorMessage().contains(QStringLiteral("busy")));
+    QVERIFY(check.operatorMessage().contains(m_path));
 }
 
 void TestLogHealth::damagedLogRefusesWritesAndKeepsCounting()

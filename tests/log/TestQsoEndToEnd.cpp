@@ -133,7 +133,7 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     QCOMPARE(k1abc.locator, QStringLiteral("FN42"));
     QCOMPARE(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("K1ABC"));
     QCOMPARE(control<QLabel>(&contact, "PContactFrequence")->text(), QStringLiteral("14.074"));
-    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("Lotw"));
+    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("LoTW"));
     QCOMPARE(control<QPushButton>(&macros, "BRRR73")->text(), QStringLiteral("K1ABC RRR 73"));
     const QString dateExport = k1abc.dateExport;
     const QString timeOn = k1abc.timeOn;

@@ -160,7 +160,7 @@ void TestQsoWindows::contactShowsStatusAndLock()
     QCOMPARE(m_calls, (QStringList{"CALL=K1AL", "CALL=K1AL"}));
     QCOMPARE(control<QLabel>(&contact, "PContactRegion")->text(), QStringLiteral("Alabama"));
     QCOMPARE(control<QLabel>(&contact, "PContactITU")->text(), QStringLiteral("8"));
-    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("Lotw"));
+    QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("LoTW"));
     control<QToolButton>(&contact, "BLogVerou")->click();
     QVERIFY(control<QFrame>(&contact, "Shape1")->styleSheet().contains(QLatin1String(TContact::LockOffColor)));
     contact.statusReceived(status("Q1ABC", 7074000, "FT8"));

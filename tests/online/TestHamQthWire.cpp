@@ -114,7 +114,7 @@ void TestHamQthWire::fullSearchFillsEveryPanel()
         {"PLon", " 14.42"},           {"PFusHor", " -1"}};
     QCOMPARE(panels.values, expected);
     QCOMPARE(panels.flags["PQsl"], (FlagPanel{"Non", "$001D1DFF"}));
-    QCOMPARE(panels.flags["PLotw"], (FlagPanel{"Lotw", "$0007FDFD"}));
+    QCOMPARE(panels.flags["PLotw"], (FlagPanel{"LoTW", "$0007FDFD"}));
     QCOMPARE(panels.flags["PEqsl"], (FlagPanel{"", "$005D5D5D"}));
     QCOMPARE(panels.flags["PQslDirect"], (FlagPanel{"Direct", "$0007FDFD"}));
 }
@@ -131,7 +131,7 @@ void TestHamQthWire::repliesAndFlags_data()
 
     const QByteArray yes = "<HamQTH><search><qsl>Y</qsl><lotw>Y</lotw><eqsl>Y</eqsl><qsldirect>Y</qsldirect>"
                            "</search></HamQTH>";
-    const QStringList yesFlags = {"Oui|$0007FDFD", "Lotw|$0007FDFD", "EQsl|$0007FDFD", "Direct|$0007FDFD"};
+    const QStringList yesFlags = {"Oui|$0007FDFD", "LoTW|$0007FDFD", "eQSL|$0007FDFD", "Direct|$0007FDFD"};
     QTest::newRow("second without flags keeps them")
         << yes << QByteArray("<HamQTH><search><qth>X</qth></search></HamQTH>") << int(LookupReply::Found) << ""
         << false << yesFlags;
@@ -139,7 +139,7 @@ void TestHamQthWire::repliesAndFlags_data()
         << yes << QByteArray("<HamQTH><search><qsl>?</qsl><lotw>?</lotw><eqsl>N</eqsl><qsldirect>N</qsldirect>"
                              "</search></HamQTH>")
         << int(LookupReply::Found) << "" << false
-        << QStringList{"|$0007FDFD", "Lotw|$005D5D5D", "EQsl|$001D1DFF", "Direct|$005D5D5D"};
+        << QStringList{"|$0007FDFD", "LoTW|$005D5D5D", "eQSL|$001D1DFF", "Direct|$005D5D5D"};
     QTest::newRow("other flag text changes nothing")
         << yes << QByteArray("<HamQTH><search><qsl>maybe</qsl><lotw/></search></HamQTH>") << int(LookupReply::Found)
         << "" << false << yesFlags;

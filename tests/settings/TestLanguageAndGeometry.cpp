@@ -3,6 +3,7 @@
 #include "settings/Captions.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageKeys.h"
+#include "settings/OperatorError.h"
 #include "settings/Settings.h"
 #include "settings/WindowGeometry.h"
 
@@ -13,6 +14,8 @@ class TestLanguageAndGeometry : public QObject {
 private slots:
     void everyLanguageHasEveryKey_data();
     void everyLanguageHasEveryKey();
+    void languagesHoldTheSameKeys();
+    void errorsSpeakTheInterfaceLanguage();
     void languageCode();
     void captionsFallBack();
     void geometry_data();
@@ -45,6 +48,53 @@ void TestLanguageAndGeometry::everyLanguageHasEveryKey()
             if (lang.readText(QLatin1String(section), key, QString()).isEmpty())
                 missing << QLatin1String(section) + QLatin1Char('/') + key;
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+}
+
+// Section/key names of a language file as written, duplicates kept.
+static QStringList keysAsWritten(const QString &code)
+{
+    QFile file(TestDataTree::sourceDataDir() + QStringLiteral("lang/") + code + QStringLiteral("/lang.kvl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot open ") + file.fileName()};
+    QStringList keys;
+    QString section;
+    for (const QString &raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            section = line;
+        else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0)
+            keys << section + line.left(eq);
+    }
+    return keys;
+}
+
+// Every language has English's sections and keys, each once, and no others.
+void TestLanguageAndGeometry::languagesHoldTheSameKeys()
+{
+    const QStringList english = keysAsWritten(QStringLiteral("EN"));
+    QCOMPARE(QSet<QString>(english.begin(), english.end()).size(), english.size());
+    for (const char *code : {"FR", "DE", "FI"}) {
+        QStringList keys = keysAsWritten(QLatin1String(code));
+        QStringList duplicates = keys;
+        duplicates.removeDuplicates();
+        QVERIFY2(duplicates.size() == keys.size(), code);
+        const QSet<QString> have(keys.begin(), keys.end()), want(english.begin(), english.end());
+        QVERIFY2(have == want, qPrintable(QLatin1String(code) + QStringLiteral(": missing ") +
+                                          QStringList((want - have).values()).join(QLatin1Char(' ')) +
+                                          QStringLiteral("; extra ") + QStringList((have - want).values()).join(QLatin1Char(' '))));
+    }
+}
+
+// The operator reads an error in the interface's language; standard output gets the English text.
+void TestLanguageAndGeometry::errorsSpeakTheInterfaceLanguage()
+{
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=DE\n");
+    const OperatorError error =
+        operatorError(QStringLiteral("FileCreate"), QStringLiteral("Cannot create \"%1\": %2"), {QStringLiteral("/x/%2"), QStringLiteral("full")});
+    QCOMPARE(englishText(error), QStringLiteral("Cannot create \"/x/%2\": full"));
+    QCOMPARE(error.message(), QStringLiteral("\"/x/%2\" kann nicht angelegt werden: full"));
 }
 
 void TestLanguageAndGeometry::languageCode()
