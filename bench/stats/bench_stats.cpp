@@ -5,7 +5,8 @@
 //   literally with a connection of their own per count; medians of wall-clock and processor time;
 // - the log report written as a PDF file (pages, time, peak memory);
 // - the query plan of every statement (a "SCAN" of the table is reported).
-//   bench_stats [QSOS=100000] [RUNS=7] [--no-log-report]
+//   bench_stats [QSOS=100000 | LOG.sqlite] [RUNS=7] [--no-log-report]
+// A log file given instead of a number is copied first (the indexes may be added to the copy).
 #include "../log/LogGenerator.h"
 
 #include "log/LogDatabase.h"
@@ -17,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -164,15 +166,35 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QGuiApplication app(argc, argv);
-    const int qsos = argc > 1 ? atoi(argv[1]) : 100000;
+    const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool fromFile = given.endsWith(QLatin1String(".sqlite"));
+    const int qsos = fromFile ? 0 : (argc > 1 ? atoi(argv[1]) : 100000);
     const int runs = argc > 2 ? atoi(argv[2]) : 7;
     const bool logReport = !(argc > 3 && QByteArray(argv[3]) == "--no-log-report");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.sqlite"));
     QElapsedTimer gen;
     gen.start();
-    generateLog(path, qsos, QStringLiteral(KELVORAN_SOURCE_DIR "/data"));
-    std::printf("log of %d QSOs generated in %.1f s; machine load %s", qsos, gen.elapsed() / 1e3,
+    if (fromFile) {
+        if (!QFile::copy(given, path)) {
+            std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+            return 1;
+        }
+    } else {
+        generateLog(path, qsos, QStringLiteral(KELVORAN_SOURCE_DIR "/data"));
+    }
+    std::printf("log %s of %d QSOs ready in %.1f s; machine load %s", fromFile ? argv[1] : "generated",
+                fromFile ? [&path] {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("size"));
+                    db.setDatabaseName(path);
+                    db.open();
+                    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM adif"), db);
+                    const int n = q.next() ? q.value(0).toInt() : -1;
+                    q.finish();
+                    db.close();
+                    return n;
+                }() : qsos,
+                gen.elapsed() / 1e3,
                 [] {
                     static char buf[64] = "?\n";
                     if (FILE *f = std::fopen("/proc/loadavg", "r")) {
