@@ -171,6 +171,7 @@ int main(int argc, char **argv)
     const int qsos = fromFile ? 0 : (argc > 1 ? atoi(argv[1]) : 100000);
     const int runs = argc > 2 ? atoi(argv[2]) : 7;
     const bool logReport = !(argc > 3 && QByteArray(argv[3]) == "--no-log-report");
+    const bool onlyLogReport = argc > 3 && QByteArray(argv[3]) == "--only-log-report";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.sqlite"));
     QElapsedTimer gen;
@@ -212,7 +213,7 @@ int main(int argc, char **argv)
 
     TDMStats stats(path);
     // Query plans.
-    {
+    if (!onlyLogReport) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
         db.setDatabaseName(path);
         db.open();
@@ -246,6 +247,8 @@ int main(int argc, char **argv)
 
     long a = 0, b = 0;
     for (const char *kind : {"DXCC", "LOC", "WAS"}) {
+        if (onlyLogReport)
+            break;
         const Timing p = measure(runs, [&] { return programMatrix(stats, QLatin1String(kind)); }, &a);
         const auto counts = matrixCounts(QLatin1String(kind));
         const Timing l = measure(runs, [&] {
@@ -256,7 +259,7 @@ int main(int argc, char **argv)
         }, &b);
         report(qPrintable(QStringLiteral("band matrix %1").arg(QLatin1String(kind))), 66, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         const Timing p = measure(runs, [&] { return programMatrix(stats, "CQZ") + programMatrix(stats, "ITUZ"); }, &a);
         auto counts = matrixCounts(QStringLiteral("CQZ"));
         const auto itu = matrixCounts(QStringLiteral("ITUZ"));
@@ -269,7 +272,7 @@ int main(int argc, char **argv)
         }, &b);
         report("WAZ/ITU window", 132, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         QStringList keys;
         for (const char *k : {"W65", "W9", "W8", "C65", "C9", "C8", "DxccW65", "DxccW9", "DxccW8", "DxccC65", "DxccC9",
                               "DxccC8", "LocW65", "LocW9", "LocW8", "LocC65", "LocC9", "LocC8"})
@@ -288,7 +291,7 @@ int main(int argc, char **argv)
         }, &b);
         report("general window", 18, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         const QStringList names = dxccReportVariables();
         const Timing p = measure(runs, [&] {
             long sum = 0;
