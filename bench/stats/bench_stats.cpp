@@ -3,18 +3,22 @@
 //   general window's 18, the DXCC report's 72 variables, each as the program asks them
 //   (one read-only connection, statements prepared once) and as the same statements run
 //   literally with a connection of their own per count; medians of wall-clock and processor time;
-// - the log report written as a PDF file (pages, time, peak memory);
+// - the log report: its first page drawn as the preview shows it, its pages counted, and the
+//   whole report written as a PDF file (pages, time, peak memory);
 // - the query plan of every statement (a "SCAN" of the table is reported).
-//   bench_stats [QSOS=100000 | LOG.sqlite] [RUNS=7] [--no-log-report]
+//   bench_stats [QSOS=100000 | LOG.sqlite] [RUNS=7] [--no-log-report | --only-log-report [--no-pdf]]
 // A log file given instead of a number is copied first (the indexes may be added to the copy).
 #include "../log/LogGenerator.h"
 
 #include "log/LogDatabase.h"
+#include "stats/ReportPages.h"
 #include "stats/ReportValues.h"
 #include "stats/TDMStats.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -321,17 +325,42 @@ int main(int argc, char **argv)
                     whole.cpu, pages);
     }
     if (logReport) {
+        const bool pdfToo = !(argc > 4 && QByteArray(argv[4]) == "--no-pdf");
+        const auto values = reportValues(stats, ReportKind::Log, QStringLiteral("F4AAA"), QStringLiteral("JN18"));
+        const ReportTemplate tmpl = ReportTemplate::load(QStringLiteral(KELVORAN_SOURCE_DIR "/data/ReportLog.lrf"));
+        // What the preview does first: the report prepared and its first page drawn.
+        long dummy = 0;
+        const Timing first = measure(3, [&] {
+            const PreparedReport prepared = prepareReport(tmpl, values, path);
+            ReportLayout layout(prepared);
+            QImage page(842, 595, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            paintReportPage(layout, painter, 1, 0);
+            return 1L;
+        }, &dummy);
+        std::printf("log report, first page drawn: %.1f ms (cpu %.1f)\n", first.wall, first.cpu);
+        const PreparedReport prepared = prepareReport(tmpl, values, path);
         long pages = 0;
-        const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
-        const Timing t = measure(1, [&] {
-            return long(writeReportPdf(QStringLiteral(KELVORAN_SOURCE_DIR "/data/ReportLog.lrf"),
-                                       reportValues(stats, ReportKind::Log, QStringLiteral("F4AAA"), QStringLiteral("JN18")),
-                                       true, pdf, path));
-        }, &pages);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("log report to PDF: %ld pages in %.1f s (cpu %.1f s), %.1f MB file, peak memory %.0f MB\n", pages,
-                    t.wall / 1e3, t.cpu / 1e3, QFileInfo(pdf).size() / 1e6, usage.ru_maxrss / 1024.0);
+        const Timing count = measure(1, [&] { return long(paginateReport(prepared, [](int, qint64, qint64) {})); }, &pages);
+        std::printf("log report, pages counted: %ld pages in %.1f s (cpu %.1f s)\n", pages, count.wall / 1e3, count.cpu / 1e3);
+        if (pdfToo) {
+            const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
+            const Timing t = measure(1, [&] { return long(writeReportPdfFile(prepared, pdf)); }, &pages);
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("log report to PDF: %ld pages in %.1f s (cpu %.1f s), %.1f MB file, peak memory %.0f MB\n", pages,
+                        t.wall / 1e3, t.cpu / 1e3, QFileInfo(pdf).size() / 1e6, usage.ru_maxrss / 1024.0);
+        }
+        std::printf("machine load at the end %s", [] {
+            static char buf[64] = "?\n";
+            if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+                if (!std::fgets(buf, sizeof buf, f))
+                    buf[0] = 0;
+                std::fclose(f);
+            }
+            return buf;
+        }());
     }
     return 0;
 }
