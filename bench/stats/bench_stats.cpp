@@ -349,6 +349,10 @@ int main(int argc, char **argv)
             const Timing t = measure(1, [&] { return long(writeReportPdfFile(prepared, pdf)); }, &pages);
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
+            if (const QString keep = qEnvironmentVariable("KELVORAN_BENCH_PDF"); !keep.isEmpty()) {
+                QFile::remove(keep);
+                QFile::copy(pdf, keep); // to look at
+            }
             std::printf("log report to PDF: %ld pages in %.1f s (cpu %.1f s), %.1f MB file, peak memory %.0f MB\n", pages,
                         t.wall / 1e3, t.cpu / 1e3, QFileInfo(pdf).size() / 1e6, usage.ru_maxrss / 1024.0);
         }

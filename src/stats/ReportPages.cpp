@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QImage>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -53,6 +55,89 @@ void drawDocument(QPainter &painter, QTextDocument &doc, qreal y, qreal top, qre
 }
 
 const QString kPage = QStringLiteral("Page");
+
+// Records what a document draws without its text (filled rectangles, lines, outlines), to draw
+// it again at little cost: the line template's rules and backgrounds, under every quick line.
+class ShapeRecorder : public QPaintDevice, public QPaintEngine {
+public:
+    struct Shape {
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+    };
+    std::vector<Shape> shapes;
+    QSize size{2000, 2000};
+
+    QPaintEngine *paintEngine() const override { return const_cast<ShapeRecorder *>(this); }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return size.width();
+        case PdmHeight: return size.height();
+        case PdmWidthMM: return int(size.width() * 25.4 / 72);
+        case PdmHeightMM: return int(size.height() * 25.4 / 72);
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+        if (state.state() & DirtyBrush)
+            m_brush = state.brush();
+    }
+    void drawPath(const QPainterPath &path) override { shapes.push_back({path, m_pen, m_brush}); }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath p;
+            p.addRect(rects[i]);
+            drawPath(p);
+        }
+    }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath p(lines[i].p1());
+            p.lineTo(lines[i].p2());
+            shapes.push_back({p, m_pen, Qt::NoBrush});
+        }
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        QPainterPath p;
+        p.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        if (mode != PolylineMode)
+            p.closeSubpath();
+        shapes.push_back({p, m_pen, mode == PolylineMode ? QBrush() : m_brush});
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {} // the zero-width spaces
+
+    void replay(QPainter &painter, qreal y) const
+    {
+        painter.save();
+        painter.translate(0, y);
+        for (const Shape &s : shapes) {
+            painter.setPen(s.pen);
+            painter.setBrush(s.brush);
+            painter.drawPath(s.path);
+        }
+        painter.restore();
+    }
+
+private:
+    QPen m_pen;
+    QBrush m_brush;
+};
 
 // A field of the line template: a column of the log, or the page number.
 constexpr int kPageField = -2;
@@ -101,7 +186,7 @@ struct ReportLayout::Impl {
     QStringList compiledFor; // the columns the template was compiled for
     bool quick = false;
     qreal lineHeight = 0;
-    std::shared_ptr<QTextDocument> rules; // the line's rules and backgrounds, without its text
+    ShapeRecorder rules; // the line's rules and backgrounds, without its text
     struct Piece {
         QString text;
         int field = -1; // the column, kPageField, or -1 for text
@@ -324,7 +409,11 @@ void ReportLayout::Impl::compile(const QStringList &columns)
     }
     if (qAbs(doc->size().height() - lineHeight) > 0.01)
         return;
-    rules = doc;
+    rules.shapes.clear();
+    {
+        QPainter p(&rules);
+        doc->drawContents(&p, QRectF(0, 0, width, lineHeight));
+    }
     quick = true;
 }
 
@@ -442,7 +531,7 @@ void ReportLayout::paintPage(QPainter &painter, int page, const PageLines *lines
                 if (const auto &doc = lines->documents[i]) {
                     drawDocument(painter, *doc, y, 0, h, d->width);
                 } else {
-                    drawDocument(painter, *d->rules, y, 0, h, d->width);
+                    d->rules.replay(painter, y);
                     const QStringList &texts = lines->texts[i];
                     for (size_t c = 0; c < d->cells.size() && int(c) < texts.size(); ++c) {
                         Impl::Cell &cell = d->cells[c];

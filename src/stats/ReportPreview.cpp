@@ -5,6 +5,7 @@
 #include "stats/ReportValues.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kGap = 16;       // pixels around and between the pages
 constexpr int kKeptPages = 8;  // pages kept drawn
 constexpr double kMinZoom = 0.2, kMaxZoom = 5.0;
+// The toolbar says what Qt's own print preview says, in the interface's language.
+QString qt(const char *text) { return QCoreApplication::translate("QPrintPreviewDialog", text); }
 } // namespace
 
 // The pages, one under the other; only those in sight are drawn.
@@ -177,7 +180,7 @@ ReportPreview::ReportPreview(PreparedReport report, const QString &pdfName, QWid
       m_layout(std::make_unique<ReportLayout>(m_report))
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(QStringLiteral("Print preview"));
+    setWindowTitle(qt("Print Preview"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -194,8 +197,8 @@ ReportPreview::ReportPreview(PreparedReport report, const QString &pdfName, QWid
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action(QStringLiteral("|<"), QStringLiteral("FirstPage"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { goToPage(1); });
-    action(QStringLiteral("<"), QStringLiteral("PreviousPage"), QKeySequence(Qt::Key_PageUp),
+    action(qt("First page"), QStringLiteral("FirstPage"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { goToPage(1); });
+    action(qt("Previous page"), QStringLiteral("PreviousPage"), QKeySequence(Qt::Key_PageUp),
            [this] { goToPage(currentPage() - 1); });
     m_pageBox = named(new QSpinBox(bar), QStringLiteral("PageNumber"));
     m_pageBox->setRange(1, 1);
@@ -208,17 +211,17 @@ ReportPreview::ReportPreview(PreparedReport report, const QString &pdfName, QWid
         if (page != currentPage())
             goToPage(page);
     });
-    action(QStringLiteral(">"), QStringLiteral("NextPage"), QKeySequence(Qt::Key_PageDown),
+    action(qt("Next page"), QStringLiteral("NextPage"), QKeySequence(Qt::Key_PageDown),
            [this] { goToPage(currentPage() + 1); });
-    action(QStringLiteral(">|"), QStringLiteral("LastPage"), QKeySequence(Qt::CTRL | Qt::Key_End),
+    action(qt("Last page"), QStringLiteral("LastPage"), QKeySequence(Qt::CTRL | Qt::Key_End),
            [this] { goToPage(pageCount()); });
     bar->addSeparator();
-    action(QStringLiteral("Zoom out"), QStringLiteral("ZoomOut"), QKeySequence::ZoomOut, [this] { setZoom(zoom() / 1.25); });
-    action(QStringLiteral("Zoom in"), QStringLiteral("ZoomIn"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
-    action(QStringLiteral("Fit width"), QStringLiteral("FitWidth"), {}, [this] { setZoom(m_view->fitWidthZoom()); });
-    action(QStringLiteral("Whole page"), QStringLiteral("FitPage"), {}, [this] { setZoom(m_view->fitPageZoom()); });
+    action(qt("Zoom out"), QStringLiteral("ZoomOut"), QKeySequence::ZoomOut, [this] { setZoom(zoom() / 1.25); });
+    action(qt("Zoom in"), QStringLiteral("ZoomIn"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
+    action(qt("Fit width"), QStringLiteral("FitWidth"), {}, [this] { setZoom(m_view->fitWidthZoom()); });
+    action(qt("Fit page"), QStringLiteral("FitPage"), {}, [this] { setZoom(m_view->fitPageZoom()); });
     bar->addSeparator();
-    action(QStringLiteral("Print"), QStringLiteral("Print"), QKeySequence::Print, [this] { askForPrinter(); });
+    action(qt("Print"), QStringLiteral("Print"), QKeySequence::Print, [this] { askForPrinter(); });
     action(QStringLiteral("Save as PDF"), QStringLiteral("SaveAsPdf"), {}, [this] { askForPdfFile(); });
 
     countPages();
@@ -356,7 +359,7 @@ void ReportPreview::startWriting(
     delete m_writer;
     m_writer = nullptr;
     m_stopWriting = false;
-    auto *progress = new QProgressDialog(what, QStringLiteral("Cancel"), 0, 0, this);
+    auto *progress = new QProgressDialog(what, QCoreApplication::translate("QProgressDialog", "Cancel"), 0, 0, this);
     progress->setObjectName(QStringLiteral("ReportProgress"));
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setAutoClose(false);

@@ -140,6 +140,7 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
     for (int n = 1; n <= 6; ++n)
         setLabel(n, captions.text(QStringLiteral("SGQsoLigne%1").arg(n)));
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
+    resize(260, 7 * 23 + 2); // the grid and nothing under it, until the operator sizes it
     RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"), SizeLimits::atLeast(260, 160));
 }
 
