@@ -3,20 +3,26 @@
 //   general window's 18, the DXCC report's 72 variables, each as the program asks them
 //   (one read-only connection, statements prepared once) and as the same statements run
 //   literally with a connection of their own per count; medians of wall-clock and processor time;
-// - the log report written as a PDF file (pages, time, peak memory);
+// - the log report: its first page drawn as the preview shows it, its pages counted, and the
+//   whole report written as a PDF file (pages, time, peak memory);
 // - the query plan of every statement (a "SCAN" of the table is reported).
-//   bench_stats [QSOS=100000] [RUNS=7] [--no-log-report]
+//   bench_stats [QSOS=100000 | LOG.sqlite] [RUNS=7] [--no-log-report | --only-log-report [--no-pdf]]
+// A log file given instead of a number is copied first (the indexes may be added to the copy).
 #include "../log/LogGenerator.h"
 
 #include "log/LogDatabase.h"
+#include "stats/ReportPages.h"
 #include "stats/ReportValues.h"
 #include "stats/TDMStats.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -164,15 +170,36 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QGuiApplication app(argc, argv);
-    const int qsos = argc > 1 ? atoi(argv[1]) : 100000;
+    const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool fromFile = given.endsWith(QLatin1String(".sqlite"));
+    const int qsos = fromFile ? 0 : (argc > 1 ? atoi(argv[1]) : 100000);
     const int runs = argc > 2 ? atoi(argv[2]) : 7;
     const bool logReport = !(argc > 3 && QByteArray(argv[3]) == "--no-log-report");
+    const bool onlyLogReport = argc > 3 && QByteArray(argv[3]) == "--only-log-report";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.sqlite"));
     QElapsedTimer gen;
     gen.start();
-    generateLog(path, qsos, QStringLiteral(KELVORAN_SOURCE_DIR "/data"));
-    std::printf("log of %d QSOs generated in %.1f s; machine load %s", qsos, gen.elapsed() / 1e3,
+    if (fromFile) {
+        if (!QFile::copy(given, path)) {
+            std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+            return 1;
+        }
+    } else {
+        generateLog(path, qsos, QStringLiteral(KELVORAN_SOURCE_DIR "/data"));
+    }
+    std::printf("log %s of %d QSOs ready in %.1f s; machine load %s", fromFile ? argv[1] : "generated",
+                fromFile ? [&path] {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("size"));
+                    db.setDatabaseName(path);
+                    db.open();
+                    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM adif"), db);
+                    const int n = q.next() ? q.value(0).toInt() : -1;
+                    q.finish();
+                    db.close();
+                    return n;
+                }() : qsos,
+                gen.elapsed() / 1e3,
                 [] {
                     static char buf[64] = "?\n";
                     if (FILE *f = std::fopen("/proc/loadavg", "r")) {
@@ -190,7 +217,7 @@ int main(int argc, char **argv)
 
     TDMStats stats(path);
     // Query plans.
-    {
+    if (!onlyLogReport) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
         db.setDatabaseName(path);
         db.open();
@@ -224,6 +251,8 @@ int main(int argc, char **argv)
 
     long a = 0, b = 0;
     for (const char *kind : {"DXCC", "LOC", "WAS"}) {
+        if (onlyLogReport)
+            break;
         const Timing p = measure(runs, [&] { return programMatrix(stats, QLatin1String(kind)); }, &a);
         const auto counts = matrixCounts(QLatin1String(kind));
         const Timing l = measure(runs, [&] {
@@ -234,7 +263,7 @@ int main(int argc, char **argv)
         }, &b);
         report(qPrintable(QStringLiteral("band matrix %1").arg(QLatin1String(kind))), 66, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         const Timing p = measure(runs, [&] { return programMatrix(stats, "CQZ") + programMatrix(stats, "ITUZ"); }, &a);
         auto counts = matrixCounts(QStringLiteral("CQZ"));
         const auto itu = matrixCounts(QStringLiteral("ITUZ"));
@@ -247,7 +276,7 @@ int main(int argc, char **argv)
         }, &b);
         report("WAZ/ITU window", 132, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         QStringList keys;
         for (const char *k : {"W65", "W9", "W8", "C65", "C9", "C8", "DxccW65", "DxccW9", "DxccW8", "DxccC65", "DxccC9",
                               "DxccC8", "LocW65", "LocW9", "LocW8", "LocC65", "LocC9", "LocC8"})
@@ -266,7 +295,7 @@ int main(int argc, char **argv)
         }, &b);
         report("general window", 18, p, l, a, b);
     }
-    {
+    if (!onlyLogReport) {
         const QStringList names = dxccReportVariables();
         const Timing p = measure(runs, [&] {
             long sum = 0;
@@ -296,17 +325,46 @@ int main(int argc, char **argv)
                     whole.cpu, pages);
     }
     if (logReport) {
+        const bool pdfToo = !(argc > 4 && QByteArray(argv[4]) == "--no-pdf");
+        const auto values = reportValues(stats, ReportKind::Log, QStringLiteral("F4AAA"), QStringLiteral("JN18"));
+        const ReportTemplate tmpl = ReportTemplate::load(QStringLiteral(KELVORAN_SOURCE_DIR "/data/ReportLog.lrf"));
+        // What the preview does first: the report prepared and its first page drawn.
+        long dummy = 0;
+        const Timing first = measure(3, [&] {
+            const PreparedReport prepared = prepareReport(tmpl, values, path);
+            ReportLayout layout(prepared);
+            QImage page(842, 595, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            paintReportPage(layout, painter, 1, 0);
+            return 1L;
+        }, &dummy);
+        std::printf("log report, first page drawn: %.1f ms (cpu %.1f)\n", first.wall, first.cpu);
+        const PreparedReport prepared = prepareReport(tmpl, values, path);
         long pages = 0;
-        const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
-        const Timing t = measure(1, [&] {
-            return long(writeReportPdf(QStringLiteral(KELVORAN_SOURCE_DIR "/data/ReportLog.lrf"),
-                                       reportValues(stats, ReportKind::Log, QStringLiteral("F4AAA"), QStringLiteral("JN18")),
-                                       true, pdf, path));
-        }, &pages);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("log report to PDF: %ld pages in %.1f s (cpu %.1f s), %.1f MB file, peak memory %.0f MB\n", pages,
-                    t.wall / 1e3, t.cpu / 1e3, QFileInfo(pdf).size() / 1e6, usage.ru_maxrss / 1024.0);
+        const Timing count = measure(1, [&] { return long(paginateReport(prepared, [](int, qint64, qint64) {})); }, &pages);
+        std::printf("log report, pages counted: %ld pages in %.1f s (cpu %.1f s)\n", pages, count.wall / 1e3, count.cpu / 1e3);
+        if (pdfToo) {
+            const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
+            const Timing t = measure(1, [&] { return long(writeReportPdfFile(prepared, pdf)); }, &pages);
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            if (const QString keep = qEnvironmentVariable("KELVORAN_BENCH_PDF"); !keep.isEmpty()) {
+                QFile::remove(keep);
+                QFile::copy(pdf, keep); // to look at
+            }
+            std::printf("log report to PDF: %ld pages in %.1f s (cpu %.1f s), %.1f MB file, peak memory %.0f MB\n", pages,
+                        t.wall / 1e3, t.cpu / 1e3, QFileInfo(pdf).size() / 1e6, usage.ru_maxrss / 1024.0);
+        }
+        std::printf("machine load at the end %s", [] {
+            static char buf[64] = "?\n";
+            if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+                if (!std::fgets(buf, sizeof buf, f))
+                    buf[0] = 0;
+                std::fclose(f);
+            }
+            return buf;
+        }());
     }
     return 0;
 }

@@ -255,10 +255,10 @@ void KelvoranApp::createStatsWindows()
 {
     m_stats = std::make_unique<TDMStats>();
     m_windows.FStatGenerales = new TFStatGenerales(*m_stats);
-    // The log window recomputes the totals after its changes and reloads, while they are shown.
+    // The log window has the totals counted again after its changes and reloads, while they are shown.
     m_windows.FLog->setStatsRefresh([this] {
-        if (m_windows.FStatGenerales && m_windows.FStatGenerales->isVisible())
-            m_windows.FStatGenerales->calcul();
+        if (m_windows.FStatGenerales)
+            m_windows.FStatGenerales->logChanged();
     });
     m_windows.FReport = new TFReport(*m_stats);
 }

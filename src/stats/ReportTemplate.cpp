@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -41,34 +42,6 @@ QString takePart(QString &text, const QString &name, const QString &file, bool *
     return part;
 }
 
-// The document's own resolution is 72 dots per inch, so that template sizes are points.
-QImage &pointDevice()
-{
-    static QImage image = [] {
-        QImage i(1, 1, QImage::Format_RGB32);
-        i.setDotsPerMeterX(2835); // 72 dpi
-        i.setDotsPerMeterY(2835);
-        return i;
-    }();
-    return image;
-}
-
-struct PageDocument {
-    QTextDocument doc;
-    explicit PageDocument(const QString &html, qreal width)
-    {
-        doc.documentLayout()->setPaintDevice(&pointDevice());
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSizeF(10);
-        doc.setDefaultFont(font);
-        doc.setDocumentMargin(0);
-        doc.setPageSize(QSizeF(width, 1e9)); // one long page: the caller cuts it
-        doc.setHtml(html);
-        doc.setPageSize(QSizeF(width, doc.size().height()));
-    }
-    qreal height() const { return doc.size().height(); }
-};
 } // namespace
 
 ReportTemplate ReportTemplate::load(const QString &path)
@@ -125,7 +98,8 @@ ReportTemplate ReportTemplate::parse(const QString &source, const QString &file)
     return t;
 }
 
-QString expandReportFields(const QString &text, const ReportValue &value, const QString &file)
+QString expandReportFields(const QString &text, const ReportValue &value, const QString &file,
+                           const QStringList &deferred)
 {
     static const QRegularExpression field(QStringLiteral("\\[(=?)([A-Za-z0-9_+ ]+)\\]"));
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -137,11 +111,19 @@ QString expandReportFields(const QString &text, const ReportValue &value, const 
         out += QStringView(text).mid(last, m.capturedStart() - last);
         last = m.capturedEnd();
         const QString inside = m.captured(2).trimmed();
+        bool later = false;
+        for (const QString &term : inside.split(QLatin1Char('+')))
+            later = later || deferred.contains(term.trimmed());
+        if (later) {
+            out += m.captured(0);
+            continue;
+        }
         if (m.captured(1).isEmpty()) {
             std::optional<QString> v;
             if (name.match(inside).hasMatch())
                 v = value(inside);
-            out += v ? v->toHtmlEscaped() : m.captured(0);
+            out += v ? v->toHtmlEscaped().replace(QLatin1Char('['), QLatin1String("&#91;")).replace(QLatin1Char(']'), QLatin1String("&#93;"))
+                     : m.captured(0);
             continue;
         }
         qint64 sum = 0;
@@ -185,18 +167,27 @@ LogReportRows::LogReportRows(const QString &path) : m_connection(reportConnectio
 
 LogReportRows::~LogReportRows() { finish(); }
 
-void LogReportRows::start()
+void LogReportRows::open()
 {
     finish();
     m_connection.open();
+}
+
+void LogReportRows::start(qint64 fromId, qint64 toId)
+{
+    open();
     sqlite3 *db = nativeLogHandle(m_connection.database());
-    if (sqlite3_prepare_v2(db, "SELECT * FROM adif", -1, &m_query, nullptr) != SQLITE_OK) {
+    // The natural order of the table is the order of its row ids: a range keeps it.
+    if (sqlite3_prepare_v2(db, "SELECT *, rowid FROM adif WHERE rowid >= ?1 AND rowid <= ?2", -1, &m_query, nullptr) !=
+        SQLITE_OK) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db));
         finish();
         throw KelvoranError(error);
     }
+    sqlite3_bind_int64(m_query, 1, fromId);
+    sqlite3_bind_int64(m_query, 2, toId);
     m_columns.clear();
-    for (int c = 0; c < sqlite3_column_count(m_query); ++c)
+    for (int c = 0; c + 1 < sqlite3_column_count(m_query); ++c)
         m_columns << QString::fromUtf8(sqlite3_column_name(m_query, c));
 }
 
@@ -207,7 +198,12 @@ bool LogReportRows::next()
     const int rc = sqlite3_step(m_query);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE) {
+    if (rc == SQLITE_DONE) {
+        sqlite3_finalize(m_query); // stepped again, it would start over
+        m_query = nullptr;
+        return false;
+    }
+    {
         const QString error = QString::fromUtf8(sqlite3_errmsg(nativeLogHandle(m_connection.database())));
         finish();
         throw KelvoranError(error);
@@ -224,6 +220,42 @@ std::optional<QString> LogReportRows::value(const QString &column) const
                              sqlite3_column_bytes(m_query, c));
 }
 
+QStringList LogReportRows::values() const
+{
+    QStringList out;
+    if (!m_query)
+        return out;
+    out.reserve(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_query, c)),
+                                 sqlite3_column_bytes(m_query, c));
+    return out;
+}
+
+qint64 LogReportRows::rowId() const { return m_query ? sqlite3_column_int64(m_query, int(m_columns.size())) : 0; }
+
+qint64 LogReportRows::single(const char *sql, qint64 bound)
+{
+    open();
+    sqlite3 *db = nativeLogHandle(m_connection.database());
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) != SQLITE_OK || sqlite3_bind_int64(q, 1, bound) != SQLITE_OK ||
+        sqlite3_step(q) != SQLITE_ROW) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(q);
+        finish();
+        throw KelvoranError(error);
+    }
+    const qint64 n = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    finish();
+    return n;
+}
+
+qint64 LogReportRows::lastRowId() { return single("SELECT IFNULL(MAX(rowid), ?1) FROM adif", 0); }
+
+qint64 LogReportRows::rowCount(qint64 toId) { return single("SELECT COUNT(*) FROM adif WHERE rowid <= ?1", toId); }
+
 void LogReportRows::finish()
 {
     if (m_query) {
@@ -233,106 +265,3 @@ void LogReportRows::finish()
     m_connection.close();
 }
 
-// ---- laying out ----
-
-int paintReport(QPagedPaintDevice &device, QPainter &painter, const ReportTemplate &tmpl, const ReportValue &value,
-                LogReportRows *rows)
-{
-    const QRectF paper = device.pageLayout().paintRect(QPageLayout::Point);
-    const qreal width = paper.width(), height = paper.height();
-    const qreal scale = device.logicalDpiX() / 72.0;
-    int page = 0;
-    const QDateTime now = QDateTime::currentDateTime();
-    auto pageValue = [&](const QString &name) -> std::optional<QString> {
-        if (name == QLatin1String("Page"))
-            return QString::number(page);
-        if (name == QLatin1String("Date"))
-            return now.toString(QStringLiteral("dd/MM/yyyy"));
-        if (name == QLatin1String("Time"))
-            return now.toString(QStringLiteral("HH:mm"));
-        return value(name);
-    };
-    auto drawAt = [&](QTextDocument &doc, qreal top, qreal clipHeight, qreal y) {
-        painter.save();
-        painter.scale(scale, scale);
-        painter.translate(0, y - top);
-        doc.drawContents(&painter, QRectF(0, top, width, clipHeight));
-        painter.restore();
-    };
-    auto newPage = [&] {
-        if (page > 0)
-            device.newPage();
-        ++page;
-    };
-
-    if (!tmpl.hasRows || !rows) {
-        // One flowing document, cut into pages.
-        const QString html = expandReportFields(tmpl.firstPage + tmpl.body, pageValue, tmpl.file);
-        PageDocument doc(html, width);
-        qreal top = 0;
-        do {
-            newPage();
-            PageDocument footer(expandReportFields(tmpl.footer, pageValue, tmpl.file), width);
-            const qreal room = std::max<qreal>(height - footer.height(), 36);
-            drawAt(doc.doc, top, room, 0);
-            if (!tmpl.footer.isEmpty())
-                drawAt(footer.doc, 0, footer.height(), height - footer.height());
-            top += room;
-        } while (top < doc.height());
-        return page;
-    }
-
-    // Each line is laid out alone, in the table of the page's column headers (the line's cells
-    // carry their own widths), and stacked under the headers until the page is full: one page
-    // of text at a time, whatever the size of the log.
-    static const QRegularExpression styleBlock(QStringLiteral("<style[^>]*>.*?</style>"),
-                                               QRegularExpression::DotMatchesEverythingOption |
-                                                   QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tableTag(QStringLiteral("<table[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    QString styles;
-    for (const auto &m : styleBlock.globalMatch(tmpl.body))
-        styles += m.captured(0);
-    QString openTable = QStringLiteral("<table>");
-    for (const auto &m : tableTag.globalMatch(tmpl.body))
-        openTable = m.captured(0);
-    const QString rowStart = QStringLiteral("<html><head>") + styles + QStringLiteral("</head><body>") + openTable;
-    const QString rowEnd = QStringLiteral("</table></body></html>");
-
-    auto rowValue = [&](const QString &name) -> std::optional<QString> {
-        std::optional<QString> v = rows->value(name);
-        if (name == QLatin1String("QSL_SENT") && v && *v == QLatin1String("Y"))
-            return QStringLiteral("O"); // a sent card prints as "O"
-        return v ? v : pageValue(name);
-    };
-    rows->start();
-    bool more = rows->next();
-    std::unique_ptr<PageDocument> line;
-    do {
-        newPage();
-        PageDocument head(expandReportFields((page == 1 ? tmpl.firstPage : QString()) + tmpl.body + tmpl.afterRows,
-                                             pageValue, tmpl.file),
-                          width);
-        PageDocument footer(expandReportFields(tmpl.footer, pageValue, tmpl.file), width);
-        const qreal room = height - (tmpl.footer.isEmpty() ? 0 : footer.height());
-        drawAt(head.doc, 0, head.height(), 0);
-        if (!tmpl.footer.isEmpty())
-            drawAt(footer.doc, 0, footer.height(), height - footer.height());
-        qreal y = head.height();
-        int onPage = 0;
-        while (line || more) {
-            if (!line) {
-                line = std::make_unique<PageDocument>(rowStart + expandReportFields(tmpl.rows, rowValue, tmpl.file) + rowEnd,
-                                                      width);
-                more = rows->next();
-            }
-            if (onPage > 0 && y + line->height() > room)
-                break; // the line opens the next page
-            drawAt(line->doc, 0, line->height(), y);
-            y += line->height();
-            ++onPage;
-            line.reset();
-        }
-    } while (line || more);
-    rows->finish();
-    return page;
-}

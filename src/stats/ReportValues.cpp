@@ -1,11 +1,14 @@
 #include "stats/ReportValues.h"
 
 #include "settings/KelvoranError.h"
+#include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
 #include "stats/TDMStats.h"
 
 #include <QPainter>
+#include <QFileInfo>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -113,24 +116,42 @@ std::function<std::optional<QString>(const QString &)> reportValues(TDMStats &st
 int writeReportPdf(const QString &templatePath, const std::function<std::optional<QString>(const QString &)> &values,
                    bool withLogRows, const QString &pdfPath, const QString &logPath)
 {
-    const ReportTemplate tmpl = ReportTemplate::load(templatePath);
-    QPdfWriter writer(pdfPath);
-    writer.setPageLayout(tmpl.layout);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Kelvoran"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
-    std::unique_ptr<LogReportRows> rows;
-    if (withLogRows)
-        rows = std::make_unique<LogReportRows>(logPath);
+    const PreparedReport report =
+        prepareReport(ReportTemplate::load(templatePath), values, withLogRows ? logPath : QString());
+    return writeReportPdfFile(report, pdfPath);
+}
+
+int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
+                       const std::function<void(qint64 lines, int pages)> &progress, const std::atomic<bool> *stop)
+{
+    // Written beside and put in place when whole: a stopped or failed report leaves no file.
+    QSaveFile file(pdfPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
     int pages = 0;
-    try {
-        pages = paintReport(writer, painter, tmpl, values, rows.get());
-    } catch (...) {
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(report.tmpl.layout);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Kelvoran"));
+        writer.setTitle(QFileInfo(report.tmpl.file).completeBaseName());
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
+        try {
+            pages = writeReport(writer, painter, report, progress, stop);
+        } catch (...) {
+            painter.end();
+            file.cancelWriting();
+            throw;
+        }
         painter.end();
-        throw;
     }
-    painter.end();
+    if (pages < 0) {
+        file.cancelWriting();
+        return -1;
+    }
+    if (!file.commit())
+        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
     return pages;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -37,3 +38,10 @@ std::function<std::optional<QString>(const QString &)> reportValues(TDMStats &st
 // template or the file when one cannot be used. Returns the number of pages.
 int writeReportPdf(const QString &templatePath, const std::function<std::optional<QString>(const QString &)> &values,
                    bool withLogRows, const QString &pdfPath, const QString &logPath);
+
+// Writes a prepared report (any thread) as a PDF file, page after page; `progress` and `stop` as
+// for writeReport. The file is put in place only when whole. Returns the number of pages, -1
+// when stopped. Throws KelvoranError.
+int writeReportPdfFile(const struct PreparedReport &report, const QString &pdfPath,
+                       const std::function<void(qint64 lines, int pages)> &progress = {},
+                       const std::atomic<bool> *stop = nullptr);

@@ -8,6 +8,7 @@
 #include "stats/TDMStats.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -139,7 +140,7 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
     for (int n = 1; n <= 6; ++n)
         setLabel(n, captions.text(QStringLiteral("SGQsoLigne%1").arg(n)));
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
-    calcul();
+    resize(260, 7 * 23 + 2); // the grid and nothing under it, until the operator sizes it
     RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"), SizeLimits::atLeast(260, 160));
 }
 
@@ -158,6 +159,19 @@ void TFStatGenerales::calcul()
     } catch (const KelvoranError &e) {
         showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("TotalsFailed")), e.message());
     }
+}
+
+void TFStatGenerales::logChanged()
+{
+    if (isVisible())
+        calcul();
+}
+
+void TFStatGenerales::showEvent(QShowEvent *event)
+{
+    StatsGridWindow::showEvent(event);
+    if (!event->spontaneous()) // shown by the program (not a window brought back by the desktop)
+        runGuarded(this, [this] { calcul(); });
 }
 
 void TFStatGenerales::closeEvent(QCloseEvent *event)

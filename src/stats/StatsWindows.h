@@ -36,15 +36,18 @@ private:
     int m_width = 0, m_minHeight = 0, m_maxHeight = 0;
 };
 
-// "QSO": the log's totals per mode. Made once at start-up; closing hides it; the log window
-// recomputes it after its changes while it is shown.
+// "QSO": the log's totals per mode. Made once at start-up, but counted only when it is shown
+// (a large log makes its 18 counts slow); closing hides it. The log window tells it of its
+// changes and reloads (logChanged): it counts again only while it is shown.
 class TFStatGenerales : public StatsGridWindow {
     Q_OBJECT
 public:
     explicit TFStatGenerales(TDMStats &stats, QWidget *parent = nullptr);
     void calcul();
+    void logChanged(); // counts again when shown; a hidden window counts when it is next shown
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

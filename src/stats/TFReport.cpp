@@ -6,17 +6,14 @@
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
+#include "stats/ReportPages.h"
+#include "stats/ReportPreview.h"
 #include "stats/ReportTemplate.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QToolBar>
 
 TFReport::TFReport(TDMStats &stats, QWidget *parent) : QWidget(parent), m_stats(stats)
 {
@@ -86,57 +83,26 @@ void TFReport::BLOGClick()
 
 void TFReport::showReport(ReportKind kind)
 {
-    ReportTemplate tmpl;
     try {
-        tmpl = ReportTemplate::load(templatePath(kind)); // read again at every press
+        const ReportTemplate tmpl = ReportTemplate::load(templatePath(kind)); // read again at every press
+        readStation();
+        // The counts are asked here, once each as the template names them; the pages are then laid
+        // out as they show.
+        PreparedReport report = prepareReport(tmpl, reportValues(m_stats, kind, m_stationCall, m_stationLocator),
+                                              kind == ReportKind::Log ? logDatabasePath() : QString());
+        delete m_preview;
+        auto *preview = new ReportPreview(std::move(report),
+                                          QString::fromLatin1(reportInfo(kind).templateFile)
+                                              .replace(QLatin1String(".lrf"), QLatin1String(".pdf")),
+                                          this);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->setWindowFlag(Qt::Window);
+        preview->resize(1000, 760);
+        m_preview = preview;
+        preview->show();
     } catch (const KelvoranError &e) {
         showError(this, e.message());
-        return;
     }
-    delete m_preview;
-    auto *printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageLayout(tmpl.layout);
-    printer->setDocName(QLatin1String(reportInfo(kind).templateFile));
-    auto *dialog = new QPrintPreviewDialog(printer, this);
-    dialog->setObjectName(QStringLiteral("ReportPreview"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->resize(1000, 760);
-    connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    readStation();
-    const auto values = reportValues(m_stats, kind, m_stationCall, m_stationLocator);
-    const bool withRows = kind == ReportKind::Log;
-    const QString logPath = logDatabasePath();
-    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this, tmpl, values, withRows, logPath](QPrinter *p) {
-        QPainter painter(p);
-        try {
-            std::unique_ptr<LogReportRows> rows;
-            if (withRows)
-                rows = std::make_unique<LogReportRows>(logPath);
-            paintReport(*p, painter, tmpl, values, rows.get());
-        } catch (const KelvoranError &e) {
-            painter.end();
-            showError(m_preview ? static_cast<QWidget *>(m_preview) : this, e.message());
-        }
-    });
-    if (auto *bar = dialog->findChild<QToolBar *>()) {
-        bar->addSeparator();
-        const QString saveText = Captions(QStringLiteral("Report")).text(QStringLiteral("BSavePdf"), QStringLiteral("Save as PDF"));
-        QAction *save = bar->addAction(saveText);
-        save->setObjectName(QStringLiteral("SaveAsPdf"));
-        connect(save, &QAction::triggered, dialog, [this, dialog, kind, saveText] {
-            auto *files = new QFileDialog(dialog, saveText, QString(),
-                                          QStringLiteral("PDF (*.pdf)"));
-            files->setAcceptMode(QFileDialog::AcceptSave);
-            files->setDefaultSuffix(QStringLiteral("pdf"));
-            files->selectFile(QString::fromLatin1(reportInfo(kind).templateFile).replace(QLatin1String(".lrf"),
-                                                                                          QLatin1String(".pdf")));
-            files->setAttribute(Qt::WA_DeleteOnClose);
-            connect(files, &QFileDialog::fileSelected, this, [this, kind](const QString &file) { saveReportPdf(kind, file); });
-            files->open();
-        });
-    }
-    m_preview = dialog;
-    dialog->open();
 }
 
 bool TFReport::saveReportPdf(ReportKind kind, const QString &file)

@@ -6,13 +6,14 @@
 #include <QWidget>
 #include <array>
 
-#include <QPrintPreviewDialog>
 class QPushButton;
+#include "stats/ReportPreview.h"
 class TDMStats;
 
 // The reports window: a bar of seven buttons. Each loads its template from beside the
-// executable and opens a print preview (zoom, pages, print) with "Save as PDF". A missing or
-// broken template, or a count that fails, is shown in a message naming the cause.
+// executable and opens a print preview (zoom, pages, print) with "Save as PDF" (ReportPreview:
+// the pages are laid out as they show, printing and saving run on a worker thread). A missing
+// or broken template, or a count that fails, is shown in a message naming the cause.
 class TFReport : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
     void BLOGClick(); // asks first; the log window keeps its rows
     void showReport(ReportKind kind);
     // The preview open now, if any (tests).
-    QPrintPreviewDialog *preview() const { return m_preview; }
+    ReportPreview *preview() const { return m_preview; }
     // Writes the report as a PDF file; failures show in a message. True when written.
     bool saveReportPdf(ReportKind kind, const QString &file);
 
@@ -36,5 +37,5 @@ private:
     TDMStats &m_stats;
     QString m_stationCall, m_stationLocator;
     std::array<QPushButton *, kReportCount> m_buttons{};
-    QPointer<QPrintPreviewDialog> m_preview;
+    QPointer<ReportPreview> m_preview;
 };

@@ -3,6 +3,8 @@
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
 #include "settings/KelvoranError.h"
+#include "stats/ReportPages.h"
+#include "stats/ReportPreview.h"
 #include "stats/ReportTemplate.h"
 #include "stats/ReportValues.h"
 #include "stats/StatsFixture.h"
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestReports : public QObject {
@@ -28,9 +31,34 @@ private slots:
     void logReportIsPagedInOrderAndLeavesTheLogWindowAlone();
     void missingOrBrokenTemplateNamesTheFile();
     void logReportAsksFirst();
+    void previewCountsPagesAndSavesOnAWorker();
+    void stoppedPdfLeavesNoFile();
 
 private:
     QString pdfText(const QString &pdf);
+    // Line 1 escapes HTML, line 2 is too long for its cell (laid out alone, on two lines).
+    static QString country(int i)
+    {
+        return i == 1 ? "Côte d'Ivoire <&>"
+             : i == 2 ? "Saint Helena Ascension and Tristan da Cunha Dependencies"
+                      : "France";
+    }
+    static void writeLog(int qsos)
+    {
+        FixtureDb db(logDatabasePath());
+        db.exec("BEGIN");
+        for (int i = 0; i < qsos; ++i)
+            db.insert(qso(QStringLiteral("Q%1X").arg(i, 3, 10, QLatin1Char('0')), "20260101", "1200", "20m", "FT8",
+                          {{"QSL_SENT", i == 0 ? "Y" : "N"}, {"COUNTRY", country(i)}}));
+        db.exec("COMMIT");
+    }
+    static QList<int> callOrder(const QString &text)
+    {
+        QList<int> order;
+        for (const auto &m : QRegularExpression("\\bQ(\\d{3})X\\b").globalMatch(text))
+            order << m.captured(1).toInt();
+        return order;
+    }
     static QList<int> numbersOf(const QString &line)
     {
         QList<int> n;
@@ -147,7 +175,7 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
         db.exec("BEGIN");
         for (int i = 0; i < 260; ++i)
             db.insert(qso(QStringLiteral("Q%1X").arg(i, 3, 10, QLatin1Char('0')), "20260101", "1200", "20m", "FT8",
-                          {{"QSL_SENT", i == 0 ? "Y" : "N"}, {"COUNTRY", i == 1 ? "Côte d'Ivoire <&>" : "France"}}));
+                          {{"QSL_SENT", i == 0 ? "Y" : "N"}, {"COUNTRY", country(i)}}));
         db.exec("COMMIT");
     }
     TLog log;
@@ -173,6 +201,8 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
         QCOMPARE(order[i], i);
     QVERIFY(text.contains("Côte d'Ivoire <&>"));
     QVERIFY(QRegularExpression("Q000X.*\\bO\\b").match(text).hasMatch()); // a sent card prints as "O"
+    QVERIFY(text.contains("Saint Helena")); // laid out alone, on two lines
+    QVERIFY(text.contains("Cunha"));
 
     // An empty log: one page, headers and no lines.
     {
@@ -230,6 +260,64 @@ void TestReports::logReportAsksFirst()
         box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         QCOMPARE(bool(report.preview()), yes);
     }
+}
+
+void TestReports::previewCountsPagesAndSavesOnAWorker()
+{
+    writeLog(300);
+    TDMStats stats;
+    TFReport report(stats);
+    const QString whole = tree->file("whole.pdf");
+    QVERIFY(report.saveReportPdf(ReportKind::Log, whole));
+    const int pages = int(pdfText(whole).split('\f', Qt::SkipEmptyParts).size());
+    QVERIFY(pages >= 5);
+
+    report.showReport(ReportKind::Log);
+    ReportPreview *preview = report.preview();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->objectName(), QString("ReportPreview"));
+    QVERIFY(preview->findChild<QAction *>("SaveAsPdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->counting(), 60000);
+    QCOMPARE(preview->pageCount(), pages);
+    // The last page shows (laid out alone, from where the counting found it begins).
+    preview->goToPage(pages);
+    QCOMPARE(preview->currentPage(), pages);
+    const QImage last = preview->pageImage(pages, 1.0);
+    int ink = 0;
+    for (int y = 0; y < last.height(); y += 2)
+        for (int x = 0; x < last.width(); x += 2)
+            ink += qGray(last.pixel(x, y)) < 128;
+    QVERIFY(ink > 50);
+
+    // Saved from the preview on the worker thread: the same pages, every QSO once in order.
+    QSignalSpy written(preview, &ReportPreview::written);
+    const QString pdf = tree->file("preview.pdf");
+    preview->savePdf(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 120000);
+    QVERIFY(written[0][0].toBool());
+    const QString text = pdfText(pdf);
+    QCOMPARE(int(text.split('\f', Qt::SkipEmptyParts).size()), pages);
+    const QList<int> order = callOrder(text);
+    QCOMPARE(order.size(), 300);
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(order[i], i);
+}
+
+void TestReports::stoppedPdfLeavesNoFile()
+{
+    writeLog(100);
+    const QString pdf = tree->file("stopped.pdf");
+    const PreparedReport report = prepareReport(ReportTemplate::load(tree->file("ReportLog.lrf")),
+                                                [](const QString &) { return std::nullopt; }, logDatabasePath());
+    int pages = 0;
+    QCOMPARE(paginateReport(report, [&pages](int, qint64, qint64) { ++pages; }), writeReportPdfFile(report, pdf));
+    QVERIFY(QFile::exists(pdf));
+    QFile::remove(pdf);
+    std::atomic<bool> stop{true};
+    QCOMPARE(writeReportPdfFile(report, pdf, {}, &stop), -1);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(pages >= 2);
 }
 
 QTEST_MAIN(TestReports)

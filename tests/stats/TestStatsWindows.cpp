@@ -133,6 +133,7 @@ void TestStatsWindows::emptyLogShowsLabelsAndEmptyCells()
             QCOMPARE(cell(w, "SGWAZITU", r, c), QString());
     }
     auto *g = new TFStatGenerales(stats);
+    g->show();
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 3; ++c)
             QCOMPARE(cell(g, "SGQso", r, c), QString("0"));
@@ -144,6 +145,11 @@ void TestStatsWindows::generalWindowTotalsAndRefresh()
     writeStatsFixture(logDatabasePath());
     TDMStats stats;
     TFStatGenerales w(stats);
+    // Made at start-up, it counts nothing until it is shown.
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString());
+    w.logChanged();
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString());
+    w.show();
     const char *keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
                               {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
                               {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
@@ -151,15 +157,22 @@ void TestStatsWindows::generalWindowTotalsAndRefresh()
         for (int c = 0; c < 3; ++c)
             QCOMPARE(cell(&w, "SGQso", r + 1, c + 1), QString::number(stats.TotalQSO(keys[r][c])));
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString("8"));
-    w.show();
     keepPicture(&w, "SGQso");
-    {
+    auto addQso = [](const char *call) {
         FixtureDb db(logDatabasePath());
-        db.insert(qso("JA1A", "20260101", "1200", "20m", "FT8", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
-    }
-    w.calcul();
+        db.insert(qso(call, "20260101", "1200", "20m", "FT8", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
+    };
+    addQso("JA1A");
+    w.logChanged(); // shown: counted again
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString("9"));
     QCOMPARE(cell(&w, "SGQso", 4, 3), QString("5"));
+    // Hidden, a change is not counted; showing the window again counts it.
+    w.hide();
+    addQso("JA1B");
+    w.logChanged();
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString("9"));
+    w.show();
+    QCOMPARE(cell(&w, "SGQso", 1, 3), QString("10"));
     auto *grid = control<QTableWidget>(&w, "SGQso");
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("JT65"));
     // Closing hides the window; it stays for the next menu choice.
@@ -233,6 +246,7 @@ void TestStatsWindows::failuresShowInTheWindow()
     QVERIFY(m->height() > 161);
     keepPicture(m, "failure");
     auto *g = new TFStatGenerales(stats);
+    g->show();
     QVERIFY(!g->failureText().isEmpty());
     {
         FixtureDb db(logDatabasePath());
