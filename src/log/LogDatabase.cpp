@@ -47,11 +47,8 @@ constexpr IndexSpec kIndexes[] = {
      "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)"},
     // The square's count reads its whole locator from the index too: without that, the map's
     // covering indexes below would look cheaper to the planner than this three-column search.
-    // (Files made before keep their older adif_square_mode_band beside it, unused.)
     {"adif_square_mode_band_grid",
      "CREATE INDEX IF NOT EXISTS adif_square_mode_band_grid ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND, GRIDSQUARE)"},
-    {"adif_mode_band", "CREATE INDEX IF NOT EXISTS adif_mode_band ON adif (MODE, BAND)"},
-    {"adif_gridsquare", "CREATE INDEX IF NOT EXISTS adif_gridsquare ON adif (GRIDSQUARE)"},
     {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)"},
     // The locator map's listings read only these columns: a band or no choice walks the first
     // in locator order, a mode (with or without a band) searches the second, also in locator order.
@@ -65,6 +62,11 @@ constexpr IndexSpec kIndexes[] = {
     {"adif_stats_mode_band_dxcc",
      "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_dxcc ON adif (MODE, BAND, DXCC, QSL_RCVD, CQZ, ITUZ, GRIDSQUARE)"},
 };
+
+// Indexes of earlier versions, each the first columns of one above that serves its statements as
+// well: every insert paid for them (an import of 100,000 QSOs about a fifth of its time). They
+// are dropped when a log is opened.
+constexpr const char *kRetiredIndexes[] = {"adif_square_mode_band", "adif_mode_band", "adif_gridsquare"};
 
 const QString kDriver = QStringLiteral("QSQLITE");
 
@@ -191,6 +193,11 @@ void ensureLogIndexes(QSqlDatabase &db)
             continue;
         if (!q.exec(QLatin1String(index.definition)))
             return; // read-only or locked: try again at the next opening
+    }
+    for (const char *retired : kRetiredIndexes) {
+        if (present.contains(QLatin1String(retired)) &&
+            !q.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(retired))))
+            return;
     }
 }
 
