@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QDeadlineTimer>
+#include <QWaitCondition>
 #include <sqlite3.h>
 
 namespace {
@@ -200,6 +202,65 @@ void ensureLogIndexes(QSqlDatabase &db)
             return;
     }
 }
+
+namespace {
+struct WriteTurns {
+    QMutex mutex;
+    QWaitCondition changed;
+    int turns = 0;        // asked for or held
+    int longWrites = 0;   // transactions of the long writer open
+    std::atomic<int> wanted{0};
+};
+
+WriteTurns &writeTurns()
+{
+    static WriteTurns turns;
+    return turns;
+}
+
+// The longest a short write waits for the import to let go of the log.
+constexpr int kTurnWaitMs = 5000;
+} // namespace
+
+LogWriteTurn::LogWriteTurn()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    ++t.turns;
+    t.wanted.store(t.turns);
+    const QDeadlineTimer deadline(kTurnWaitMs);
+    while (t.longWrites > 0)
+        if (!t.changed.wait(&t.mutex, deadline))
+            break;
+}
+
+LogWriteTurn::~LogWriteTurn()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    --t.turns;
+    t.wanted.store(t.turns);
+    t.changed.wakeAll();
+}
+
+LongLogWrite::LongLogWrite()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    while (t.turns > 0)
+        t.changed.wait(&t.mutex);
+    ++t.longWrites;
+}
+
+LongLogWrite::~LongLogWrite()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    --t.longWrites;
+    t.changed.wakeAll();
+}
+
+bool LongLogWrite::turnWanted() { return writeTurns().wanted.load(std::memory_order_relaxed) > 0; }
 
 namespace {
 QMutex gPendingMutex;
