@@ -136,8 +136,11 @@ int main(int argc, char **argv)
         QElapsedTimer tick;
         QTimer answer, logging;
         answer.setInterval(10);
+        bool qsoSinceTick = false; // the gaps that hold a QSO's own write are counted apart
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, tick.nsecsElapsed() / 1e6);
+            if (!qsoSinceTick)
+                longestGap = qMax(longestGap, tick.nsecsElapsed() / 1e6);
+            qsoSinceTick = false;
             tick.restart();
         });
         logging.setInterval(qsoEveryMs);
@@ -147,6 +150,7 @@ int main(int argc, char **argv)
             InsertQso(qsoLog, entry, CurrentQso());
             longestQso = qMax(longestQso, t.nsecsElapsed() / 1e6);
             ++qsosLogged;
+            qsoSinceTick = true;
         });
         QEventLoop loop;
         QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
@@ -172,8 +176,8 @@ int main(int argc, char **argv)
                     "processor %.0f ms (%.0f records per processor second)\n",
                     summary.imported, qsos, importMs, summary.imported / (importMs / 1000.0), importCpu,
                     summary.imported / (importCpu / 1000.0));
-        std::printf("meanwhile: longest wait of the main thread's events %.0f ms (10 ms timer); %d QSOs logged, "
-                    "longest %.0f ms; log now %d QSOs (%s)\n",
+        std::printf("meanwhile: longest wait of the main thread's events %.0f ms (10 ms timer, QSO writes apart); %d QSOs "
+                    "logged, the longest write %.0f ms (the import's commit first); log now %d QSOs (%s)\n",
                     longestGap, qsosLogged, longestQso, after,
                     after == before + summary.imported + qsosLogged ? "every QSO kept" : "ROWS MISSING");
 
