@@ -1,17 +1,18 @@
 // Timings of ADIF on a realistic log, opened once as the program does at start:
 // - the export of the whole 100,000-QSO log with every field (target under 1 s);
 // - the import of that file (100,000 records) into the same 100,000-QSO log, with the entity
-//   look-ups, in batches of 2000 (the window sizes them to about 0.1 s) (target at least 20,000 records per second), and
-//   the longest batch (how long the window waits for its events at most);
+//   look-ups, as the window runs it (target at least 20,000 records per second): on a thread of its
+//   own, with the longest wait of the main thread's events and of a QSO logged meanwhile;
 // - the floor: the same rows, already worked out, inserted in one transaction with one prepared
 //   statement into a copy of the log; the ratio import / floor.
-//   bench_adif [QSOS=100000]
+//   bench_adif [QSOS=100000] [COMMIT-INTERVAL-MS=the import's] [QSO-EVERY-MS=5000]
 #include "LogGenerator.h"
 
 #include "log/AdifExport.h"
 #include "log/AdifImport.h"
 #include "log/AdifReader.h"
 #include "log/ContactUpdate.h"
+#include "log/CurrentQso.h"
 #include "log/LogDatabase.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFile.h"
@@ -20,12 +21,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -60,6 +64,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int qsos = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int commitMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0; // the import's own by default
+    const int qsoEveryMs = argc > 3 ? QByteArray(argv[3]).toInt() : 5000;
     QTemporaryDir dir;
     const QString base = dir.path() + QLatin1Char('/');
     AppPaths::setBaseDir(base);
@@ -112,43 +118,85 @@ int main(int argc, char **argv)
         std::printf("export of the whole log: %d QSOs, %lld bytes, %.0f ms, processor %.0f ms (target < 1000 ms)\n",
                     exported.written, QFile(exported.path).size(), exportMs, cpuMs() - cpu);
 
-        // Import into the same log, in the window's batches.
-        ProgramContactLookups lookups;
-        AdifImport import(logPath, lookups, QStringLiteral("FR"));
+        // Import into the same log as the window runs it: on a thread of its own while the main
+        // thread's events go on (a 10 ms timer measures how long they ever wait), and a QSO is
+        // logged from the main thread every 5 s meanwhile, as from the QSO window.
+        const int before = countRows(logPath);
+        AdifImportJob job(logPath, exported.path, QStringLiteral("FR"));
+        if (commitMs > 0)
+            job.setCommitInterval(commitMs);
+        QThread *thread = QThread::create([&job] { job.run(); });
+        LogConnection qsoLog(QStringLiteral("qso"), logPath);
+        qsoLog.open();
+        QsoEntry entry{QStringLiteral("20261216"), QStringLiteral("0200"), QStringLiteral("0201"), QStringLiteral("Q9BENCH"),
+                       QStringLiteral("20m"), QStringLiteral("-10"), QStringLiteral("-12"), QStringLiteral("JN18"),
+                       QStringLiteral("14.074"), QStringLiteral("FT8")};
+        double longestGap = 0, longestQso = 0;
+        int qsosLogged = 0;
+        QElapsedTimer tick;
+        QTimer answer, logging;
+        answer.setInterval(10);
+        bool qsoSinceTick = false; // the gaps that hold a QSO's own write are counted apart
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (!qsoSinceTick)
+                longestGap = qMax(longestGap, tick.nsecsElapsed() / 1e6);
+            qsoSinceTick = false;
+            tick.restart();
+        });
+        logging.setInterval(qsoEveryMs);
+        QObject::connect(&logging, &QTimer::timeout, [&] {
+            QElapsedTimer t;
+            t.start();
+            InsertQso(qsoLog, entry, CurrentQso());
+            longestQso = qMax(longestQso, t.nsecsElapsed() / 1e6);
+            ++qsosLogged;
+            qsoSinceTick = true;
+        });
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
         timer.restart();
         cpu = cpuMs();
-        import.start(exported.path);
-        const double readMs = timer.nsecsElapsed() / 1e6;
-        double longest = readMs;
-        QElapsedTimer slice;
-        bool more = true;
-        while (more) {
-            slice.start();
-            more = import.step(2000);
-            longest = qMax(longest, slice.nsecsElapsed() / 1e6);
-        }
+        thread->start();
+        tick.start();
+        answer.start();
+        logging.start();
+        loop.exec();
         const double importMs = timer.nsecsElapsed() / 1e6;
         const double importCpu = cpuMs() - cpu;
-        if (!import.summary().error.isEmpty())
-            std::printf("import stopped: %s\n", qPrintable(import.summary().error));
-        std::printf("import of %d records into a %d-QSO log: %.0f ms, %.0f records/s (target >= 20000); reading and "
-                    "counting the file %.0f ms; longest batch of 2000 %.1f ms; log now %d QSOs; processor %.0f ms (%.0f records per processor second)\n",
-                    import.summary().imported, qsos, importMs, import.summary().imported / (importMs / 1000.0), readMs,
-                    longest, countRows(logPath), importCpu, import.summary().imported / (importCpu / 1000.0));
+        answer.stop();
+        logging.stop();
+        thread->wait();
+        delete thread;
+        qsoLog.close();
+        const AdifImport::Summary &summary = job.summary();
+        if (!summary.error.isEmpty())
+            std::printf("import stopped: %s\n", qPrintable(summary.error));
+        const int after = countRows(logPath);
+        std::printf("import of %d records into a %d-QSO log on its own thread: %.0f ms, %.0f records/s (target >= 20000); "
+                    "processor %.0f ms (%.0f records per processor second)\n",
+                    summary.imported, qsos, importMs, summary.imported / (importMs / 1000.0), importCpu,
+                    summary.imported / (importCpu / 1000.0));
+        std::printf("meanwhile: longest wait of the main thread's events %.0f ms (10 ms timer, QSO writes apart); %d QSOs "
+                    "logged, the longest write %.0f ms (the import's commit first); log now %d QSOs (%s)\n",
+                    longestGap, qsosLogged, longestQso, after,
+                    after == before + summary.imported + qsosLogged ? "every QSO kept" : "ROWS MISSING");
 
         // The floor: the same rows, worked out beforehand, in one transaction with one statement.
         QFile file(exported.path);
         file.open(QIODevice::ReadOnly);
         AdifReader reader(file.readAll());
         AdifRecord record;
+        ProgramContactLookups lookups;
         AdifRecordMapper mapper(lookups, QStringLiteral("FR"));
         std::vector<ImportedRow> rows;
         ImportedRow row;
         timer.restart();
+        cpu = cpuMs();
         while (reader.next(record) == AdifReader::Status::Record)
             if (mapper.map(record, row) == AdifRecordMapper::Outcome::Row)
                 rows.push_back(row);
         const double mapMs = timer.nsecsElapsed() / 1e6;
+        const double mapCpu = cpuMs() - cpu;
         {
             LogConnection c(QStringLiteral("floor"), floorPath);
             c.open();
@@ -176,11 +224,11 @@ int main(int argc, char **argv)
         }
         const double floorMs = timer.nsecsElapsed() / 1e6;
         const double floorCpu = cpuMs() - cpu;
-        std::printf("floor: %zu rows in one transaction, one prepared statement: %.0f ms (%.0f rows/s); reading and "
-                    "working out the rows beforehand %.0f ms\n",
-                    rows.size(), floorMs, rows.size() / (floorMs / 1000.0), mapMs);
-        std::printf("floor processor time %.0f ms\n", floorCpu);
-        std::printf("ratio import / floor: %.2f (processor time %.2f)\n", importMs / floorMs, importCpu / floorCpu);
+        std::printf("floor: %zu rows in one transaction, one prepared statement: %.0f ms (%.0f rows/s), processor %.0f ms; "
+                    "reading and working out the rows beforehand %.0f ms, processor %.0f ms\n",
+                    rows.size(), floorMs, rows.size() / (floorMs / 1000.0), floorCpu, mapMs, mapCpu);
+        std::printf("ratio import / floor: %.2f (processor time %.2f; with the reading and working out: %.2f)\n",
+                    importMs / floorMs, importCpu / floorCpu, importCpu / (floorCpu + mapCpu));
     } catch (const KelvoranError &e) {
         std::printf("failed: %s\n", qPrintable(e.message()));
         return 1;

@@ -150,6 +150,7 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
             result.markError = e.message();
             return result;
         }
+        const LogWriteTurn turn; // an import running commits first
         QSqlQuery mark(db);
         const bool ok =
             db.transaction() &&

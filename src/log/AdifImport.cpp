@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace AdifImportColumns {
 const std::array<const char *, Count> &names()
@@ -190,6 +194,165 @@ void AdifImport::start(const QString &filePath)
     m_reader = std::make_unique<AdifReader>(std::move(data));
 }
 
+void AdifImport::work(Worked &worked)
+{
+    worked.states.clear();
+    AdifRecord record;
+    const AdifReader::Status status = m_reader->next(record);
+    if (status == AdifReader::Status::End) {
+        worked.kind = Worked::Kind::End;
+        worked.unterminated = m_reader->unterminatedRecord();
+        return;
+    }
+    if (status == AdifReader::Status::Error) {
+        worked.kind = Worked::Kind::Error;
+        worked.error = m_reader->errorText();
+        return;
+    }
+    try {
+        switch (m_mapper.map(record, worked.row)) {
+        case AdifRecordMapper::Outcome::Row:
+            worked.kind = Worked::Kind::Row;
+            worked.states = m_mapper.takeStates();
+            break;
+        case AdifRecordMapper::Outcome::NoCall:
+            worked.kind = Worked::Kind::NoCall;
+            break;
+        case AdifRecordMapper::Outcome::BadDate:
+            worked.kind = Worked::Kind::BadDate;
+            break;
+        }
+    } catch (const KelvoranError &e) {
+        worked.kind = Worked::Kind::Error;
+        worked.error = e.message();
+    }
+}
+
+// The reading and working out of the records on a thread of its own, a chunk of records ahead of
+// the inserts (a few chunks at most, so memory stays small whatever the file).
+class AdifImport::ReadAhead {
+public:
+    ReadAhead(std::unique_ptr<AdifReader> reader, std::function<std::unique_ptr<ContactLookups>()> makeLookups,
+              const QString &language)
+        : m_thread([this, reader = std::move(reader), makeLookups = std::move(makeLookups), language]() mutable {
+              produce(*reader, makeLookups, language);
+          })
+    {
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next record in file order; End or Error repeats once reached.
+    void take(Worked &worked)
+    {
+        if (m_next >= m_current.size()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_chunks.empty(); });
+            m_current = std::move(m_chunks.front());
+            m_chunks.pop_front();
+            lock.unlock();
+            m_changed.notify_all();
+            m_next = 0;
+        }
+        worked = std::move(m_current[m_next]);
+        if (worked.kind == Worked::Kind::End || worked.kind == Worked::Kind::Error)
+            m_current[m_next] = worked; // the last item: read again by every later take
+        else
+            ++m_next;
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+    static constexpr size_t kChunksAhead = 8;
+
+    void produce(AdifReader &reader, const std::function<std::unique_ptr<ContactLookups>()> &makeLookups,
+                 const QString &language)
+    {
+        std::vector<Worked> chunk;
+        try {
+            // Made and destroyed on this thread, with its connections.
+            const std::unique_ptr<ContactLookups> lookups = makeLookups();
+            AdifRecordMapper mapper(*lookups, language);
+            Worked item;
+            for (;;) {
+                item = Worked();
+                AdifRecord record;
+                const AdifReader::Status status = reader.next(record);
+                if (status == AdifReader::Status::End) {
+                    item.unterminated = reader.unterminatedRecord();
+                } else if (status == AdifReader::Status::Error) {
+                    item.kind = Worked::Kind::Error;
+                    item.error = reader.errorText();
+                } else {
+                    try {
+                        const auto outcome = mapper.map(record, item.row);
+                        item.kind = outcome == AdifRecordMapper::Outcome::Row      ? Worked::Kind::Row
+                                    : outcome == AdifRecordMapper::Outcome::NoCall ? Worked::Kind::NoCall
+                                                                                   : Worked::Kind::BadDate;
+                        item.states = mapper.takeStates();
+                    } catch (const KelvoranError &e) {
+                        item.kind = Worked::Kind::Error;
+                        item.error = e.message();
+                    }
+                }
+                const bool last = item.kind == Worked::Kind::End || item.kind == Worked::Kind::Error;
+                chunk.push_back(std::move(item));
+                if (last || chunk.size() >= kChunk) {
+                    if (!push(chunk))
+                        return;
+                    if (last)
+                        return;
+                }
+            }
+        } catch (const KelvoranError &e) {
+            chunk.clear();
+            Worked failed;
+            failed.kind = Worked::Kind::Error;
+            failed.error = e.message();
+            chunk.push_back(std::move(failed));
+            push(chunk);
+        }
+    }
+
+    // False once the import stopped taking.
+    bool push(std::vector<Worked> &chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_chunks.size() < kChunksAhead; });
+        if (m_stop)
+            return false;
+        m_chunks.push_back(std::move(chunk));
+        chunk = {};
+        chunk.reserve(kChunk);
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Worked>> m_chunks;
+    bool m_stop = false;
+    std::vector<Worked> m_current;
+    size_t m_next = 0;
+    std::thread m_thread; // last: started once everything above is made
+};
+
+void AdifImport::readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups)
+{
+    if (!m_reader || m_readAhead)
+        return;
+    m_readAhead = std::make_unique<ReadAhead>(std::move(m_reader), std::move(makeLookups), m_mapper.language());
+}
+
 void AdifImport::openDatabase()
 {
     if (m_insert)
@@ -221,26 +384,46 @@ void AdifImport::cancel()
     finish();
 }
 
+bool AdifImport::beginBatch()
+{
+    if (m_inTransaction)
+        return true;
+    // Waits while a short write of the program takes its turn.
+    m_longWrite = std::make_unique<LongLogWrite>();
+    QSqlDatabase db = m_connection->database();
+    if (!db.transaction()) {
+        m_longWrite.reset();
+        m_summary.error = sqlErrorText(db.lastError());
+        return false;
+    }
+    m_inTransaction = true;
+    m_transactionAge.start();
+    return true;
+}
+
 bool AdifImport::commitBatch()
 {
     if (!m_inTransaction)
         return true;
     m_inTransaction = false;
     QSqlDatabase db = m_connection->database();
-    if (db.commit()) {
+    const bool committed = db.commit();
+    const QString error = committed ? QString() : sqlErrorText(db.lastError());
+    if (!committed)
+        db.rollback();
+    m_longWrite.reset();
+    if (committed) {
         m_summary.imported += m_uncommitted;
         m_uncommitted = 0;
         // The states of the QSOs now in the log; a callsign database that cannot learn them
         // costs the import nothing.
         try {
-            CallsignFacts::learnStates(m_mapper.takeStates(), CallsignFacts::Source::Log);
+            CallsignFacts::learnStates(std::exchange(m_states, {}), CallsignFacts::Source::Log);
         } catch (const KelvoranError &) {
         }
         return true;
     }
-    m_mapper.takeStates();
-    const QString error = sqlErrorText(db.lastError());
-    db.rollback();
+    m_states.clear();
     m_uncommitted = 0;
     if (m_summary.error.isEmpty())
         m_summary.error = error;
@@ -260,7 +443,7 @@ void AdifImport::finish()
 
 bool AdifImport::step(int maxRecords)
 {
-    if (m_finished || !m_reader)
+    if (m_finished || (!m_reader && !m_readAhead))
         return false;
     try {
         openDatabase();
@@ -269,45 +452,36 @@ bool AdifImport::step(int maxRecords)
         finish();
         return false;
     }
-    QSqlDatabase db = m_connection->database();
-    if (!m_inTransaction) {
-        if (!db.transaction()) {
-            m_summary.error = sqlErrorText(db.lastError());
-            finish();
-            return false;
-        }
-        m_inTransaction = true;
-    }
-    AdifRecord record;
-    ImportedRow row;
+    Worked worked;
     bool done = false;
     for (int i = 0; i < maxRecords; ++i) {
-        const AdifReader::Status status = m_reader->next(record);
-        if (status == AdifReader::Status::End) {
+        if (m_readAhead)
+            m_readAhead->take(worked);
+        else
+            work(worked);
+        if (worked.kind == Worked::Kind::End) {
+            m_summary.unterminated = m_summary.unterminated || worked.unterminated;
             done = true;
             break;
         }
-        if (status == AdifReader::Status::Error) {
-            m_summary.error = m_reader->errorText();
+        if (worked.kind == Worked::Kind::Error) {
+            m_summary.error = worked.error;
             done = true;
             break;
         }
         ++m_processed;
-        AdifRecordMapper::Outcome outcome;
-        try {
-            outcome = m_mapper.map(record, row);
-        } catch (const KelvoranError &e) {
-            m_summary.error = e.message();
-            done = true;
-            break;
-        }
-        if (outcome == AdifRecordMapper::Outcome::NoCall) {
+        if (worked.kind == Worked::Kind::NoCall) {
             ++m_summary.skippedNoCall;
             continue;
         }
-        if (outcome == AdifRecordMapper::Outcome::BadDate) {
+        if (worked.kind == Worked::Kind::BadDate) {
             ++m_summary.skippedBadDate;
             continue;
+        }
+        const ImportedRow &row = worked.row;
+        if (!beginBatch()) {
+            done = true;
+            break;
         }
         for (int c = 0; c < Count; ++c)
             m_insert->bindValue(c, row[c]);
@@ -317,10 +491,17 @@ bool AdifImport::step(int maxRecords)
             break;
         }
         ++m_uncommitted;
+        m_states += worked.states;
+        if (m_commitIntervalMs > 0 &&
+            (LongLogWrite::turnWanted() || m_transactionAge.elapsed() >= m_commitIntervalMs) && !commitBatch()) {
+            done = true;
+            break;
+        }
     }
     // Records inserted before a failure stay: they are committed with the rest of the batch.
-    // No transaction outlives a step: between steps another window of the program may write.
-    if (!commitBatch())
+    // Without a commit interval no transaction outlives a step: between steps another window of
+    // the program may write.
+    if ((done || m_commitIntervalMs <= 0) && !commitBatch())
         done = true;
     if (done)
         finish();
@@ -343,9 +524,8 @@ AdifImportTexts AdifImportTexts::fromLanguageFile()
     return t;
 }
 
-QString AdifImport::summaryText(const AdifImportTexts &texts) const
+QString AdifImport::summaryText(const Summary &s, int processed, const AdifImportTexts &texts)
 {
-    const Summary &s = m_summary;
     QStringList lines;
     lines << QString(texts.file).arg(QFileInfo(s.fileName).fileName());
     lines << QString(texts.imported).arg(s.imported);
@@ -361,10 +541,41 @@ QString AdifImport::summaryText(const AdifImportTexts &texts) const
     if (s.unterminated)
         lines << texts.unterminated;
     if (s.cancelled)
-        lines << QString(texts.cancelled).arg(m_processed).arg(s.records);
+        lines << QString(texts.cancelled).arg(processed).arg(s.records);
     if (!s.error.isEmpty())
         lines << QString(texts.stopped).arg(s.error);
     if (s.records == 0 && s.error.isEmpty())
         lines << texts.empty;
     return lines.join(QLatin1Char('\n'));
+}
+
+AdifImportJob::AdifImportJob(const QString &logPath, const QString &filePath, const QString &languageCode)
+    : m_logPath(logPath), m_filePath(filePath), m_language(languageCode)
+{
+}
+
+void AdifImportJob::run()
+{
+    // Everything that holds a connection is made and destroyed on this thread.
+    ProgramContactLookups lookups(ProgramContactLookups::Tables::Own);
+    AdifImport import(m_logPath, lookups, m_language);
+    import.setCommitInterval(m_commitIntervalMs);
+    try {
+        import.start(m_filePath);
+        import.readAhead([] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
+    } catch (const KelvoranError &e) {
+        m_readError = e.message();
+        m_summary = import.summary();
+        m_records = 0;
+        return;
+    }
+    m_records = import.summary().records;
+    // Small steps: a cancel is seen after at most this many records.
+    constexpr int kStep = 64;
+    while (!m_cancel && import.step(kStep))
+        m_processed = import.processed();
+    if (!import.finished())
+        import.cancel();
+    m_processed = import.processed();
+    m_summary = import.summary();
 }

@@ -6,13 +6,17 @@
 
 #include "log/AdifReader.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <atomic>
 #include <memory>
 
 class ContactLookups;
 class LogConnection;
+class LongLogWrite;
 class QSqlQuery;
 
 // `frequence`(mode, band): the standard frequency in megahertz of JT65 and JT9 on a band;
@@ -47,6 +51,7 @@ public:
     // The US states the records gave (a LoTW confirmation carries STATE), for the callsign
     // database; taken once read.
     QList<QPair<QString, QString>> takeStates() { return std::exchange(m_states, {}); }
+    QString language() const { return m_language; }
 
 private:
     ContactLookups &m_lookups;
@@ -71,9 +76,12 @@ struct AdifImportTexts {
     QString empty;         // no record in the file
 };
 
-// The import of one file into the log, a batch of records at a time (step); each batch is one
-// transaction, committed before the step returns (a failure and a cancel included), so what was
-// inserted before stays in the log and no write lock is held between steps.
+// The import of one file into the log, a batch of records at a time (step). By default each
+// batch is one transaction, committed before the step returns (a failure and a cancel included),
+// so what was inserted before stays in the log and no write lock is held between steps. With a
+// commit interval (an import on a thread of its own), a transaction spans steps and is committed
+// once it is that old, when a short write of the program asks for its turn (LogWriteTurn), and at
+// the end: each commit writes the index pages its rows touched, so fewer commits cost less.
 class AdifImport {
 public:
     struct Summary {
@@ -94,20 +102,40 @@ public:
 
     // Reads the file. Throws KelvoranError when it cannot be read.
     void start(const QString &filePath);
+    // After start: the records are read and worked out ahead on a thread of their own, with the
+    // look-ups `makeLookups` makes there, while this object's thread inserts the rows (a
+    // machine's second processor shares the work). The answers are the same.
+    void readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups);
     // Imports up to `maxRecords` more records in one transaction. Returns false once the file
     // is done or the import stopped on an error (see summary().error).
     bool step(int maxRecords);
     void cancel();
+    // 0 (the default): every step commits. Otherwise the age in milliseconds at which an open
+    // transaction is committed.
+    void setCommitInterval(int ms) { m_commitIntervalMs = ms; }
     bool finished() const { return m_finished; }
     int processed() const { return m_processed; }
     const Summary &summary() const { return m_summary; }
 
     // The operator's message at the end: file, records imported, skipped and why, failure.
-    QString summaryText(const AdifImportTexts &texts) const;
+    QString summaryText(const AdifImportTexts &texts) const { return summaryText(m_summary, m_processed, texts); }
+    static QString summaryText(const Summary &summary, int processed, const AdifImportTexts &texts);
+
+    // One record read and worked out, or the end of the file.
+    struct Worked {
+        enum class Kind { Row, NoCall, BadDate, End, Error } kind = Kind::End;
+        ImportedRow row;
+        QString error;
+        bool unterminated = false; // with End
+        QList<QPair<QString, QString>> states; // US states the record gave
+    };
+    class ReadAhead;
 
 private:
+    void work(Worked &worked);
     void openDatabase();
     void finish();
+    bool beginBatch();
     bool commitBatch();
 
     QString m_logPath;
@@ -115,9 +143,49 @@ private:
     std::unique_ptr<LogConnection> m_connection;
     std::unique_ptr<QSqlQuery> m_insert;
     std::unique_ptr<AdifReader> m_reader;
+    std::unique_ptr<ReadAhead> m_readAhead;
+    QList<QPair<QString, QString>> m_states; // of the rows not yet committed
     Summary m_summary;
     int m_processed = 0;
     int m_uncommitted = 0;
+    int m_commitIntervalMs = 0;
+    QElapsedTimer m_transactionAge;
+    std::unique_ptr<LongLogWrite> m_longWrite; // held while a transaction is open
     bool m_inTransaction = false;
     bool m_finished = false;
+};
+
+// An import run whole on a thread of its own (run), so that the window and the program's other
+// work go on meanwhile: the file is read, each record worked out with look-up tables of the
+// thread's own, and the rows inserted in transactions of about kCommitIntervalMs, each ended
+// early when another writer of the program asks for its turn. processed(), records() and
+// cancel() may be called from any thread; the results once run() has returned.
+class AdifImportJob {
+public:
+    static constexpr int kCommitIntervalMs = 2000;
+
+    AdifImportJob(const QString &logPath, const QString &filePath, const QString &languageCode);
+
+    void setCommitInterval(int ms) { m_commitIntervalMs = ms; } // before run
+    void run();
+    void cancel() { m_cancel = true; }   // stops after the current record
+    int processed() const { return m_processed; }
+    int records() const { return m_records; } // -1 until the file is read
+
+    // The file could not be read (nothing imported); empty otherwise.
+    QString readError() const { return m_readError; }
+    const AdifImport::Summary &summary() const { return m_summary; }
+    QString summaryText(const AdifImportTexts &texts) const
+    {
+        return AdifImport::summaryText(m_summary, m_processed, texts);
+    }
+
+private:
+    QString m_logPath, m_filePath, m_language;
+    int m_commitIntervalMs = kCommitIntervalMs;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_processed{0};
+    std::atomic<int> m_records{-1};
+    QString m_readError;
+    AdifImport::Summary m_summary;
 };

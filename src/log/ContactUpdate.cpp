@@ -8,12 +8,29 @@
 #include "refdata/StatesTable.h"
 #include "refdata/TextFields.h"
 #include "log/CurrentQso.h"
+#include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 
-ProgramContactLookups::ProgramContactLookups() : m_reference(std::make_unique<ProgramReference>()) {}
+struct ProgramContactLookups::OwnTables {
+    EntityTable entities{AppPaths::file(QLatin1String(AppPaths::Prefixes)),
+                         AppPaths::file(QLatin1String(AppPaths::Entities))};
+    StatesTable states{AppPaths::file(QLatin1String(AppPaths::StatesUS))};
+    StatesTable departments{AppPaths::file(QLatin1String(AppPaths::DeptFR))};
+};
+
+ProgramContactLookups::ProgramContactLookups(Tables tables)
+    : m_own(tables == Tables::Own ? std::make_unique<OwnTables>() : nullptr),
+      m_reference(std::make_unique<ProgramReference>(m_own ? &m_own->entities : nullptr))
+{
+}
 ProgramContactLookups::~ProgramContactLookups() = default;
 
-QString ProgramContactLookups::entity(const QString &call) { return LookupEntity(call); }
+QString ProgramContactLookups::entity(const QString &call)
+{
+    if (!m_own)
+        return LookupEntity(call);
+    return EntityTable::isNonCall(call) ? QString() : m_own->entities.lookup(call);
+}
 bool ProgramContactLookups::dataFlag(const QString &call, const QString &column)
 {
     const ReferenceLookup::CallsignRow row = m_reference->callsignRow(call);
@@ -26,7 +43,14 @@ bool ProgramContactLookups::dataFlag(const QString &call, const QString &column)
 QString ProgramContactLookups::dataState(const QString &call) { return m_reference->callsignRow(call).state; }
 QString ProgramContactLookups::stateName(const QString &dxcc, const QString &code)
 {
-    return LookupStateName(dxcc, code);
+    if (!m_own)
+        return LookupStateName(dxcc, code);
+    // As LookupStateName, on this object's tables.
+    if (dxcc == QLatin1String("291") || dxcc == QLatin1String("110"))
+        return m_own->states.value(code);
+    if (dxcc == QLatin1String("227") || dxcc == QLatin1String("214"))
+        return m_own->departments.value(code);
+    return QString();
 }
 
 namespace {

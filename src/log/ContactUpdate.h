@@ -23,7 +23,11 @@ public:
 // prepared between status messages (opened again when its file changes).
 class ProgramContactLookups : public ContactLookups {
 public:
-    ProgramContactLookups();
+    // Tables::Shared: the program's shared entity and state tables (the GUI thread's).
+    // Tables::Own: tables of this object's own, read from the same files, for a worker thread
+    // (which then must be the only one to use this object).
+    enum class Tables { Shared, Own };
+    explicit ProgramContactLookups(Tables tables = Tables::Shared);
     ~ProgramContactLookups() override;
     QString entity(const QString &call) override;
     bool dataFlag(const QString &call, const QString &column) override;
@@ -31,6 +35,8 @@ public:
     QString stateName(const QString &dxcc, const QString &code) override;
 
 private:
+    struct OwnTables;
+    std::unique_ptr<OwnTables> m_own; // null with the shared tables
     std::unique_ptr<ProgramReference> m_reference;
 };
 

@@ -26,6 +26,7 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
     LogHealth::requireWritable(connection.path()); // a damaged log is never written
     connection.open();
     QSqlDatabase db = connection.database();
+    const LogWriteTurn turn; // an import running commits first
     if (!db.transaction())
         throw KelvoranError(sqlErrorText(db.lastError()));
     {

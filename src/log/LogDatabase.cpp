@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QDeadlineTimer>
+#include <QWaitCondition>
 #include <sqlite3.h>
 
 namespace {
@@ -47,11 +49,8 @@ constexpr IndexSpec kIndexes[] = {
      "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)"},
     // The square's count reads its whole locator from the index too: without that, the map's
     // covering indexes below would look cheaper to the planner than this three-column search.
-    // (Files made before keep their older adif_square_mode_band beside it, unused.)
     {"adif_square_mode_band_grid",
      "CREATE INDEX IF NOT EXISTS adif_square_mode_band_grid ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND, GRIDSQUARE)"},
-    {"adif_mode_band", "CREATE INDEX IF NOT EXISTS adif_mode_band ON adif (MODE, BAND)"},
-    {"adif_gridsquare", "CREATE INDEX IF NOT EXISTS adif_gridsquare ON adif (GRIDSQUARE)"},
     {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)"},
     // The locator map's listings read only these columns: a band or no choice walks the first
     // in locator order, a mode (with or without a band) searches the second, also in locator order.
@@ -65,6 +64,11 @@ constexpr IndexSpec kIndexes[] = {
     {"adif_stats_mode_band_dxcc",
      "CREATE INDEX IF NOT EXISTS adif_stats_mode_band_dxcc ON adif (MODE, BAND, DXCC, QSL_RCVD, CQZ, ITUZ, GRIDSQUARE)"},
 };
+
+// Indexes of earlier versions, each the first columns of one above that serves its statements as
+// well: every insert paid for them (an import of 100,000 QSOs about a fifth of its time). They
+// are dropped when a log is opened.
+constexpr const char *kRetiredIndexes[] = {"adif_square_mode_band", "adif_mode_band", "adif_gridsquare"};
 
 const QString kDriver = QStringLiteral("QSQLITE");
 
@@ -192,7 +196,71 @@ void ensureLogIndexes(QSqlDatabase &db)
         if (!q.exec(QLatin1String(index.definition)))
             return; // read-only or locked: try again at the next opening
     }
+    for (const char *retired : kRetiredIndexes) {
+        if (present.contains(QLatin1String(retired)) &&
+            !q.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(retired))))
+            return;
+    }
 }
+
+namespace {
+struct WriteTurns {
+    QMutex mutex;
+    QWaitCondition changed;
+    int turns = 0;        // asked for or held
+    int longWrites = 0;   // transactions of the long writer open
+    std::atomic<int> wanted{0};
+};
+
+WriteTurns &writeTurns()
+{
+    static WriteTurns turns;
+    return turns;
+}
+
+// The longest a short write waits for the import to let go of the log.
+constexpr int kTurnWaitMs = 5000;
+} // namespace
+
+LogWriteTurn::LogWriteTurn()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    ++t.turns;
+    t.wanted.store(t.turns);
+    const QDeadlineTimer deadline(kTurnWaitMs);
+    while (t.longWrites > 0)
+        if (!t.changed.wait(&t.mutex, deadline))
+            break;
+}
+
+LogWriteTurn::~LogWriteTurn()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    --t.turns;
+    t.wanted.store(t.turns);
+    t.changed.wakeAll();
+}
+
+LongLogWrite::LongLogWrite()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    while (t.turns > 0)
+        t.changed.wait(&t.mutex);
+    ++t.longWrites;
+}
+
+LongLogWrite::~LongLogWrite()
+{
+    WriteTurns &t = writeTurns();
+    QMutexLocker lock(&t.mutex);
+    --t.longWrites;
+    t.changed.wakeAll();
+}
+
+bool LongLogWrite::turnWanted() { return writeTurns().wanted.load(std::memory_order_relaxed) > 0; }
 
 namespace {
 QMutex gPendingMutex;

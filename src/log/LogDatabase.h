@@ -66,6 +66,31 @@ private:
     Options m_options;
 };
 
+// The program's short writes to the log (a QSO logged, the log window's changes, the export's
+// marks) and its one long writer, the ADIF import on a thread of its own, take turns. A short
+// write holds a LogWriteTurn around its transaction: it asks for the turn and waits while the
+// import commits what it holds (a fraction of a second). The import holds a LongLogWrite around
+// each of its transactions, begins one only when no turn is asked for or held, and commits as
+// soon as a turn is asked for (turnWanted, checked between records). A turn waits at most a few
+// seconds for an import that does not let go; its write then meets the busy timeout as before.
+class LogWriteTurn {
+public:
+    LogWriteTurn();
+    ~LogWriteTurn();
+    LogWriteTurn(const LogWriteTurn &) = delete;
+    LogWriteTurn &operator=(const LogWriteTurn &) = delete;
+};
+
+class LongLogWrite {
+public:
+    LongLogWrite(); // waits while a turn is asked for or held
+    ~LongLogWrite();
+    LongLogWrite(const LongLogWrite &) = delete;
+    LongLogWrite &operator=(const LongLogWrite &) = delete;
+
+    static bool turnWanted();
+};
+
 // Adds the log's indexes that are missing. Failures (no table, read-only file) are ignored:
 // the indexes only speed things up.
 void ensureLogIndexes(QSqlDatabase &db);

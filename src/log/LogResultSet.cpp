@@ -1,5 +1,6 @@
 #include "log/LogResultSet.h"
 
+#include "log/LogDatabase.h"
 #include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
@@ -502,6 +503,7 @@ void LogResultSet::applyUpdates()
 void LogResultSet::writePending()
 {
     QSqlDatabase db = m_connection->database();
+    const LogWriteTurn turn; // an import running commits first
     if (!db.transaction())
         fail(db.lastError());
     std::vector<std::pair<qint64, qint64>> newIds; // temporary id -> id given by the database

@@ -1,7 +1,6 @@
 #include "log/TFADIF.h"
 
 #include "log/AdifImport.h"
-#include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
@@ -9,22 +8,19 @@
 #include "settings/WindowSupport.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 const QString kSection = QStringLiteral("ADIF");
 const QString kPrefix = QStringLiteral("AFenADIF");
-// Records per slice, each slice one transaction; the events in between keep the window alive.
-// The slice grows or shrinks to take about a tenth of a second.
-constexpr int kFirstSlice = 500;
-constexpr int kSmallestSlice = 50;
-constexpr int kLargestSlice = 8000;
+// How often the progress bar shows the records read.
+constexpr int kProgressMs = 100;
 } // namespace
 
 TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
@@ -54,14 +50,14 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BQuitter);
     layout->addLayout(buttons);
 
-    m_slices = new QTimer(this);
-    m_slices->setInterval(0);
-    connect(m_slices, &QTimer::timeout, this, [this] { importSlice(); });
+    m_progress = new QTimer(this);
+    m_progress->setInterval(kProgressMs);
+    connect(m_progress, &QTimer::timeout, this, [this] { showProgress(); });
     connect(BRecherche, &QPushButton::clicked, this, [this] { BRechercheClick(); });
     connect(BAnnuler, &QPushButton::clicked, this, [this] {
-        if (m_import)
-            m_import->cancel();
-        endImport();
+        if (m_job)
+            m_job->cancel(); // the end comes with the thread's
+        BAnnuler->setEnabled(false);
     });
     connect(BQuitter, &QPushButton::clicked, this, &QWidget::close);
 
@@ -74,9 +70,13 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
         BQuitter->setText(quit);
 }
 
-TFADIF::~TFADIF() = default;
+TFADIF::~TFADIF()
+{
+    stopImport();
+    delete m_thread;
+}
 
-bool TFADIF::importing() const { return m_import && !m_import->finished(); }
+bool TFADIF::importing() const { return m_thread != nullptr; }
 
 void TFADIF::BRechercheClick()
 {
@@ -101,53 +101,60 @@ void TFADIF::importFile(const QString &path)
 {
     if (importing() || path.isEmpty())
         return;
-    m_import.reset();
-    try {
-        if (!m_lookups)
-            m_lookups = std::make_unique<ProgramContactLookups>();
-        auto import = std::make_unique<AdifImport>(logDatabasePath(), *m_lookups, LanguageCode());
-        import->start(path);
-        m_import = std::move(import);
-    } catch (const KelvoranError &e) {
-        showError(this, e.message());
-        return;
-    }
-    ProgressBar1->setRange(0, qMax(1, m_import->summary().records));
-    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
+    m_job = std::make_unique<AdifImportJob>(logDatabasePath(), path, LanguageCode());
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setFormat(QStringLiteral("%v"));
     ProgressBar1->setValue(0);
     BRecherche->setEnabled(false);
     BAnnuler->setEnabled(true);
-    m_slice = kFirstSlice;
-    m_slices->start();
+    m_thread = QThread::create([job = m_job.get()] { job->run(); });
+    m_thread->setObjectName(QStringLiteral("adif-import"));
+    connect(m_thread, &QThread::finished, this, [this] { endImport(); });
+    m_thread->start(QThread::LowPriority);
+    m_progress->start();
 }
 
-void TFADIF::importSlice()
+void TFADIF::showProgress()
 {
-    if (!m_import) {
-        m_slices->stop();
+    if (!m_job)
         return;
+    const int records = m_job->records();
+    if (records < 0)
+        return; // the file is being read
+    if (ProgressBar1->maximum() != qMax(1, records)) {
+        ProgressBar1->setRange(0, qMax(1, records));
+        ProgressBar1->setFormat(QStringLiteral("%v / %m"));
     }
-    QElapsedTimer timer;
-    timer.start();
-    const bool more = m_import->step(m_slice);
-    const qint64 ms = timer.elapsed();
-    if (ms < 50)
-        m_slice = qMin(m_slice * 2, kLargestSlice);
-    else if (ms > 200)
-        m_slice = qMax(m_slice / 2, kSmallestSlice);
-    ProgressBar1->setValue(qMin(m_import->processed(), ProgressBar1->maximum()));
-    if (!more)
-        endImport();
+    ProgressBar1->setValue(qMin(m_job->processed(), ProgressBar1->maximum()));
 }
 
 void TFADIF::endImport()
 {
-    m_slices->stop();
-    if (!m_import || !BAnnuler->isEnabled())
+    if (!m_thread)
         return;
+    m_progress->stop();
+    m_thread->wait();
+    m_thread->deleteLater();
+    m_thread = nullptr;
     BAnnuler->setEnabled(false);
     BRecherche->setEnabled(true);
-    emit importFinished(m_import->summaryText(AdifImportTexts::fromLanguageFile()), !m_import->summary().error.isEmpty());
+    if (!m_job->readError().isEmpty()) {
+        ProgressBar1->setRange(0, 1);
+        ProgressBar1->setFormat(QStringLiteral("%v"));
+        ProgressBar1->setValue(0);
+        showError(this, m_job->readError());
+        return;
+    }
+    showProgress();
+    emit importFinished(m_job->summaryText(AdifImportTexts::fromLanguageFile()), !m_job->summary().error.isEmpty());
+}
+
+void TFADIF::stopImport()
+{
+    if (!m_thread)
+        return;
+    m_job->cancel();
+    m_thread->wait();
 }
 
 void TFADIF::reject() { close(); }
@@ -155,7 +162,7 @@ void TFADIF::reject() { close(); }
 void TFADIF::closeEvent(QCloseEvent *event)
 {
     if (importing()) {
-        m_import->cancel();
+        stopImport();
         endImport();
     }
     runGuarded(this, [this] { SaveWindowGeometry(this, kSection, kPrefix); });

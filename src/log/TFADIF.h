@@ -3,16 +3,17 @@
 #include <QDialog>
 #include <memory>
 
-class AdifImport;
-class ProgramContactLookups;
+class AdifImportJob;
+class QThread;
 class QFileDialog;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
-// The ADIF import window: the operator picks a file, its records are added to the log a batch
-// at a time between events (the progress bar moves, the window answers, its cancel button stops
-// after the current batch). At the end the window tells the log window, which reloads and shows the
+// The ADIF import window: the operator picks a file, its records are added to the log on a
+// thread of their own (the progress bar moves, the window and the program answer, a QSO logged
+// meanwhile goes in between two of the import's transactions, the cancel button stops after the
+// current record). At the end the window tells the log window, which reloads and shows the
 // summary. Shown with show(); closing it during an import cancels the import.
 class TFADIF : public QDialog {
     Q_OBJECT
@@ -34,14 +35,14 @@ protected:
     void reject() override;
 
 private:
-    void importSlice();
+    void showProgress();
     void endImport();
+    void stopImport(); // cancels and waits for the thread
 
     QProgressBar *ProgressBar1;
     QPushButton *BRecherche, *BAnnuler, *BQuitter;
     QFileDialog *OpenDialog1 = nullptr;
-    QTimer *m_slices;
-    int m_slice = 0;
-    std::unique_ptr<ProgramContactLookups> m_lookups;
-    std::unique_ptr<AdifImport> m_import;
+    QTimer *m_progress;
+    std::unique_ptr<AdifImportJob> m_job;
+    QThread *m_thread = nullptr;
 };

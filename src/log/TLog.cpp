@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -345,6 +346,22 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
             throw;
         ::reportFailure(englishText(e));
     }
+    fitIdColumn();
+}
+
+// A log past 99,999 QSOs has numbers wider than the column's first width: it widens to the
+// largest number of the log (never narrows).
+void TLog::fitIdColumn()
+{
+    QSqlQuery q(m_SQLQueryLog->connection().database());
+    if (!q.exec(QStringLiteral("SELECT MAX(id) FROM adif")) || !q.next())
+        return;
+    const QString widest(QString::number(q.value(0).toLongLong()).size(), QLatin1Char('0'));
+    q.finish();
+    const int logical = LogColumns::indexOf(QStringLiteral("id"));
+    const int needed = DBGridLog->fontMetrics().horizontalAdvance(widest) + 16; // the cell's margins
+    if (DBGridLog->columnWidth(logical) < needed)
+        DBGridLog->setColumnWidth(logical, needed);
 }
 
 void TLog::BLogEntierClick()

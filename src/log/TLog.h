@@ -77,6 +77,7 @@ private:
     QString viewStatement() const;
     void sortBy(int column);
     void showViewState();
+    void fitIdColumn();
     void showInformation(const QString &name, const QString &text, bool warning);
 
     bool m_startupFailed = false;

@@ -4,6 +4,7 @@
 #include "refdata/CallsignDb.h"
 #include "log/AdifReader.h"
 #include "log/ContactUpdate.h"
+#include "log/CurrentQso.h"
 #include "log/LogDatabase.h"
 #include "log/LogFixture.h"
 #include "settings/AppPaths.h"
@@ -15,6 +16,7 @@
 #include <QTimeZone>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -88,6 +90,7 @@ private slots:
     void badFiles();
     void unreadableFile();
     void cancelKeepsWhatWasInserted();
+    void qsoLoggedDuringAnImportIsKept();
     void exportLine_data();
     void exportLine();
     void exportFileBytes();
@@ -246,9 +249,14 @@ void TestAdif::importFiles()
     QCOMPARE(rows(*m_db), expected);
     QVERIFY2(summaryOf(import).contains(summary), qPrintable(summaryOf(import)));
     QVERIFY(summaryOf(import).contains(file));
-    // No duplicate check: a second import doubles the QSOs.
-    QCOMPARE(this->import(kFixtures + file).imported, expected.size());
-    QCOMPARE(m_db->count(), 2 * expected.size());
+    // No duplicate check: a second import doubles the QSOs. The window's way (on a thread, the
+    // records worked out ahead on another) gives the same rows and the same message.
+    AdifImportJob job(logDatabasePath(), kFixtures + file, "FR");
+    job.run();
+    QVERIFY2(job.summary().error.isEmpty(), qPrintable(job.summary().error));
+    QCOMPARE(job.summary().imported, expected.size());
+    QCOMPARE(rows(*m_db), expected + expected);
+    QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summaryOf(import));
 }
 
 void TestAdif::recordMapping_data()
@@ -338,6 +346,38 @@ void TestAdif::badFiles()
     QCOMPARE(m_db->count(), imported);
     QVERIFY2(summaryOf(import).contains(message), qPrintable(summaryOf(import)));
     QVERIFY(summaryOf(import).contains(QStringLiteral("%1 QSO").arg(imported)));
+    // The same through the window's way.
+    AdifImportJob job(logDatabasePath(), m_tree->file("bad.adi"), "FR");
+    job.run();
+    QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summaryOf(import));
+    QCOMPARE(m_db->count(), 2 * imported);
+}
+
+void TestAdif::qsoLoggedDuringAnImportIsKept()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += QStringLiteral("<CALL:6>JA%1<QSO_DATE:8>20260101<BAND:3>20m<MODE:3>FT8<EOR>\n")
+                     .arg(i % 10000, 4, 10, QLatin1Char('0')).toLatin1();
+    m_tree->writeFile("many.adi", bytes);
+    AdifImportJob job(logDatabasePath(), m_tree->file("many.adi"), "FR");
+    std::unique_ptr<QThread> thread(QThread::create([&job] { job.run(); }));
+    thread->start();
+    // Logged while the import holds the log (or after it, on a fast machine): the import lets it
+    // in between two of its transactions and both keep every row.
+    QTRY_VERIFY_WITH_TIMEOUT(job.processed() > 0 || thread->isFinished(), 60000);
+    LogConnection connection(QStringLiteral("qso"), logDatabasePath());
+    QsoEntry entry;
+    entry.dateExport = "20261216";
+    entry.call = "F4XYZ";
+    entry.band = "20m";
+    entry.mode = "FT8";
+    InsertQso(connection, entry, CurrentQso());
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 120000);
+    QVERIFY2(job.summary().error.isEmpty(), qPrintable(job.summary().error));
+    QCOMPARE(job.summary().imported, 20000);
+    QCOMPARE(m_db->count(), 20001);
+    QCOMPARE(rows(*m_db, {"CALL"}).count("F4XYZ"), 1);
 }
 
 void TestAdif::unreadableFile()

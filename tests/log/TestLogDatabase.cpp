@@ -62,6 +62,10 @@ void TestLogDatabase::openingAddsIndexesAndWal()
         FixtureDb fixture(path);
         fixture.createTable();
         fixture.insert(qso("Q1ABC", "20260101", "1200", "20m", "FT8"));
+        // Indexes of earlier versions, covered by wider ones: dropped at the opening.
+        QVERIFY(fixture.exec("CREATE INDEX adif_mode_band ON adif (MODE, BAND)"));
+        QVERIFY(fixture.exec("CREATE INDEX adif_gridsquare ON adif (GRIDSQUARE)"));
+        QVERIFY(fixture.exec("CREATE INDEX adif_square_mode_band ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND)"));
     }
     LogConnection connection("test", path);
     connection.open();
@@ -71,8 +75,7 @@ void TestLogDatabase::openingAddsIndexesAndWal()
     while (q.next())
         indexes << q.value(0).toString();
     QCOMPARE(indexes, (QStringList{"adif_call_mode_band_dxcc", "adif_date_time", "adif_dxcc_mode_band_qsl",
-                                   "adif_gridsquare", "adif_gridsquare_mode_band", "adif_mode_band",
-                                   "adif_mode_gridsquare_band", "adif_square_mode_band_grid",
+                                   "adif_gridsquare_mode_band", "adif_mode_gridsquare_band", "adif_square_mode_band_grid",
                                    "adif_state_mode_band_dxcc", "adif_stats_mode_band_dxcc"}));
     QVERIFY(q.exec("PRAGMA journal_mode"));
     QVERIFY(q.next());
@@ -91,13 +94,17 @@ void TestLogDatabase::openingAddsIndexesAndWal()
         {"SELECT COUNT(SUBSTR(GRIDSQUARE,1,4)) FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=:donnee AND MODE=:mode "
          "AND BAND=:Bande",
          "adif_square_mode_band_grid"},
+        // What the dropped indexes served is found in the wider ones.
+        {"SELECT * FROM adif WHERE MODE=:donnee ORDER BY QSO_DATE DESC ,TIME_ON DESC", "adif_stats_mode_band_dxcc"},
+        {"SELECT DISTINCT(SUBSTR(GRIDSQUARE,1,4)) AS grid FROM adif WHERE length(GRIDSQUARE) > 3 ORDER BY GRIDSQUARE",
+         "adif_gridsquare_mode_band"},
     };
     for (const auto &[statement, index] : plans) {
         QString literal = QString(statement);
         literal.replace(QRegularExpression(":\\w+"), "'x'");
         QVERIFY2(q.exec("EXPLAIN QUERY PLAN " + literal), qPrintable(q.lastError().text()));
         QVERIFY(q.next());
-        QVERIFY2(q.value(3).toString().contains(QString(index) + " "), qPrintable(q.value(3).toString()));
+        QVERIFY2((q.value(3).toString() + " ").contains(QString(index) + " "), qPrintable(q.value(3).toString()));
     }
 }
 

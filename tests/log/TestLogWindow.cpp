@@ -85,6 +85,7 @@ private slots:
     void editWindowInsertsANewQso();
     void reloadFailureGoesToStandardOutput();
     void largeLogShowsFirstRowsAtOnce();
+    void numbersOfABigLogFitTheirColumn();
 
 private:
     std::unique_ptr<TestDataTree> m_tree;
@@ -499,6 +500,15 @@ void TestLogWindow::missingIndexesAddedInTheBackground()
     QVERIFY(missingLogIndexes(m_path).isEmpty());
     QVERIFY(!isLogIndexBuildPending(m_path));
     QTRY_VERIFY(guard.isNull()); // closed and gone once done
+}
+
+void TestLogWindow::numbersOfABigLogFitTheirColumn()
+{
+    QVERIFY(m_db->exec("INSERT INTO adif (id, CALL, QSO_DATE) VALUES (123456789, 'Q9BIG', '20260104')"));
+    TLog log;
+    log.show();
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    QVERIFY(grid->columnWidth(0) > grid->fontMetrics().horizontalAdvance("123456789") + 8);
 }
 
 QTEST_MAIN(TestLogWindow)
