@@ -100,7 +100,6 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
     finishAll();
     discardPending();
     m_ids.clear();
-    m_ids.shrink_to_fit();
     m_cache.clear();
     m_open = false;
     m_statement = statement;
@@ -140,7 +139,9 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
             sqlite3_bind_text(handle, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         m_open = true;
-        readIds(m_ids, m_firstBatch);
+        std::vector<qint64> first;
+        readIds(first, m_firstBatch);
+        m_ids.append(first);
     } catch (...) {
         finishAll();
         m_ids.clear();
@@ -168,7 +169,6 @@ void LogResultSet::close()
     finishAll();
     discardPending();
     m_ids.clear();
-    m_ids.shrink_to_fit();
     m_cache.clear();
     m_open = false;
     endResetModel();
@@ -335,7 +335,7 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
         return;
     const int first = int(m_ids.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
-    m_ids.insert(m_ids.end(), more.begin(), more.end());
+    m_ids.append(more);
     endInsertRows();
 }
 
@@ -352,8 +352,7 @@ qint64 LogResultSet::idAt(int row) const
 
 int LogResultSet::rowOfId(qint64 id) const
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
+    return int(m_ids.indexOf(id));
 }
 
 QString LogResultSet::value(int row, int column) const
@@ -400,7 +399,7 @@ int LogResultSet::appendNewRow()
     Row row;
     row.id = m_nextTemporaryId--;
     beginInsertRows({}, 0, 0);
-    m_ids.insert(m_ids.begin(), row.id);
+    m_ids.insert(0, row.id);
     m_cache.emplace(row.id, row);
     endInsertRows();
     m_edit = Edit{row.id, true, row, {}};
@@ -420,7 +419,7 @@ void LogResultSet::cancel()
         edit.inserted && std::none_of(m_inserted.begin(), m_inserted.end(), [&](const auto &p) { return p.first == edit.id; });
     if (unwrittenInsert) {
         beginRemoveRows({}, r, r);
-        m_ids.erase(m_ids.begin() + r);
+        m_ids.erase(size_t(r));
         m_cache.erase(edit.id);
         endRemoveRows();
         return;
@@ -476,7 +475,7 @@ void LogResultSet::deleteRow(int row)
         m_posted.remove(id);
     }
     beginRemoveRows({}, row, row);
-    m_ids.erase(m_ids.begin() + row);
+    m_ids.erase(size_t(row));
     m_cache.erase(id);
     endRemoveRows();
 }
@@ -565,7 +564,7 @@ void LogResultSet::writePending()
     for (const auto &[temporaryId, id] : newIds) {
         const int r = rowOfId(temporaryId);
         if (r >= 0) {
-            m_ids[size_t(r)] = id;
+            m_ids.set(size_t(r), id);
             if (auto node = m_cache.extract(temporaryId)) {
                 node.key() = id;
                 node.mapped().id = id;
