@@ -486,8 +486,11 @@ int main(int argc, char **argv)
             if (line.startsWith(QLatin1String("Decode:")))
                 ++lines;
         });
+        // From the port the bursts above came from: the link answers one WSJT-X and refuses
+        // another source while it hears that one.
         QUdpSocket sender;
-        sender.bind(QHostAddress::LocalHost, 0);
+        if (!sender.bind(QHostAddress::LocalHost, 50000))
+            std::printf("port 50000 is taken: the link refuses the bursts through the socket\n");
         const quint16 port = udp.boundPort(1);
         QTimer wake; // never waits forever for a datagram the system dropped
         wake.start(100);

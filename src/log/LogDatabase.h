@@ -42,6 +42,7 @@ public:
     struct Options {
         bool readOnly = false;
         int busyTimeoutMs = kDefaultBusyTimeoutMs;
+        int cacheKiB = 0; // the connection's page cache; 0: the engine's default (2 MiB)
     };
 
     explicit LogConnection(const QString &owner, const QString &path = logDatabasePath());

@@ -49,8 +49,19 @@ void LogResultSet::Row::setField(int column, const QString &value)
         end[j] = quint32(end[j] + delta);
 }
 
+namespace {
+// The window reads its ids in one pass and a screenful of rows at a time: a small page cache
+// does, and a million-QSO log leaves it no room to fill the engine's default 2 MiB.
+LogConnection::Options windowOptions()
+{
+    LogConnection::Options options;
+    options.cacheKiB = 512;
+    return options;
+}
+} // namespace
+
 LogResultSet::LogResultSet(const QString &path, QObject *parent)
-    : LogResultSet(path, LogConnection::Options{}, parent)
+    : LogResultSet(path, windowOptions(), parent)
 {
 }
 
