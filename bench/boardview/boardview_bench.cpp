@@ -1,7 +1,8 @@
 // The alert board on real data: the entity table and callsign database the program ships, a log
 // of 100,000 QSOs. Times one decode from the filter to its tile description (kept look-ups and
 // prepared counts against files read, databases connected and disconnected at every decode),
-// a burst of 100 decodes through the UDP window including drawing (offscreen platform), and
+// a burst of 100 decodes through the UDP window including drawing (offscreen platform), handed
+// to the link directly and sent through the real socket, and
 // the resident memory over 5,000 decodes in 100 periods with the board cleared in between.
 // An optional argument names a PNG file that receives the board of one busy period.
 //
@@ -474,6 +475,50 @@ int main(int argc, char **argv)
         qDeleteAll(widgetBoard.findChildren<QFrame *>(Qt::FindDirectChildrenOnly));
     }
     QObject::disconnect(keepPlans);
+
+    // The same bursts through the real socket: another socket writes the 100 datagrams to the
+    // link's port; timed from the first write until the UDP window holds every decode and the
+    // board is painted.
+    std::vector<double> socketBursts, socketCpu;
+    {
+        int lines = 0;
+        const auto countLines = QObject::connect(&udp, &WsjtxLink::logLineAdded, [&](const QString &line) {
+            if (line.startsWith(QLatin1String("Decode:")))
+                ++lines;
+        });
+        // From the port the bursts above came from: the link answers one WSJT-X and refuses
+        // another source while it hears that one.
+        QUdpSocket sender;
+        if (!sender.bind(QHostAddress::LocalHost, 50000))
+            std::printf("port 50000 is taken: the link refuses the bursts through the socket\n");
+        const quint16 port = udp.boundPort(1);
+        QTimer wake; // never waits forever for a datagram the system dropped
+        wake.start(100);
+        for (int round = 0; round < 11; ++round) {
+            const auto burst = datagrams(100);
+            lines = 0;
+            QElapsedTimer t;
+            t.start();
+            const double cpuStart = threadCpuMs();
+            for (const QByteArray &datagram : burst)
+                sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+            while (lines < int(burst.size()) && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(); // the tiles painted
+            board.grab();
+            if (lines < int(burst.size()))
+                errors += int(burst.size()) - lines;
+            if (round > 0) {
+                socketBursts.push_back(double(t.nsecsElapsed()) / 1e6);
+                socketCpu.push_back(threadCpuMs() - cpuStart);
+            }
+            nextPeriod();
+            QCoreApplication::processEvents();
+        }
+        QObject::disconnect(countLines);
+    }
+    std::sort(socketBursts.begin(), socketBursts.end());
+    std::sort(socketCpu.begin(), socketCpu.end());
     std::sort(bursts.begin(), bursts.end());
     std::sort(burstsCpu.begin(), burstsCpu.end());
     std::sort(drawOnly.begin(), drawOnly.end());
@@ -482,6 +527,9 @@ int main(int argc, char **argv)
                 bursts[bursts.size() / 2], bursts.back(), errors);
     std::printf("the same bursts in CPU time of the GUI thread: median %.1f ms, worst %.1f ms\n",
                 burstsCpu[burstsCpu.size() / 2], burstsCpu.back());
+    std::printf("burst of 100 decodes through the real socket (another socket to the link's port), drawn: "
+                "median %.1f ms, worst %.1f ms; CPU time of the GUI thread: median %.1f ms\n",
+                socketBursts[socketBursts.size() / 2], socketBursts.back(), socketCpu[socketCpu.size() / 2]);
     std::printf("drawing alone (100 tiles described beforehand, drawn and painted), CPU time: median %.1f ms\n",
                 drawOnly[drawOnly.size() / 2]);
     std::printf("the same tiles drawn with a widget per cell (as before), CPU time: median %.1f ms\n",

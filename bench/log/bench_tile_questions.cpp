@@ -3,6 +3,10 @@
 //   band row in one statement);
 // - as the literal counts (one COUNT statement per question, kept prepared);
 // - the C floor of both: the same statements on the sqlite3 C API with nothing around them.
+// Two kinds of traffic: every decode drawn at random from the whole log (each question new: the
+// cost of asking the log), and a busy band (FT8 on one band, stations heard again period after
+// period, a few coming and going, a QSO logged every minute by another connection), where the
+// board gives again the answers of earlier decodes while the log has not changed.
 //   bench_tile_questions LOG.sqlite [DECODES=5000]
 // (kelvoran_loggen writes a log of any size; its indexes are added here when missing.)
 #include "alert/LogTileCounts.h"
@@ -55,6 +59,36 @@ std::vector<Decode> sampleDecodes(const QString &path, int count)
     return decodes;
 }
 
+// A busy band: periods of 15 s with 25 decodes each out of 40 stations on the air; after each
+// period three stations leave and three others arrive. `writeEvery` periods (4: a minute), a QSO
+// is logged: the Decode marks the first decode after it.
+struct BandDecode {
+    Decode decode;
+    bool afterWrite = false;
+};
+std::vector<BandDecode> busyBand(const std::vector<Decode> &pool, int count, int writeEvery)
+{
+    QRandomGenerator rng(11);
+    std::vector<Decode> onAir;
+    auto arrive = [&] {
+        Decode d = pool[rng.bounded(int(pool.size()))];
+        d.mode = QStringLiteral("FT8");
+        d.band = QStringLiteral("20m");
+        return d;
+    };
+    for (int i = 0; i < 40; ++i)
+        onAir.push_back(arrive());
+    std::vector<BandDecode> out;
+    for (int period = 0; int(out.size()) < count; ++period) {
+        const bool write = period > 0 && period % writeEvery == 0;
+        for (int i = 0; i < 25 && int(out.size()) < count; ++i)
+            out.push_back({onAir[rng.bounded(int(onAir.size()))], write && i == 0});
+        for (int i = 0; i < 3; ++i)
+            onAir[rng.bounded(int(onAir.size()))] = arrive();
+    }
+    return out;
+}
+
 // The questions in the order and with the arguments of a tile.
 int askTile(TileCounts &counts, const Decode &d)
 {
@@ -93,12 +127,13 @@ public:
         for (int i = 0; i < 8; ++i)
             columns << QStringLiteral("EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%1 AND DXCC=?3)").arg(i + 4);
         m_bands = prepare("SELECT " + columns.join(','));
+        m_version = prepare("PRAGMA data_version"); // what the board reads at the start of each decode
         m_begin = prepare("BEGIN");
         m_commit = prepare("COMMIT");
     }
     ~CFloor()
     {
-        for (sqlite3_stmt *s : {m_call, m_callConfirmed, m_dxcc, m_state, m_square, m_bands, m_begin, m_commit})
+        for (sqlite3_stmt *s : {m_call, m_callConfirmed, m_dxcc, m_state, m_square, m_bands, m_version, m_begin, m_commit})
             sqlite3_finalize(s);
         sqlite3_close(m_db);
     }
@@ -106,8 +141,10 @@ public:
     {
         const QByteArray call = d.call.toUtf8(), mode = d.mode.toUtf8(), band = d.band.toUtf8(), dxcc = d.dxcc.toUtf8(),
                          state = d.state.toUtf8(), square = d.square.toUtf8();
-        if (m_exists)
+        if (m_exists) {
             run(m_begin, {});
+            run(m_version, {});
+        }
         int n = run(m_call, {call, mode, band, dxcc}) >= 1;
         n += run(m_callConfirmed, {call, mode, band, "Y"}) >= 1;
         n += run(m_dxcc, {dxcc, mode, band, "Y"}) >= 1;
@@ -152,7 +189,7 @@ private:
     }
     bool m_exists;
     sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_call, *m_callConfirmed, *m_dxcc, *m_state, *m_square, *m_bands, *m_begin, *m_commit;
+    sqlite3_stmt *m_call, *m_callConfirmed, *m_dxcc, *m_state, *m_square, *m_bands, *m_version, *m_begin, *m_commit;
 };
 
 struct Stats {
@@ -170,13 +207,23 @@ double threadCpuUs()
 template <typename Fn>
 Stats timeEach(const std::vector<Decode> &decodes, Fn fn, long &sink)
 {
-    for (size_t i = 0; i < std::min<size_t>(200, decodes.size()); ++i)
+    return timeEach(decodes, fn, sink, [](size_t) {});
+}
+
+template <typename Fn, typename Between>
+Stats timeEach(const std::vector<Decode> &decodes, Fn fn, long &sink, Between between)
+{
+    for (size_t i = 0; i < std::min<size_t>(200, decodes.size()); ++i) {
+        between(i);
         sink += fn(decodes[i]); // warm: statements prepared, pages cached
+    }
     std::vector<double> us, cpu;
     us.reserve(decodes.size());
     cpu.reserve(decodes.size());
     QElapsedTimer t;
-    for (const Decode &d : decodes) {
+    for (size_t i = 0; i < decodes.size(); ++i) {
+        between(i); // untimed: what happens between two decodes
+        const Decode &d = decodes[i];
         const double c0 = threadCpuUs();
         t.start();
         sink += fn(d);
@@ -227,7 +274,9 @@ int main(int argc, char **argv)
         // Interleaved rounds, so that a burst of load from other programs touches every method alike.
         std::vector<Stats> a, b, c, d;
         for (int round = 0; round < 3; ++round) {
-            a.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(questions, x); }, sink));
+            // Every question asked of the log: no answer of an earlier decode is given again.
+            a.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(questions, x); }, sink,
+                                 [&](size_t) { log.forgetAnswers(); }));
             b.push_back(timeEach(decodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink));
             c.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(counts, x); }, sink));
             d.push_back(timeEach(decodes, [&](const Decode &x) { return countFloor.ask(x); }, sink));
@@ -236,11 +285,36 @@ int main(int argc, char **argv)
             std::sort(v.begin(), v.end(), [](const Stats &x, const Stats &y) { return x.p99 < y.p99; });
             return v.front();
         };
-        std::printf("thirteen questions of one decode (best of 3 rounds by p99):\n");
+        std::printf("thirteen questions of one decode, every decode drawn from the whole log (best of 3 rounds by p99):\n");
         print("existence questions, one read (the board):", best(a));
         print("  C floor of the same statements:", best(b));
         print("literal counts, kept prepared:", best(c));
         print("  C floor of the literal counts:", best(d));
+
+        // The busy band, a QSO logged every minute through another connection (a write that
+        // changes no value still commits, and the board must ask the log again after it).
+        const std::vector<BandDecode> band = busyBand(decodes, decodeCount, 4);
+        std::vector<Decode> bandDecodes;
+        for (const BandDecode &b : band)
+            bandDecodes.push_back(b.decode);
+        LogConnection writer(QStringLiteral("writer"), path);
+        writer.open();
+        QSqlQuery touch(writer.database());
+        const long writes = std::count_if(band.begin(), band.end(), [](const BandDecode &b) { return b.afterWrite; });
+        auto logQso = [&](size_t i) {
+            if (!band[i].afterWrite)
+                return;
+            touch.exec(QStringLiteral("UPDATE adif SET QSL_SENT=QSL_SENT WHERE id=(SELECT MAX(id) FROM adif)"));
+        };
+        std::vector<Stats> e, f;
+        for (int round = 0; round < 3; ++round) {
+            e.push_back(timeEach(bandDecodes, [&](const Decode &x) { return askTile(questions, x); }, sink, logQso));
+            f.push_back(timeEach(bandDecodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink, logQso));
+        }
+        std::printf("a busy band (FT8 on 20 m, 25 decodes a period out of 40 stations, %ld QSOs logged in %zu decodes):\n",
+                    writes, band.size());
+        print("the board (answers kept until the log changes):", best(e));
+        print("  C floor of the same statements, asked each time:", best(f));
         std::printf("(checksum %ld)\n", sink);
         std::printf("load average at the end: ");
         QFile load(QStringLiteral("/proc/loadavg"));

@@ -161,9 +161,11 @@ bool KelvoranApp::quitProgram()
     return true;
 }
 
-// A log without the program's indexes (an older or imported file) gets them before the windows
-// open, which all read through them; on a large log that takes seconds, shown in a progress
-// window instead of a silent wait. This runs before the program's event loop starts.
+// A log without the program's indexes (an older or imported file) gets the ones the windows read
+// at once (the board's questions, the log window's order) before the windows open; on a large
+// log that takes seconds, shown in a progress window instead of a silent wait. The others follow
+// while the program works, the window showing their progress. This runs before the program's
+// event loop starts.
 void KelvoranApp::addMissingLogIndexes(const QString &path)
 {
     if (missingLogIndexes(path).isEmpty())
@@ -174,10 +176,12 @@ void KelvoranApp::addMissingLogIndexes(const QString &path)
     indexing->setAttribute(Qt::WA_QuitOnClose, false);
     QEventLoop wait;
     connect(indexing, &TFIndexLog::finished, &wait, &QEventLoop::quit);
+    connect(indexing, &TFIndexLog::startupIndexesReady, &wait, &QEventLoop::quit);
     indexing->start(path);
     // A small log is indexed before the window would be seen.
     QTimer::singleShot(300, indexing, [indexing] { indexing->show(); });
-    wait.exec();
+    if (!indexing->isStartupReady())
+        wait.exec();
 }
 
 void KelvoranApp::startLogCheck(const QString &path)

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QWaitCondition>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -37,21 +38,26 @@ constexpr ColumnSpec kColumns[] = {
 struct IndexSpec {
     const char *name;
     const char *definition;
+    // Read as soon as the windows open (the board's questions, the log window's newest-first
+    // order): a log without them gets them before the windows; the others are added while the
+    // program already works on the log.
+    bool beforeWindows = false;
 };
 // Each count's index holds all four of its equality columns, so that the planner, which has no
 // statistics on the table, never prefers a wider index of another count.
 constexpr IndexSpec kIndexes[] = {
     {"adif_call_mode_band_dxcc",
-     "CREATE INDEX IF NOT EXISTS adif_call_mode_band_dxcc ON adif (CALL, MODE, BAND, DXCC)"},
+     "CREATE INDEX IF NOT EXISTS adif_call_mode_band_dxcc ON adif (CALL, MODE, BAND, DXCC)", true},
     {"adif_dxcc_mode_band_qsl",
-     "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band_qsl ON adif (DXCC, MODE, BAND, QSL_RCVD)"},
+     "CREATE INDEX IF NOT EXISTS adif_dxcc_mode_band_qsl ON adif (DXCC, MODE, BAND, QSL_RCVD)", true},
     {"adif_state_mode_band_dxcc",
-     "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)"},
+     "CREATE INDEX IF NOT EXISTS adif_state_mode_band_dxcc ON adif (STATE, MODE, BAND, DXCC)", true},
     // The square's count reads its whole locator from the index too: without that, the map's
     // covering indexes below would look cheaper to the planner than this three-column search.
     {"adif_square_mode_band_grid",
-     "CREATE INDEX IF NOT EXISTS adif_square_mode_band_grid ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND, GRIDSQUARE)"},
-    {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)"},
+     "CREATE INDEX IF NOT EXISTS adif_square_mode_band_grid ON adif (SUBSTR(GRIDSQUARE,1,4), MODE, BAND, GRIDSQUARE)",
+     true},
+    {"adif_date_time", "CREATE INDEX IF NOT EXISTS adif_date_time ON adif (QSO_DATE, TIME_ON)", true},
     // The locator map's listings read only these columns: a band or no choice walks the first
     // in locator order, a mode (with or without a band) searches the second, also in locator order.
     {"adif_gridsquare_mode_band",
@@ -284,6 +290,14 @@ bool isLogIndexBuildPending(const QString &path)
     return !gPendingBuilds.isEmpty() && gPendingBuilds.contains(absolutePath(path));
 }
 
+bool isStartupLogIndex(const QString &name)
+{
+    for (const IndexSpec &index : kIndexes)
+        if (name == QLatin1String(index.name))
+            return index.beforeWindows;
+    return false;
+}
+
 QStringList missingLogIndexes(const QString &path)
 {
     QStringList missing;
@@ -327,11 +341,17 @@ QString addLogIndexes(const QString &path, const std::function<void(int, int)> &
     // Each index is one write: a QSO written meanwhile waits for the one being built.
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // The sort of each index's entries, the bulk of the work, shares the processor's cores.
+    sqlite3_exec(db, "PRAGMA threads=2", nullptr, nullptr, nullptr);
     QString error;
     int done = 0;
-    for (const IndexSpec &index : kIndexes) {
-        if (!missing.contains(QLatin1String(index.name)))
-            continue;
+    std::vector<const IndexSpec *> order;
+    for (bool first : {true, false})
+        for (const IndexSpec &index : kIndexes)
+            if (index.beforeWindows == first && missing.contains(QLatin1String(index.name)))
+                order.push_back(&index);
+    for (const IndexSpec *next : order) {
+        const IndexSpec &index = *next;
         if (stop && *stop)
             break;
         if (progress)
@@ -403,6 +423,8 @@ void LogConnection::open()
     db.setDatabaseName(databaseUri(m_path, m_options.readOnly));
     if (!db.open())
         throw KelvoranError(QStringLiteral("%1: %2").arg(m_path, sqlErrorText(db.lastError())));
+    if (m_options.cacheKiB > 0)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-%1").arg(m_options.cacheKiB));
     if (!m_options.readOnly) {
         QSqlQuery q(db);
         // Both settings are optional speed-ups; a read-only or busy file keeps working without them.

@@ -42,6 +42,7 @@ public:
     struct Options {
         bool readOnly = false;
         int busyTimeoutMs = kDefaultBusyTimeoutMs;
+        int cacheKiB = 0; // the connection's page cache; 0: the engine's default (2 MiB)
     };
 
     explicit LogConnection(const QString &owner, const QString &path = logDatabasePath());
@@ -97,6 +98,8 @@ void ensureLogIndexes(QSqlDatabase &db);
 
 // The names of the log's indexes the file lacks (none when the file or its table cannot be read).
 QStringList missingLogIndexes(const QString &path);
+// The indexes the windows read as soon as they open; addLogIndexes() adds the missing ones first.
+bool isStartupLogIndex(const QString &name);
 // Adds the missing indexes on a connection of its own (any thread), calling `progress` with the
 // number added and the number missing before each one and at the end; `stop` set ends it
 // between two indexes. Returns the error text, empty on success.

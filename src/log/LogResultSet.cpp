@@ -51,8 +51,19 @@ void LogResultSet::Row::setField(int column, const QString &value)
         end[j] = quint32(end[j] + delta);
 }
 
+namespace {
+// The window reads its ids in one pass and a screenful of rows at a time: a small page cache
+// does, and a million-QSO log leaves it no room to fill the engine's default 2 MiB.
+LogConnection::Options windowOptions()
+{
+    LogConnection::Options options;
+    options.cacheKiB = 512;
+    return options;
+}
+} // namespace
+
 LogResultSet::LogResultSet(const QString &path, QObject *parent)
-    : LogResultSet(path, LogConnection::Options{}, parent)
+    : LogResultSet(path, windowOptions(), parent)
 {
 }
 
@@ -102,7 +113,6 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
     finishAll();
     discardPending();
     m_ids.clear();
-    m_ids.shrink_to_fit();
     m_cache.clear();
     m_open = false;
     m_statement = statement;
@@ -142,7 +152,9 @@ void LogResultSet::open(const QString &statement, const Binds &binds)
             sqlite3_bind_text(handle, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         m_open = true;
-        readIds(m_ids, m_firstBatch);
+        std::vector<qint64> first;
+        readIds(first, m_firstBatch);
+        m_ids.append(first);
     } catch (...) {
         finishAll();
         m_ids.clear();
@@ -170,7 +182,6 @@ void LogResultSet::close()
     finishAll();
     discardPending();
     m_ids.clear();
-    m_ids.shrink_to_fit();
     m_cache.clear();
     m_open = false;
     endResetModel();
@@ -337,7 +348,7 @@ void LogResultSet::fetchMore(const QModelIndex &parent)
         return;
     const int first = int(m_ids.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
-    m_ids.insert(m_ids.end(), more.begin(), more.end());
+    m_ids.append(more);
     endInsertRows();
 }
 
@@ -354,8 +365,7 @@ qint64 LogResultSet::idAt(int row) const
 
 int LogResultSet::rowOfId(qint64 id) const
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
+    return int(m_ids.indexOf(id));
 }
 
 QString LogResultSet::value(int row, int column) const
@@ -402,7 +412,7 @@ int LogResultSet::appendNewRow()
     Row row;
     row.id = m_nextTemporaryId--;
     beginInsertRows({}, 0, 0);
-    m_ids.insert(m_ids.begin(), row.id);
+    m_ids.insert(0, row.id);
     m_cache.emplace(row.id, row);
     endInsertRows();
     m_edit = Edit{row.id, true, row, {}};
@@ -422,7 +432,7 @@ void LogResultSet::cancel()
         edit.inserted && std::none_of(m_inserted.begin(), m_inserted.end(), [&](const auto &p) { return p.first == edit.id; });
     if (unwrittenInsert) {
         beginRemoveRows({}, r, r);
-        m_ids.erase(m_ids.begin() + r);
+        m_ids.erase(size_t(r));
         m_cache.erase(edit.id);
         endRemoveRows();
         return;
@@ -478,7 +488,7 @@ void LogResultSet::deleteRow(int row)
         m_posted.remove(id);
     }
     beginRemoveRows({}, row, row);
-    m_ids.erase(m_ids.begin() + row);
+    m_ids.erase(size_t(row));
     m_cache.erase(id);
     endRemoveRows();
 }
@@ -568,7 +578,7 @@ void LogResultSet::writePending()
     for (const auto &[temporaryId, id] : newIds) {
         const int r = rowOfId(temporaryId);
         if (r >= 0) {
-            m_ids[size_t(r)] = id;
+            m_ids.set(size_t(r), id);
             if (auto node = m_cache.extract(temporaryId)) {
                 node.key() = id;
                 node.mapped().id = id;

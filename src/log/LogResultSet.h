@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/LogDatabase.h"
+#include "log/RowIds.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -129,7 +130,7 @@ private:
     Binds m_binds;
     bool m_open = false;
     int m_firstBatch = 200;
-    std::vector<qint64> m_ids;                      // the rows in view order; new rows by temporary id
+    RowIds m_ids; // the rows in view order; new rows by temporary id
     mutable std::unordered_map<qint64, Row> m_cache; // values of the rows shown lately, by id
     std::optional<Edit> m_edit;
     QMap<qint64, QMap<int, QString>> m_posted; // id -> changed columns, not yet written

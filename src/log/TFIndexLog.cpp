@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 TFIndexLog::TFIndexLog(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -37,7 +38,9 @@ TFIndexLog::~TFIndexLog()
 void TFIndexLog::start(const QString &path)
 {
     m_path = path;
-    showProgress(0, int(missingLogIndexes(path).size()));
+    const QStringList missing = missingLogIndexes(path);
+    m_startupMissing = int(std::count_if(missing.begin(), missing.end(), isStartupLogIndex));
+    showProgress(0, int(missing.size()));
     QPointer<TFIndexLog> self(this);
     m_thread = QThread::create([self, path, stop = &m_stop] {
         const QString error = addLogIndexes(
@@ -66,6 +69,11 @@ void TFIndexLog::showProgress(int done, int total)
             .arg(total));
     PBIndexation->setRange(0, total);
     PBIndexation->setValue(done);
+    // addLogIndexes() adds the start-up indexes first.
+    if (!m_startupReady && done >= m_startupMissing) {
+        m_startupReady = true;
+        emit startupIndexesReady();
+    }
 }
 
 void TFIndexLog::done(const QString &error)

@@ -33,6 +33,8 @@ void WorkedBefore::disconnect()
 {
     m_inTransaction = false; // closing the connection ends its read
     m_commit = nullptr;
+    // The change counter is the connection's own: a new connection starts without answers.
+    forgetAnswers();
     for (auto &[text, statement] : m_statements)
         sqlite3_finalize(statement);
     m_statements.clear();
@@ -159,12 +161,32 @@ void WorkedBefore::beginRead()
         sqlite3_stmt *begin = prepared(kBeginKey, QStringLiteral("BEGIN"));
         m_inTransaction = sqlite3_step(begin) == SQLITE_DONE;
         sqlite3_reset(begin);
-        if (m_inTransaction)
+        if (m_inTransaction) {
             m_commit = prepared(kCommitKey, QStringLiteral("COMMIT"));
+            // The counter moves with every commit of another connection (this one only reads),
+            // and reading it starts the read, so it and the answers asked below see the same rows.
+            sqlite3_stmt *version = prepared(kVersionKey, QStringLiteral("PRAGMA data_version"));
+            if (sqlite3_step(version) == SQLITE_ROW) {
+                const qint64 now = sqlite3_column_int64(version, 0);
+                if (now != m_answersVersion) {
+                    m_answers.clear();
+                    m_answersVersion = now;
+                }
+                m_answersValid = true;
+            }
+            sqlite3_reset(version);
+        }
     } catch (const KelvoranError &) {
         // The first question meets the same failure and reports it.
         m_inTransaction = false;
     }
+}
+
+void WorkedBefore::forgetAnswers()
+{
+    m_answers.clear();
+    m_answersVersion = -1;
+    m_answersValid = false;
 }
 
 void WorkedBefore::endRead() noexcept
@@ -174,6 +196,7 @@ void WorkedBefore::endRead() noexcept
         sqlite3_reset(m_commit);
     }
     m_inTransaction = false;
+    m_answersValid = false;
     m_reading = false;
     m_readBusy = false;
 }
@@ -204,16 +227,45 @@ sqlite3_stmt *WorkedBefore::prepared(int key, const QString &statement)
     return m_questions.emplace(key, handle).first->second;
 }
 
-template <typename Text, typename Read>
-bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> values, Read read)
+template <typename Text>
+quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> values)
 {
     // Busy and damaged logs answer "none", as the counts do.
     if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
-        return false;
+        return 0;
+    QString answerKey;
+    if (m_answersValid) {
+        qsizetype length = 4;
+        for (const QString *value : values)
+            length += value->size() + 1;
+        answerKey.reserve(length);
+        answerKey.append(QChar(key));
+        for (const QString *value : values) {
+            answerKey.append(QChar(0x1f));
+            answerKey.append(*value);
+        }
+        const auto known = m_answers.constFind(answerKey);
+        if (known != m_answers.constEnd())
+            return *known;
+    }
+    const auto it = m_questions.find(key);
+    const quint32 answer = askLog(key, it == m_questions.end() ? text() : QString(), values);
+    // Kept only while the read that checked the log's change counter lasts (askLog may have
+    // dropped the connection and the answers with it).
+    if (m_answersValid) {
+        if (m_answers.size() >= kMaxAnswers)
+            m_answers.clear();
+        m_answers.insert(answerKey, answer);
+    }
+    return answer;
+}
+
+quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const QString *const> values)
+{
     try {
         if (!m_inTransaction)
             m_connection.open();
-        sqlite3_stmt *query = prepared(key, text());
+        sqlite3_stmt *query = prepared(key, statement);
         std::array<QByteArray, 19> utf8;
         int n = 0;
         for (const QString *value : values) {
@@ -228,13 +280,17 @@ bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> value
             disconnect(); // a later question starts afresh
             throw KelvoranError(error);
         }
-        read(query);
+        quint32 answer = 0;
+        const int columns = std::min(sqlite3_column_count(query), 32);
+        for (int i = 0; i < columns; ++i)
+            if (sqlite3_column_int(query, i) != 0)
+                answer |= quint32(1) << i;
         sqlite3_reset(query);
         sqlite3_clear_bindings(query);
-        return true;
+        return answer;
     } catch (const KelvoranError &) {
         if (LogHealth::isDamaged(m_connection.path()))
-            return false;
+            return 0;
         throw;
     }
 }
@@ -242,55 +298,49 @@ bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> value
 bool WorkedBefore::HasWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
                              const QString &dxcc)
 {
-    bool found = false;
-    ask(questionKey(1, column),
-        [&] {
-            return QStringLiteral("SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND DXCC=?4)")
-                .arg(column);
-        },
-        std::array<const QString *, 4>{&value, &mode, &band, &dxcc}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
-    return found;
+    return ask(questionKey(1, column),
+               [&] {
+                   return QStringLiteral(
+                              "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND DXCC=?4)")
+                       .arg(column);
+               },
+               std::array<const QString *, 4>{&value, &mode, &band, &dxcc}) != 0;
 }
 
 bool WorkedBefore::HasConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band)
 {
     static const QString yes = QStringLiteral("Y");
-    bool found = false;
-    ask(questionKey(2, column),
-        [&] {
-            return QStringLiteral(
-                       "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)")
-                .arg(column);
-        },
-        std::array<const QString *, 4>{&value, &mode, &band, &yes}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
-    return found;
+    return ask(questionKey(2, column),
+               [&] {
+                   return QStringLiteral(
+                              "SELECT EXISTS(SELECT 1 FROM adif WHERE %1=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)")
+                       .arg(column);
+               },
+               std::array<const QString *, 4>{&value, &mode, &band, &yes}) != 0;
 }
 
 bool WorkedBefore::HasWorkedSquare(const QString &column, const QString &value, const QString &mode,
                                    const QString &band)
 {
-    bool found = false;
-    ask(questionKey(3, column),
-        [&] {
-            return QStringLiteral(
-                       "SELECT EXISTS(SELECT 1 FROM adif WHERE SUBSTR(%1,1,4)=?1 AND MODE=?2 AND BAND=?3)")
-                .arg(column);
-        },
-        std::array<const QString *, 3>{&value, &mode, &band}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
-    return found;
+    return ask(questionKey(3, column),
+               [&] {
+                   return QStringLiteral(
+                              "SELECT EXISTS(SELECT 1 FROM adif WHERE SUBSTR(%1,1,4)=?1 AND MODE=?2 AND BAND=?3)")
+                       .arg(column);
+               },
+               std::array<const QString *, 3>{&value, &mode, &band}) != 0;
 }
 
 bool WorkedBefore::HasCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                     const QString &qsl)
 {
-    bool found = false;
-    ask(questionKey(4, QStringLiteral("CALL")),
-        [] {
-            return QStringLiteral(
-                "SELECT EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)");
-        },
-        std::array<const QString *, 4>{&call, &mode, &band, &qsl}, [&](sqlite3_stmt *q) { found = sqlite3_column_int(q, 0) != 0; });
-    return found;
+    static const int key = questionKey(4, QStringLiteral("CALL"));
+    return ask(key,
+               [] {
+                   return QStringLiteral(
+                       "SELECT EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD=?4)");
+               },
+               std::array<const QString *, 4>{&call, &mode, &band, &qsl}) != 0;
 }
 
 std::vector<bool> WorkedBefore::WorkedOnBands(const QString &call, const QString &mode, const QString &dxcc,
@@ -312,10 +362,8 @@ std::vector<bool> WorkedBefore::WorkedOnBands(const QString &call, const QString
                            .arg(i + 4);
         return QStringLiteral("SELECT ") + columns.join(QLatin1Char(','));
     };
-    auto read = [&](sqlite3_stmt *q) {
-        for (int i = 0; i < n; ++i)
-            worked[size_t(i)] = sqlite3_column_int(q, i) != 0;
-    };
-    ask(1000 + n, text, std::span<const QString *const>(values), read);
+    const quint32 answer = ask(1000 + n, text, std::span<const QString *const>(values));
+    for (int i = 0; i < n; ++i)
+        worked[size_t(i)] = (answer >> i) & 1;
     return worked;
 }

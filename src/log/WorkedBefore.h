@@ -2,6 +2,7 @@
 
 #include "log/LogDatabase.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <span>
@@ -42,8 +43,13 @@ public:
     // Every question between beginRead() and endRead() is answered inside one read of the log:
     // the same committed rows for all of them, and the connection and the log's state checked
     // once. A writer is never held up by the read (the log is in WAL mode). endRead() never throws.
+    // Inside a read, an answer given before is given again without asking the log, as long as
+    // no write has been committed to the log since (by this program or another): each read
+    // begins by comparing the log's change counter with the one the answers were given under.
     void beginRead();
     void endRead() noexcept;
+    // The next read asks the log again, as after a write (what a benchmark of the statements needs).
+    void forgetAnswers();
 
     // The columns a count may be asked about; any other name is refused before a statement is built.
     static bool isCountColumn(const QString &column);
@@ -57,9 +63,11 @@ private:
     int count(const QString &statement, const Binds &binds);
     int countOrThrow(const QString &statement, const Binds &binds);
     // Runs the statement prepared under `key` (built by `text` the first time) with its values
-    // bound by position, and hands its first row to `read`. Busy and damaged logs as count().
-    template <typename Text, typename Read>
-    bool ask(int key, Text text, std::span<const QString *const> values, Read read);
+    // bound by position; bit i of the answer is set when the row's column i is not 0. Busy and
+    // damaged logs answer nothing. Inside a read, answers are kept while the log is unchanged.
+    template <typename Text>
+    quint32 ask(int key, Text text, std::span<const QString *const> values);
+    quint32 askLog(int key, const QString &statement, std::span<const QString *const> values);
     sqlite3_stmt *prepared(int key, const QString &statement);
     static int questionKey(int kind, const QString &column);
     static void checkColumn(const QString &column);
@@ -71,5 +79,10 @@ private:
     bool m_readBusy = false;  // the log was busy when the read began: every answer is "none"
     bool m_inTransaction = false;
     sqlite3_stmt *m_commit = nullptr; // among m_questions
-    static constexpr int kBeginKey = 1, kCommitKey = 2;
+    static constexpr int kBeginKey = 1, kCommitKey = 2, kVersionKey = 3;
+    // The answers given since the log last changed, by question key and values.
+    QHash<QString, quint32> m_answers;
+    qint64 m_answersVersion = -1; // the connection's data_version they were given under
+    bool m_answersValid = false;  // the current read has checked it
+    static constexpr qsizetype kMaxAnswers = 50000;
 };

@@ -19,6 +19,7 @@ private slots:
     void answersAgreeWithTheCounts();
     void tilesAgreeWithTheCounts();
     void answersInsideOneReadSeeItsRows();
+    void answersFollowEveryWrite();
 
 private:
     struct Decode {
@@ -168,6 +169,49 @@ void TestTileQuestions::answersInsideOneReadSeeItsRows()
     log.beginRead();
     QCOMPARE(log.WorkedOnBands("Q7LATE", "FT8", "230", {"40m", "20m"}), (std::vector<bool>{false, true}));
     log.endRead();
+}
+
+void TestTileQuestions::answersFollowEveryWrite()
+{
+    // Answers given again from the previous reads must follow each write between two decodes:
+    // a QSO added, changed to be confirmed, and deleted, through another connection.
+    WorkedBefore log(m_path);
+    LogConnection writer(QStringLiteral("writer"), m_path);
+    writer.open();
+    auto write = [&](const QString &sql) {
+        QSqlQuery q(writer.database());
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+    };
+    auto decode = [&] {
+        log.beginRead();
+        const QStringList answers{
+            QString::number(log.HasWorked("CALL", "Q8NEW", "FT8", "20m", "230")),
+            QString::number(log.HasWorked("STATE", "ZZ", "FT8", "20m", "230")),
+            QString::number(log.HasConfirmed("DXCC", "231", "FT8", "20m")),
+            QString::number(log.HasWorkedSquare("GRIDSQUARE", "KK77", "FT8", "20m")),
+            QString::number(log.HasCallConfirmed("Q8NEW", "FT8", "20m", "Y")),
+            QString::number(log.WorkedOnBands("Q8NEW", "FT8", "230", {"40m", "20m"})[1])};
+        LogCountStatements counts(log);
+        const QStringList literal{
+            QString::number(counts.CountWorked("CALL", "Q8NEW", "FT8", "20m", "230") >= 1),
+            QString::number(counts.CountWorked("STATE", "ZZ", "FT8", "20m", "230") >= 1),
+            QString::number(counts.CountConfirmed("DXCC", "231", "FT8", "20m") >= 1),
+            QString::number(counts.CountWorkedSquare("GRIDSQUARE", "KK77", "FT8", "20m") >= 1),
+            QString::number(counts.CountCallConfirmed("Q8NEW", "FT8", "20m", "Y") >= 1),
+            QString::number(counts.CountWorked("CALL", "Q8NEW", "FT8", "20m", "230") >= 1)};
+        log.endRead();
+        [&] { QCOMPARE(answers, literal); }();
+        return answers.join(QString());
+    };
+    QCOMPARE(decode(), QString("000000"));
+    QCOMPARE(decode(), QString("000000")); // given again without a write
+    write("INSERT INTO adif (CALL,MODE,BAND,DXCC,STATE,GRIDSQUARE,QSL_RCVD) "
+          "VALUES ('Q8NEW','FT8','20m','230','ZZ','KK77AA','N')");
+    QCOMPARE(decode(), QString("110101"));
+    write("UPDATE adif SET QSL_RCVD='Y', DXCC='231' WHERE CALL='Q8NEW'");
+    QCOMPARE(decode(), QString("001110"));
+    write("DELETE FROM adif WHERE CALL='Q8NEW'");
+    QCOMPARE(decode(), QString("000000"));
 }
 
 QTEST_GUILESS_MAIN(TestTileQuestions)

@@ -53,6 +53,7 @@ private slots:
     void faultsKeepChangesPending();
     void killedAfterPostKeepsTheEdit();
     void failedOpeningLeavesTheResultSetClosed();
+    void idsBeyond32Bits();
 
 private:
     std::unique_ptr<TestDataTree> m_tree;
@@ -371,3 +372,29 @@ int main(int argc, char **argv)
 }
 
 #include "TestLogResultSet.moc"
+
+// Ids are kept in 32 bits while they fit: a row whose id does not fit keeps every row found by
+// its id, before and after it arrives, and a new row or a deletion moves the others as before.
+void TestLogResultSet::idsBeyond32Bits()
+{
+    const qint64 big = 5000000000LL;
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE adif SET id=%1 WHERE CALL='Q1ABC'").arg(big)));
+    LogResultSet rs(m_path);
+    rs.setFirstBatch(2);
+    rs.open(QStringLiteral("SELECT * FROM adif ORDER BY id"));
+    const qint64 small = rs.idAt(0);
+    QCOMPARE(rs.rowOfId(big), -1);
+    QCOMPARE(rs.rowOfId(big - (qint64(1) << 32) + small), -1); // the same low 32 bits
+    rs.fetchAll();
+    QCOMPARE(rs.rowCount(), 5);
+    QCOMPARE(rs.idAt(4), big);
+    QCOMPARE(rs.rowOfId(big), 4);
+    QCOMPARE(rs.rowOfId(small), 0);
+    QCOMPARE(rs.value(4, "CALL"), QString("Q1ABC"));
+    QCOMPARE(rs.value(4, "id"), QString::number(big));
+    QCOMPARE(rs.appendNewRow(), 0);
+    QCOMPARE(rs.rowOfId(big), 5);
+    rs.cancel();
+    QCOMPARE(rs.rowOfId(big), 4);
+    QCOMPARE(rs.rowOfId(small), 0);
+}

@@ -6,6 +6,7 @@
 #include "log/TFRechIndic.h"
 #include "log/TLog.h"
 #include "log/TFIndexLog.h"
+#include <algorithm>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -492,11 +493,19 @@ void TestLogWindow::missingIndexesAddedInTheBackground()
     indexing->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TFIndexLog> guard(indexing);
     QSignalSpy finished(indexing, &TFIndexLog::finished);
+    // The indexes the windows read at once come first: the program goes on when they are there.
+    QStringList missingWhenReady{"not told"};
+    connect(indexing, &TFIndexLog::startupIndexesReady, this,
+            [&] { missingWhenReady = missingLogIndexes(m_path); });
     indexing->start(m_path);
     indexing->show();
     QVERIFY(control<QProgressBar>(indexing, "PBIndexation")->maximum() > 0);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QVERIFY(indexing->isStartupReady());
+    QVERIFY(!missingWhenReady.contains("not told"));
+    QVERIFY(std::none_of(missingWhenReady.begin(), missingWhenReady.end(), isStartupLogIndex));
+    QVERIFY(isStartupLogIndex("adif_call_mode_band_dxcc") && isStartupLogIndex("adif_date_time"));
     QVERIFY(missingLogIndexes(m_path).isEmpty());
     QVERIFY(!isLogIndexBuildPending(m_path));
     QTRY_VERIFY(guard.isNull()); // closed and gone once done
