@@ -64,6 +64,7 @@ public:
     {
         setObjectName(QStringLiteral("boardTiles"));
         setMouseTracking(true);
+        keepToolTips(this);
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Window);
     }
@@ -564,6 +565,8 @@ QString BoardView::toolTip(int index) const
             text = text.arg(cell.name + QLatin1Char('m'));
         lines << QStringLiteral("• ") + text;
     }
+    if (plan.logUnknown)
+        lines << captions.text(QStringLiteral("TileLogUnknown"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -622,6 +625,7 @@ void BoardView::showFloodCount()
         m_floodCount->setTextFormat(Qt::PlainText);
         m_floodCount->setAlignment(Qt::AlignCenter);
         m_floodCount->setAutoFillBackground(true);
+        keepToolTips(m_floodCount);
     }
     const QString text = QStringLiteral("+%1").arg(m_hidden);
     m_floodCount->setText(text);

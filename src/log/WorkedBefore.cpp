@@ -207,7 +207,8 @@ sqlite3_stmt *WorkedBefore::prepared(int key, const QString &statement)
 template <typename Text, typename Read>
 bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> values, Read read)
 {
-    // Busy and damaged logs answer "none", as the counts do.
+    // Busy and damaged logs answer "none", as the counts do, and the question is marked unanswered.
+    m_unanswered = true;
     if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
         return false;
     try {
@@ -231,6 +232,7 @@ bool WorkedBefore::ask(int key, Text text, std::span<const QString *const> value
         read(query);
         sqlite3_reset(query);
         sqlite3_clear_bindings(query);
+        m_unanswered = false;
         return true;
     } catch (const KelvoranError &) {
         if (LogHealth::isDamaged(m_connection.path()))

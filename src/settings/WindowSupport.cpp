@@ -63,6 +63,14 @@ void setHint(QWidget *widget, const QString &hint)
 }
 
 namespace {
+constexpr char kKeepToolTips[] = "kelvoranKeepsToolTips";
+}
+
+void keepToolTips(QWidget *widget) { widget->setProperty(kKeepToolTips, true); }
+
+bool keepsToolTips(const QObject *object) { return object && object->property(kKeepToolTips).toBool(); }
+
+namespace {
 void setCaption(QWidget *window, QWidget *w, const QString &text)
 {
     if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget())) {

@@ -23,6 +23,10 @@ bool runGuarded(QWidget *parent, const std::function<void()> &action);
 
 // Sets a widget's hint: shown in the main window's status bar, not as a pop-up.
 void setHint(QWidget *widget, const QString &hint);
+// Hints never pop up; a widget marked here shows its tooltips all the same (a tile's whole
+// decode, a cut text's full wording).
+void keepToolTips(QWidget *widget);
+bool keepsToolTips(const QObject *object);
 
 class Captions;
 
