@@ -9,6 +9,7 @@
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
 #include "log/TContact.h"
+#include "log/TLog.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
 #include "common/FindControl.h"
@@ -427,9 +428,14 @@ void TestMainWindow::menusHaveMnemonics()
     // The caption stays the language file's, with one letter marked.
     QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')),
              lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
-    QList<QList<QAction *>> menus{w.menuBar()->actions()};
-    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>())
-        menus << menu->actions();
+    TLog log;
+    QCOMPARE(control<QMenu>(&log, "MenuTri")->title().remove(QLatin1Char('&')),
+             lang.readText(QStringLiteral("Log"), QStringLiteral("MenuTri"), {}));
+    QList<QList<QAction *>> menus{w.menuBar()->actions(), log.menuBar()->actions()};
+    for (QMenuBar *bar : {w.menuBar(), log.menuBar()})
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            menus << menu->actions();
+    menus << control<QMenu>(&log, "PopupMenu1")->actions();
     for (const QList<QAction *> &entries : menus) {
         QSet<QChar> letters;
         for (QAction *a : entries) {
