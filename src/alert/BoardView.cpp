@@ -52,6 +52,32 @@ int fittedPointSize(const QFont &base, const TileCell &cell)
     return fitted;
 }
 
+// A caption that would shrink by two sizes or more on one line may read better in two lines
+// (a long entity name): the largest size, down to TwoLineMinPointSize, at which it fits the cell
+// in at most two lines broken at a space or hyphen, or 0 when no such size is larger than
+// `oneLine`.
+constexpr int TwoLineMinPointSize = 6;
+
+int twoLinePointSize(const QFont &base, const TileCell &cell, int oneLine)
+{
+    if (oneLine > cell.pointSize - 2 || cell.name == QLatin1String("call")
+        || !(cell.caption.contains(QLatin1Char(' ')) || cell.caption.contains(QLatin1Char('-'))))
+        return 0;
+    QFont font = base;
+    font.setBold(cell.bold);
+    const QRect room(0, 0, cell.geometry.width() - 2, 1000);
+    for (int size = cell.pointSize - 1; size > oneLine && size >= TwoLineMinPointSize; --size) {
+        font.setPointSize(size);
+        const QFontMetrics metrics(font);
+        const QRect needed = metrics.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, cell.caption);
+        // At most two lines, within the cell's height (a pixel of each line's leading may be cut).
+        if (needed.width() <= room.width() && needed.height() < 3 * metrics.lineSpacing()
+            && needed.height() <= cell.geometry.height() + 2)
+            return size;
+    }
+    return 0;
+}
+
 const QString kCallCell = QStringLiteral("call");
 
 } // namespace
@@ -64,6 +90,7 @@ public:
     {
         setObjectName(QStringLiteral("boardTiles"));
         setMouseTracking(true);
+        keepToolTips(this);
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Window);
     }
@@ -372,6 +399,15 @@ void BoardCanvas::paintEvent(QPaintEvent *event)
                 continue;
             cellFont.setPointSize(tile.pointSizes[c]);
             cellFont.setBold(cell.bold);
+            if (tile.twoLines[c]) {
+                painter.setFont(cellFont);
+                painter.setPen(tile.textColors[c].isValid() ? tile.textColors[c] : defaultText);
+                painter.save();
+                painter.setClipRect(r);
+                painter.drawText(r.adjusted(1, -1, -1, 1), Qt::AlignCenter | Qt::TextWordWrap, cell.caption);
+                painter.restore();
+                continue;
+            }
             const bool condensed = QFontMetrics(cellFont).horizontalAdvance(cell.caption) > r.width();
             if (condensed)
                 cellFont.setStretch(QFontMetrics(cellFont).horizontalAdvance(cell.caption) > 0
@@ -564,6 +600,8 @@ QString BoardView::toolTip(int index) const
             text = text.arg(cell.name + QLatin1Char('m'));
         lines << QStringLiteral("• ") + text;
     }
+    if (plan.logUnknown)
+        lines << captions.text(QStringLiteral("TileLogUnknown"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -591,10 +629,14 @@ BoardView::DrawnTile BoardView::prepare(const TilePlan &plan) const
     DrawnTile tile;
     tile.plan = plan;
     tile.pointSizes.reserve(plan.cells.size());
+    tile.twoLines.reserve(plan.cells.size());
     tile.textColors.reserve(plan.cells.size());
     const QFont base = m_canvas ? m_canvas->font() : QFont();
     for (const TileCell &cell : plan.cells) {
-        tile.pointSizes.push_back(fittedPointSize(base, cell));
+        const int oneLine = fittedPointSize(base, cell);
+        const int twoLines = twoLinePointSize(base, cell, oneLine);
+        tile.pointSizes.push_back(twoLines > 0 ? twoLines : oneLine);
+        tile.twoLines.push_back(twoLines > 0);
         tile.textColors.push_back(cell.off ? ReadableText(cell.text, cell.background, InactiveContrast) : cell.text);
     }
     return tile;
@@ -622,6 +664,7 @@ void BoardView::showFloodCount()
         m_floodCount->setTextFormat(Qt::PlainText);
         m_floodCount->setAlignment(Qt::AlignCenter);
         m_floodCount->setAutoFillBackground(true);
+        keepToolTips(m_floodCount);
     }
     const QString text = QStringLiteral("+%1").arg(m_hidden);
     m_floodCount->setText(text);

@@ -38,6 +38,7 @@ public:
     struct DrawnTile {
         TilePlan plan;
         std::vector<int> pointSizes;
+        std::vector<bool> twoLines; // the caption is broken in two lines (a long entity name)
         std::vector<QColor> textColors;
         quint64 serial = 0; // tells the accessible objects which tile they stand for
     };

@@ -12,8 +12,13 @@ int LogTileCounts::guarded(Count &&count)
         return count();
     } catch (const KelvoranError &e) {
         m_failure(e.message());
-        return 0;
+        return -1;
     }
+}
+
+int LogTileCounts::answer(bool found) const
+{
+    return m_log.lastUnanswered() ? -1 : found ? 1 : 0;
 }
 
 void LogTileCounts::beginDecode()
@@ -33,7 +38,7 @@ void LogTileCounts::endDecode() noexcept
 int LogTileCounts::CountConfirmed(const QString &column, const QString &value, const QString &mode,
                                   const QString &band)
 {
-    return guarded([&] { return m_log.HasConfirmed(column, value, mode, band) ? 1 : 0; });
+    return guarded([&] { return answer(m_log.HasConfirmed(column, value, mode, band)); });
 }
 
 int LogTileCounts::CountWorked(const QString &column, const QString &value, const QString &mode,
@@ -42,29 +47,30 @@ int LogTileCounts::CountWorked(const QString &column, const QString &value, cons
     const QStringList &bands = TilePlanner::bandNames();
     const qsizetype i = column == QLatin1String("CALL") && m_inDecode ? bands.indexOf(band) : -1;
     if (i < 0)
-        return guarded([&] { return m_log.HasWorked(column, value, mode, band, dxcc) ? 1 : 0; });
+        return guarded([&] { return answer(m_log.HasWorked(column, value, mode, band, dxcc)); });
     return guarded([&] {
         if (!m_haveBands || m_bandsCall != value || m_bandsMode != mode || m_bandsDxcc != dxcc) {
             m_bands = m_log.WorkedOnBands(value, mode, dxcc, bands);
+            m_bandsUnknown = m_log.lastUnanswered();
             m_bandsCall = value;
             m_bandsMode = mode;
             m_bandsDxcc = dxcc;
             m_haveBands = true;
         }
-        return m_bands[size_t(i)] ? 1 : 0;
+        return m_bandsUnknown ? -1 : m_bands[size_t(i)] ? 1 : 0;
     });
 }
 
 int LogTileCounts::CountWorkedSquare(const QString &column, const QString &value, const QString &mode,
                                      const QString &band)
 {
-    return guarded([&] { return m_log.HasWorkedSquare(column, value, mode, band) ? 1 : 0; });
+    return guarded([&] { return answer(m_log.HasWorkedSquare(column, value, mode, band)); });
 }
 
 int LogTileCounts::CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                       const QString &qsl)
 {
-    return guarded([&] { return m_log.HasCallConfirmed(call, mode, band, qsl) ? 1 : 0; });
+    return guarded([&] { return answer(m_log.HasCallConfirmed(call, mode, band, qsl)); });
 }
 
 int LogCountStatements::CountConfirmed(const QString &column, const QString &value, const QString &mode,

@@ -167,10 +167,18 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     // Call: calling me, then worked before, then CQ/QRZ of a new station, then neutral.
     cells[Call].caption = call;
     painter.paint(cells[Call], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
-    if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, band, dxcc) < 1) {
+    // A count the log could not give: the question stays unanswered, never "new".
+    auto known = [&plan](int count) {
+        if (count < 0)
+            plan.logUnknown = true;
+        return count >= 0;
+    };
+    const int workedCall = m_counts.CountWorked(QStringLiteral("CALL"), call, mode, band, dxcc);
+    const bool callKnown = known(workedCall);
+    if (workedCall < 1) {
         if (first == QLatin1String("CQ") || first == QLatin1String("QRZ") || first == QLatin1String("QRZ?")) {
             painter.paint(cells[Call], ColorKey::ECoulCQ, ColorKey::ECoulCQText);
-            cells[Call].meaning = QStringLiteral("TileCallCQ");
+            cells[Call].meaning = callKnown ? QStringLiteral("TileCallCQ") : QStringLiteral("TileCallCQAny");
             plan.appendHeardLocator = true;
         }
     } else {
@@ -188,11 +196,13 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     cells[Region].caption = (isUsa(dxcc) || dxcc == QLatin1String("227")) ? row.state : regionCode;
 
     painter.setBackground(cells[Qsl], ColorKey::ECoulDecode);
-    painter.setText(cells[Qsl], m_counts.CountCallConfirmed(call, mode, band, QStringLiteral("Y")) >= 1
+    const int callConfirmed = m_counts.CountCallConfirmed(call, mode, band, QStringLiteral("Y"));
+    painter.setText(cells[Qsl], known(callConfirmed) && callConfirmed >= 1
                                     ? ColorKey::ECoulDecodeText
                                     : ColorKey::ECoulOffText);
 
-    if (m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band) < 1)
+    if (const int confirmed = m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band);
+        known(confirmed) && confirmed < 1)
     {
         painter.paint(cells[Dxcc], ColorKey::ECoulDxcc, ColorKey::ECoulDxccText);
         cells[Dxcc].meaning = QStringLiteral("TileDxcc");
@@ -217,7 +227,8 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
         code = regionCode;
     }
     if (regional) {
-        if (m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc) < 1)
+        if (const int worked = m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc);
+            known(worked) && worked < 1)
         {
             painter.paint(cells[Reg], ColorKey::ECoulState, ColorKey::ECoulStateText);
             cells[Reg].meaning = QStringLiteral("TileReg");
@@ -231,7 +242,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
         const int worked = locatorAnywhere().match(third).hasMatch()
                                ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
                                : 1;
-        if (worked < 1)
+        if (known(worked) && worked < 1)
         {
             painter.paint(cells[Loc], ColorKey::ECoulLocator, ColorKey::ECoulLocatorText);
             cells[Loc].meaning = QStringLiteral("TileLoc");
@@ -256,7 +267,8 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     for (int i = 0; i < bandNames().size(); ++i) {
         TileCell &cell = cells[FirstBand + i];
-        if (m_counts.CountWorked(QStringLiteral("CALL"), call, mode, bandNames()[i], dxcc) < 1)
+        if (const int worked = m_counts.CountWorked(QStringLiteral("CALL"), call, mode, bandNames()[i], dxcc);
+            !known(worked) || worked < 1)
             painter.paint(cell, ColorKey::ECoulDecode, ColorKey::ECoulOffText);
         else
         {

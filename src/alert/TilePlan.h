@@ -10,7 +10,8 @@
 
 class ColorTexts;
 
-// The counts the board asks of the log (a value below 1 means none).
+// The counts the board asks of the log (0 means none; a negative value means the log could not
+// answer, and the tile shows that question as unknown).
 class TileCounts {
 public:
     virtual ~TileCounts() = default;
@@ -60,6 +61,9 @@ struct TilePlan {
     // A decode addressed to the operator: the QSO entry window takes the call, then
     // ParseAnswerToMe(third, call) runs.
     bool answerToMe = false;
+    // The log could not answer: what depends on it (worked before, QSL, new entity, region and
+    // square, the bands) is shown inactive and the tooltip says why.
+    bool logUnknown = false;
 
     const TileCell &cell(const QString &name) const;
 };

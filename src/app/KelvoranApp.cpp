@@ -37,6 +37,7 @@
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 #include "settings/Settings.h"
+#include "settings/WindowSupport.h"
 #include "stats/StatsWindows.h"
 #include "stats/TFReport.h"
 #include "stats/TDMStats.h"
@@ -683,7 +684,8 @@ bool KelvoranApp::eventFilter(QObject *watched, QEvent *event)
         m_windows.FKelvoran->showHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
-    if (event->type() == QEvent::ToolTip)
+    // The hints are in the status bar; only the widgets that ask for them pop up tooltips.
+    if (event->type() == QEvent::ToolTip && !keepsToolTips(watched))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -25,51 +25,6 @@ namespace {
 const QString kSection = QStringLiteral("Application");
 const QString kPrefix = QStringLiteral("AFenAlert");
 
-// The letter after a single "&" of a caption, or a null character.
-QChar mnemonicOf(const QString &text)
-{
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            continue;
-        if (text[i + 1] != QLatin1Char('&'))
-            return text[i + 1].toLower();
-        ++i; // "&&" is a plain "&"
-    }
-    return QChar();
-}
-
-// Gives every entry of a menu (or of the menu bar) an Alt+letter of its own: the caption's own
-// "&" when the language file sets one, otherwise the first free letter starting a word, then
-// any free letter.
-void assignMnemonics(const QList<QAction *> &actions)
-{
-    QSet<QChar> used;
-    for (QAction *a : actions)
-        if (const QChar m = mnemonicOf(a->text()); !m.isNull())
-            used.insert(m);
-    for (QAction *a : actions) {
-        const QString text = a->text();
-        if (a->isSeparator() || text.isEmpty() || !mnemonicOf(text).isNull())
-            continue;
-        qsizetype at = -1;
-        for (int pass = 0; pass < 2 && at < 0; ++pass) {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
-                if (text[i].isLetterOrNumber() && (pass == 1 || wordStart) && !used.contains(text[i].toLower())) {
-                    at = i;
-                    break;
-                }
-            }
-        }
-        if (at < 0)
-            continue;
-        used.insert(text[at].toLower());
-        a->setText(QString(text).insert(at, QLatin1Char('&')));
-    }
-    for (QAction *a : actions)
-        if (QMenu *sub = a->menu())
-            assignMnemonics(sub->actions());
-}
 } // namespace
 
 TFKelvoran::TFKelvoran(QWidget *parent) : QMainWindow(parent)
@@ -255,7 +210,7 @@ void TFKelvoran::loadCaptions()
         if (item.hasHint)
             item.action->setStatusTip(captions.hint(QLatin1String(item.key)));
     }
-    assignMnemonics(menuBar()->actions());
+    assignMnemonics(menuBar());
     CBOnlyCQ->setText(captions.text(QStringLiteral("CBOnlyCQ")));
     setHint(CBOnlyCQ, captions.text(QStringLiteral("CBOnlyCQH")));
 }

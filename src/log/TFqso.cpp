@@ -305,7 +305,7 @@ void TFqso::logEntry(const QsoEntry &entry)
     if (m_question && m_question->isVisible())
         return;
     m_question = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
-                                 QStringLiteral("%1 %2 %3 is already in the log today. Log it again?")
+                                 Captions(kSection).text(QStringLiteral("MsgDejaLog"))
                                      .arg(entry.call, entry.band, entry.mode),
                                  QMessageBox::Yes | QMessageBox::No, this);
     m_question->setObjectName(QStringLiteral("DuplicateQuestion"));

@@ -148,7 +148,7 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
                        static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), DBNavigator1})
         barLayout->addWidget(w);
-    barLayout->addWidget(LFiltre);
+    barLayout->addWidget(LFiltre, 1); // shortened to the room it has
     barLayout->addWidget(BSansFiltre);
     barLayout->addStretch(1);
     barLayout->addWidget(LNombre);
@@ -319,6 +319,8 @@ void TLog::loadCaptions()
     caption(MenuImportADIF, "MenuImportADIF");
     caption(MenuExportADIF, "MenuExportADIF");
     caption(MenuExportADIFDernier, "MenuExportADIFDernier");
+    assignMnemonics(menuBar());
+    assignMnemonics(PopupMenu1);
     for (const GridColumn &g : kGrid)
         m_SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
     setHint(BSansFiltre, captions.text(QStringLiteral("BSansFiltreH"), QStringLiteral("Revenir au log entier")));
@@ -439,8 +441,8 @@ void TLog::showViewState()
     const bool filtered = !m_filterColumn.isEmpty() && m_SQLQueryLog->isOpen();
     if (filtered) {
         const QString title = m_SQLQueryLog->headerData(LogColumns::indexOf(m_filterColumn), Qt::Horizontal).toString();
-        LFiltre->setText(captions.text(QStringLiteral("LFiltre"), QStringLiteral("Filtre : %1 = %2"))
-                             .arg(title, m_filterValue));
+        setElidedText(LFiltre, captions.text(QStringLiteral("LFiltre"), QStringLiteral("Filtre : %1 = %2"))
+                                   .arg(title, m_filterValue));
     }
     LFiltre->setVisible(filtered);
     BSansFiltre->setVisible(filtered);

@@ -230,7 +230,8 @@ sqlite3_stmt *WorkedBefore::prepared(int key, const QString &statement)
 template <typename Text>
 quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> values)
 {
-    // Busy and damaged logs answer "none", as the counts do.
+    // Busy and damaged logs answer "none", as the counts do, and the question is marked unanswered.
+    m_unanswered = true;
     if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
         return 0;
     QString answerKey;
@@ -245,14 +246,16 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
             answerKey.append(*value);
         }
         const auto known = m_answers.constFind(answerKey);
-        if (known != m_answers.constEnd())
+        if (known != m_answers.constEnd()) {
+            m_unanswered = false;
             return *known;
+        }
     }
     const auto it = m_questions.find(key);
     const quint32 answer = askLog(key, it == m_questions.end() ? text() : QString(), values);
     // Kept only while the read that checked the log's change counter lasts (askLog may have
-    // dropped the connection and the answers with it).
-    if (m_answersValid) {
+    // dropped the connection and the answers with it); an unknown answer is never kept.
+    if (m_answersValid && !m_unanswered) {
         if (m_answers.size() >= kMaxAnswers)
             m_answers.clear();
         m_answers.insert(answerKey, answer);
@@ -287,6 +290,7 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
                 answer |= quint32(1) << i;
         sqlite3_reset(query);
         sqlite3_clear_bindings(query);
+        m_unanswered = false;
         return answer;
     } catch (const KelvoranError &) {
         if (LogHealth::isDamaged(m_connection.path()))

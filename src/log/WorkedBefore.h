@@ -40,6 +40,10 @@ public:
     std::vector<bool> WorkedOnBands(const QString &call, const QString &mode, const QString &dxcc,
                                     const QStringList &bands);
 
+    // True when the last Has... or WorkedOnBands question was not answered because the log is
+    // busy or damaged: its "none" then means "unknown".
+    bool lastUnanswered() const { return m_unanswered; }
+
     // Every question between beginRead() and endRead() is answered inside one read of the log:
     // the same committed rows for all of them, and the connection and the log's state checked
     // once. A writer is never held up by the read (the log is in WAL mode). endRead() never throws.
@@ -78,6 +82,7 @@ private:
     bool m_reading = false;   // between beginRead() and endRead()
     bool m_readBusy = false;  // the log was busy when the read began: every answer is "none"
     bool m_inTransaction = false;
+    bool m_unanswered = false;
     sqlite3_stmt *m_commit = nullptr; // among m_questions
     static constexpr int kBeginKey = 1, kCommitKey = 2, kVersionKey = 3;
     // The answers given since the log last changed, by question key and values.

@@ -6,9 +6,13 @@
 #include "settings/Settings.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,6 +65,14 @@ void setHint(QWidget *widget, const QString &hint)
     widget->setStatusTip(hint);
     widget->setAccessibleDescription(hint);
 }
+
+namespace {
+constexpr char kKeepToolTips[] = "kelvoranKeepsToolTips";
+}
+
+void keepToolTips(QWidget *widget) { widget->setProperty(kKeepToolTips, true); }
+
+bool keepsToolTips(const QObject *object) { return object && object->property(kKeepToolTips).toBool(); }
 
 namespace {
 void setCaption(QWidget *window, QWidget *w, const QString &text)
@@ -126,6 +138,99 @@ QWidget *scrollsSideways(QWidget *row, QWidget *parent)
     area->setFixedHeight(row->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
     return area;
 }
+
+namespace {
+constexpr char kFullText[] = "kelvoranFullText";
+
+// Shortens the label's text again whenever its width changes.
+class ElideOnResize : public QObject {
+public:
+    using QObject::QObject;
+    static void elide(QLabel *label)
+    {
+        const QString full = label->property(kFullText).toString();
+        const int room = label->contentsRect().width();
+        label->setText(room > 0 ? label->fontMetrics().elidedText(full, Qt::ElideMiddle, room) : full);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto *label = qobject_cast<QLabel *>(watched))
+                elide(label);
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void setElidedText(QLabel *label, const QString &text)
+{
+    if (!label->findChild<ElideOnResize *>(QString(), Qt::FindDirectChildrenOnly)) {
+        label->installEventFilter(new ElideOnResize(label));
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->setMinimumWidth(0);
+        label->setTextFormat(Qt::PlainText);
+        keepToolTips(label);
+    }
+    label->setProperty(kFullText, text);
+    label->setToolTip(text);
+    // Never wider than the whole text: the rest of the row keeps its space.
+    label->setText(text);
+    label->setMaximumWidth(label->sizeHint().width());
+    ElideOnResize::elide(label);
+}
+
+namespace {
+// The letter after a single "&" of a caption, or a null character.
+QChar mnemonicOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i; // "&&" is a plain "&"
+    }
+    return QChar();
+}
+
+// Gives every entry of a menu (or of the menu bar) an Alt+letter of its own: the caption's own
+// "&" when the language file sets one, otherwise the first free letter starting a word, then
+// any free letter.
+void assignMnemonicsTo(const QList<QAction *> &actions)
+{
+    QSet<QChar> used;
+    for (QAction *a : actions)
+        if (const QChar m = mnemonicOf(a->text()); !m.isNull())
+            used.insert(m);
+    for (QAction *a : actions) {
+        const QString text = a->text();
+        if (a->isSeparator() || text.isEmpty() || !mnemonicOf(text).isNull())
+            continue;
+        qsizetype at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (text[i].isLetterOrNumber() && (pass == 1 || wordStart) && !used.contains(text[i].toLower())) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at < 0)
+            continue;
+        used.insert(text[at].toLower());
+        a->setText(QString(text).insert(at, QLatin1Char('&')));
+    }
+    for (QAction *a : actions)
+        if (QMenu *sub = a->menu())
+            assignMnemonicsTo(sub->actions());
+}
+} // namespace
+
+void assignMnemonics(QMenuBar *bar) { assignMnemonicsTo(bar->actions()); }
+void assignMnemonics(QMenu *menu) { assignMnemonicsTo(menu->actions()); }
 
 void keepUpperCase(QLineEdit *edit)
 {

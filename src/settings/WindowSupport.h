@@ -23,6 +23,10 @@ bool runGuarded(QWidget *parent, const std::function<void()> &action);
 
 // Sets a widget's hint: shown in the main window's status bar, not as a pop-up.
 void setHint(QWidget *widget, const QString &hint);
+// Hints never pop up; a widget marked here shows its tooltips all the same (a tile's whole
+// decode, a cut text's full wording).
+void keepToolTips(QWidget *widget);
+bool keepsToolTips(const QObject *object);
 
 class Captions;
 
@@ -48,5 +52,16 @@ QLabel *makeCaptionLabel(QWidget *parent, const char *name, const char *text);
 // A row of controls in a frameless area that scrolls sideways when the window is narrower
 // than the row, so that the row does not set the window's minimum width.
 QWidget *scrollsSideways(QWidget *row, QWidget *parent);
+// Shows `text` in the label, shortened in its middle ("…") to the width the label is given, so
+// that a long text never widens its window; the whole text is the label's tooltip. The label
+// asks for no width of its own (give it a stretch in its layout); it is never wider than the text.
+void setElidedText(QLabel *label, const QString &text);
+class QMenu;
+class QMenuBar;
+// Gives every entry of a menu bar (and of its menus) or of a menu an Alt+letter of its own: the
+// caption's own "&" when the language file sets one, otherwise the first free letter starting
+// a word, then any free letter. Run after the captions are set.
+void assignMnemonics(QMenuBar *bar);
+void assignMnemonics(QMenu *menu);
 // Callsigns and locators are typed in upper case; the cursor stays where it was.
 void keepUpperCase(QLineEdit *edit);

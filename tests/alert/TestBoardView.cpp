@@ -373,11 +373,14 @@ void TestBoardView::captionsFitTheirCells()
         const char *name;
         int width, pointSize;
         const char *caption;
+        bool twoLines = false; // a long entity name reads better in two lines than condensed in one
     };
     const Case cases[] = {
         {"call", 84, 9, "P2V/W1ABC"},       {"call", 84, 9, "3D2/DL1ABC"},  {"call", 84, 9, "VP2V/W1ABCD/P"},
         {"country", 121, 8, "Fed. Rep. of Germany"}, {"country", 121, 8, "British Virgin Islands"},
         {"REG", 29, 7, "STATE"},            {"call", 84, 9, "Q5NEW"},
+        {"country", 121, 8, "Papouasie-Nouvelle-Guinée", true},
+        {"country", 121, 8, "Zones de souveraineté britannique de Chypre", true},
     };
     for (const Case &c : cases) {
         TilePlan plan = plainTile(QStringLiteral("Q1ABC"));
@@ -394,6 +397,16 @@ void TestBoardView::captionsFitTheirCells()
         const bool fitsAsIs = QFontMetrics(font).horizontalAdvance(cell.caption) <= c.width - 2;
         font.setPointSize(size);
         QVERIFY2(size <= c.pointSize && (fitsAsIs ? size == c.pointSize : size < c.pointSize), c.caption);
+        QCOMPARE(bool(m_view->tiles().last().twoLines[0]), c.twoLines);
+        if (c.twoLines) {
+            // Two lines within the cell, at a size too large for one line.
+            const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, c.width - 2, 1000),
+                                                                 Qt::AlignCenter | Qt::TextWordWrap, cell.caption);
+            QVERIFY2(needed.width() <= c.width - 2 && needed.height() <= 19 + 2
+                         && needed.height() < 3 * QFontMetrics(font).lineSpacing(), c.caption);
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(cell.caption) > c.width - 2, c.caption);
+            continue;
+        }
         QVERIFY2(QFontMetrics(font).horizontalAdvance(cell.caption) <= c.width - 2 || size == 5, c.caption);
     }
 }

@@ -8,10 +8,10 @@
 class TestLogTileCounts : public QObject {
     Q_OBJECT
 private slots:
-    void unreadableLogCountsNothingOnceTold();
+    void unreadableLogAnswersUnknownOnceTold();
 };
 
-void TestLogTileCounts::unreadableLogCountsNothingOnceTold()
+void TestLogTileCounts::unreadableLogAnswersUnknownOnceTold()
 {
     TestDataTree tree;
     tree.writeFile(QStringLiteral("sqlite/log.sqlite"), QByteArray(8192, 'x'));
@@ -22,13 +22,13 @@ void TestLogTileCounts::unreadableLogCountsNothingOnceTold()
     // Without a handler the failure reaches the decode's caller (its "ERROR : " line).
     QVERIFY_THROWS_EXCEPTION(KelvoranError, counts.CountWorked(QStringLiteral("CALL"), call, mode, band, QStringLiteral("291")));
 
-    // With one, every count answers nothing and the handler hears why.
+    // With one, every count answers unknown (-1) and the handler hears why.
     QStringList told;
     counts.setLogFailureHandler([&](const QString &error) { told << error; });
-    QCOMPARE(counts.CountWorked(QStringLiteral("CALL"), call, mode, band, QStringLiteral("291")), 0);
-    QCOMPARE(counts.CountConfirmed(QStringLiteral("DXCC"), QStringLiteral("291"), mode, band), 0);
-    QCOMPARE(counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), QStringLiteral("FN42"), mode, band), 0);
-    QCOMPARE(counts.CountCallConfirmed(call, mode, band, QStringLiteral("Y")), 0);
+    QCOMPARE(counts.CountWorked(QStringLiteral("CALL"), call, mode, band, QStringLiteral("291")), -1);
+    QCOMPARE(counts.CountConfirmed(QStringLiteral("DXCC"), QStringLiteral("291"), mode, band), -1);
+    QCOMPARE(counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), QStringLiteral("FN42"), mode, band), -1);
+    QCOMPARE(counts.CountCallConfirmed(call, mode, band, QStringLiteral("Y")), -1);
     QCOMPARE(told.size(), 4);
     QVERIFY2(told.first().contains(QStringLiteral("not a database")), qPrintable(told.first()));
 }

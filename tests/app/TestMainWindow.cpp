@@ -1,5 +1,6 @@
 #include "app/KelvoranApp.h"
 #include "alert/AlertBoard.h"
+#include "alert/TilePlan.h"
 #include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 #include "wsjtx/WsjtxMessages.h"
@@ -9,6 +10,7 @@
 #include "app/TFRaccClav.h"
 #include <QMenuBar>
 #include "log/TContact.h"
+#include "log/TLog.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
 #include "common/FindControl.h"
@@ -31,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -311,7 +314,8 @@ void TestMainWindow::unreadableLogStillDrawsTiles()
     AlertBoard *board = app.alertBoard();
     board->setFrequency(14074000);
     board->setMode(QStringLiteral("FT8"));
-    QSignalSpy tiles(board, &AlertBoard::tileReady);
+    QList<TilePlan> tiles;
+    connect(board, &AlertBoard::tileReady, this, [&](const TilePlan &plan) { tiles << plan; });
     for (const char *text : {"CQ K1ABC FN42", "CQ K1ABC FN42", "F5ABC K1ABC R-12"}) {
         wsjtx::DecodeMessage decode;
         decode.isNew = true;
@@ -319,8 +323,32 @@ void TestMainWindow::unreadableLogStillDrawsTiles()
         decode.message = QLatin1String(text);
         board->decodeReceived(decode);
     }
-    QCOMPARE(tiles.count(), 3);
+    QCOMPARE(tiles.size(), 3);
     QCOMPARE(w->findChildren<QMessageBox *>().size(), 1); // said once
+
+    // What needs the log is unknown, never "new": nothing is lit as a new entity, state,
+    // square or band; the CQ, the LoTW user and the entity stay right.
+    for (const TilePlan &plan : tiles) {
+        QVERIFY(plan.logUnknown);
+        for (const char *cell : {"QSL", "DXCC", "REG", "LOC", "80", "20", "10"}) {
+            QVERIFY2(plan.cell(QLatin1String(cell)).off, cell);
+            QVERIFY2(plan.cell(QLatin1String(cell)).meaning.isEmpty(), cell);
+        }
+        QVERIFY(!plan.cell(QStringLiteral("Lotw")).off);
+        QVERIFY(!plan.cell(QStringLiteral("country")).caption.isEmpty());
+    }
+    QCOMPARE(tiles[0].cell(QStringLiteral("call")).meaning, QStringLiteral("TileCallCQAny"));
+    QVERIFY(tiles[2].cell(QStringLiteral("call")).meaning.isEmpty());
+
+    // The tooltip says why, and it gets past the hints' rule (hints go to the status bar).
+    auto *canvas = control<QWidget>(w, "boardTiles");
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->minimumHeight() > 0, 30000);
+    const QPoint at(10, 10);
+    QHelpEvent help(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &help);
+    const QString unknown = Captions(QStringLiteral("Board")).text(QStringLiteral("TileLogUnknown"));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text().startsWith(QStringLiteral("CQ K1ABC FN42")), 30000);
+    QVERIFY2(QToolTip::text().endsWith(unknown), qPrintable(QToolTip::text()));
 }
 
 void TestMainWindow::savedPreferencesApplyAtOnce()
@@ -404,9 +432,14 @@ void TestMainWindow::menusHaveMnemonics()
     // The caption stays the language file's, with one letter marked.
     QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')),
              lang.readText(QStringLiteral("Main"), QStringLiteral("MenuLog"), {}));
-    QList<QList<QAction *>> menus{w.menuBar()->actions()};
-    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>())
-        menus << menu->actions();
+    TLog log;
+    QCOMPARE(control<QMenu>(&log, "MenuTri")->title().remove(QLatin1Char('&')),
+             lang.readText(QStringLiteral("Log"), QStringLiteral("MenuTri"), {}));
+    QList<QList<QAction *>> menus{w.menuBar()->actions(), log.menuBar()->actions()};
+    for (QMenuBar *bar : {w.menuBar(), log.menuBar()})
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            menus << menu->actions();
+    menus << control<QMenu>(&log, "PopupMenu1")->actions();
     for (const QList<QAction *> &entries : menus) {
         QSet<QChar> letters;
         for (QAction *a : entries) {

@@ -147,9 +147,11 @@ void TestLogWindow::gridMenusAndCaptions()
     // An eight-character locator is shown as its first six.
     QCOMPARE(log.SQLQueryLog()->value(4, "GRIDSQUARE"), QString("JN05AB"));
 
-    QCOMPARE(control<QMenu>(&log, "MenuF")->title(), QString("Log"));
-    QCOMPARE(control<QAction>(&log, "MenuQSLnonE")->text(), QString("QSL non envoyées"));
-    QCOMPARE(control<QAction>(&log, "MenuExportADIFDernier")->text(), QString("Exporter les derniers QSO"));
+    // The captions less their Alt letter's mark.
+    auto shown = [](QString text) { return text.remove(QLatin1Char('&')); };
+    QCOMPARE(shown(control<QMenu>(&log, "MenuF")->title()), QString("Log"));
+    QCOMPARE(shown(control<QAction>(&log, "MenuQSLnonE")->text()), QString("QSL non envoyées"));
+    QCOMPARE(shown(control<QAction>(&log, "MenuExportADIFDernier")->text()), QString("Exporter les derniers QSO"));
     QCOMPARE(control<QAction>(&log, "MenuQSLnonR")->statusTip(), QString("QSO dont la QSL n'est pas encore reçue."));
     QCOMPARE(control<QPushButton>(&log, "BLogEntier")->text(), QString("Log entier"));
     QCOMPARE(control<QPushButton>(&log, "BQuitterLog")->text(), QString("Fermer"));
@@ -157,7 +159,7 @@ void TestLogWindow::gridMenusAndCaptions()
     QVERIFY(control<QAction>(&log, "MenuExportADIF")->isEnabled());
     QVERIFY(control<QAction>(&log, "MenuQSONonExport")->isEnabled());
     QCOMPARE(control<QMenu>(&log, "PopupMenu1")->actions(), QList<QAction *>{control<QAction>(&log, "MenuEditQSO")});
-    QCOMPARE(control<QAction>(&log, "MenuEditQSO")->text(), QString("Editer..."));
+    QCOMPARE(shown(control<QAction>(&log, "MenuEditQSO")->text()), QString("Editer..."));
 
     // Outside input never becomes part of the statement text.
     QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("CALL=CALL OR 1", "x"));
@@ -309,6 +311,16 @@ void TestLogWindow::filterShownWithItsWayBack()
     QVERIFY(!filter->isVisible());
     QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
     QCOMPARE(count->text(), QString("5 QSO"));
+
+    // A long filter keeps the window's width: the label is shortened, its whole text a tooltip.
+    const QSize size = log.size();
+    const int minimum = log.minimumSizeHint().width();
+    log.LogFilter("CALL", "Q1ABCDEFGHIJKLMNOPQRSTUVWXYZ/QRP/MM/ABCDEFGHIJKLMNOPQRSTUVWXYZ/ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QApplication::processEvents();
+    QCOMPARE(log.size(), size);
+    QCOMPARE(log.minimumSizeHint().width(), minimum);
+    QVERIFY(filter->toolTip().endsWith("/ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    QVERIFY(filter->toolTip().startsWith(QString("Filtre : Indicatif = ")));
 }
 
 void TestLogWindow::columnTitlesSort()
