@@ -3,6 +3,7 @@
 #include "refdata/ReferenceInstall.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
+#include "settings/Settings.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -35,10 +36,18 @@ QString TFAPropos::aboutText()
 {
     const Captions captions(QStringLiteral("About"));
     QString text = captions.text(QStringLiteral("LDescription")) + QLatin1Char('\n')
-        + QStringLiteral("Copyright (C) the Kelvoran developers.\n\n") + captions.text(QStringLiteral("LLicence"))
+        + captions.text(QStringLiteral("LCopyright"), QStringLiteral("Copyright (C) the Kelvoran developers.")) + QStringLiteral("\n\n")
+        + captions.text(QStringLiteral("LLicence"))
         + QStringLiteral("\n\n") + captions.text(QStringLiteral("LBuiltWith")) + QLatin1Char('\n');
     text += referenceDatesText(QDate::currentDate());
-    // The reference data files carry their own sources and licences.
+    // The reference data files carry their own sources and licences, written in English: the
+    // other languages name the file rather than mix two languages in one window.
+    if (LanguageCode() != QLatin1String("EN")) {
+        text += QLatin1Char('\n') + captions.text(QStringLiteral("LSourcesFile"),
+                                                   QStringLiteral("Sources and licences: resources/SOURCES.txt"))
+            + QLatin1Char('\n');
+        return text;
+    }
     QFile sources(AppPaths::file(QStringLiteral("resources/SOURCES.txt")));
     if (sources.open(QIODevice::ReadOnly))
         text += QLatin1Char('\n') + captions.text(QStringLiteral("LSources")) + QLatin1Char('\n')

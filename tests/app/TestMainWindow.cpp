@@ -6,6 +6,7 @@
 #include "wsjtx/WsjtxMessages.h"
 #include "online/TFCluster.h"
 #include "app/StatusLed.h"
+#include "app/TFAPropos.h"
 #include "app/TFKelvoran.h"
 #include "app/TFRaccClav.h"
 #include <QMenuBar>
@@ -89,6 +90,12 @@ void TestMainWindow::captionsFollowTheLanguage()
     QCOMPARE(control<QMenu>(&w, "MenuTrafic")->menuAction()->text().remove(QLatin1Char('&')), lang.readText(QStringLiteral("Main"), QStringLiteral("MenuTrafic"), {}));
     QCOMPARE(control<QCheckBox>(&w, "CBOnlyCQ")->text(), lang.readText(QStringLiteral("Main"), QStringLiteral("CBOnlyCQ"), {}));
     QVERIFY(!control<QAction>(&w, "MenuHamspots")->text().isEmpty());
+    // The about box speaks the interface's language only: the English notes on the reference
+    // data's sources are named, not shown, in the other languages.
+    const QString about = TFAPropos::aboutText();
+    QVERIFY(about.contains(lang.readText(QStringLiteral("About"), QStringLiteral("LCopyright"), {})));
+    QCOMPARE(about.contains(QLatin1String("Copyright (C) the Kelvoran developers.")), code == QLatin1String("EN"));
+    QCOMPARE(about.contains(lang.readText(QStringLiteral("About"), QStringLiteral("LSourcesFile"), {})), code != QLatin1String("EN"));
     // Every menu and menu item has its hint, the FT8 list's too.
     for (QAction *a : w.menuBar()->findChildren<QAction *>())
         if (!a->isSeparator() && !a->text().isEmpty() && !a->objectName().isEmpty())
