@@ -3,6 +3,7 @@
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 
+#include "refdata/OwnConnection.h"
 #include "refdata/StatesTable.h"
 #include "settings/FileStamp.h"
 #include "settings/IniFile.h"
@@ -172,19 +173,7 @@ const char *const CreateLearned = "CREATE TABLE IF NOT EXISTS learned_states (ca
 template <typename Work>
 QString onLearnedDb(const QString &path, Work work)
 {
-    const QString connection = QStringLiteral("kelvoran-learn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open())
-            failure = db.lastError().text();
-        else
-            failure = work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return failure;
+    return onOwnConnection(path, QStringLiteral("kelvoran-learn-"), work);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "refdata/ReferenceInstall.h"
 
+#include "refdata/OwnConnection.h"
+
 #include "refdata/CallsignDb.h"
 #include "refdata/RefDataBuild.h"
 #include "settings/AppPaths.h"
@@ -28,19 +30,7 @@ QString oldName(const QString &target) { return target + QStringLiteral(".old");
 template <typename Work>
 QString onDatabase(const QString &path, Work work)
 {
-    const QString name = QStringLiteral("kelvoran-refdata-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            failure = db.lastError().text();
-        else
-            failure = work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return failure;
+    return onOwnConnection(path, QStringLiteral("kelvoran-refdata-"), work);
 }
 
 // The states the previous database holds in its data table (an operator's list given to the
