@@ -64,7 +64,7 @@ TFReport::~TFReport() { delete m_preview; }
 
 QString TFReport::templatePath(ReportKind kind) const
 {
-    return AppPaths::file(QLatin1String(reportInfo(kind).templateFile));
+    return reportTemplatePath(kind, LanguageCode()); // the language configured at this press
 }
 
 void TFReport::BLOGClick()
