@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 TFReport::TFReport(TDMStats &stats, QWidget *parent) : QWidget(parent), m_stats(stats)
 {
@@ -97,7 +98,11 @@ void TFReport::showReport(ReportKind kind)
                                           this);
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->setWindowFlag(Qt::Window);
-        preview->resize(1000, 760);
+        // Wide enough for the whole tool bar in every language, as far as the screen allows.
+        int width = qMax(1000, preview->sizeHint().width());
+        if (const QScreen *screen = this->screen())
+            width = qMin(width, screen->availableGeometry().width());
+        preview->resize(width, 760);
         m_preview = preview;
         preview->show();
     } catch (const KelvoranError &e) {
