@@ -211,6 +211,7 @@ void moveLearnedStates(const QString &callsignDbPath)
     });
     if (failure.isEmpty() && !QFile::rename(fresh, file))
         failure = QStringLiteral("cannot create \"%1\"").arg(file);
+    FileStampCheck::filesChanged();
     if (!failure.isEmpty()) {
         QFile::remove(fresh);
         throw operatorError(QStringLiteral("LearnedStates"), QStringLiteral("Learned states: %1"), {failure});
@@ -289,7 +290,10 @@ int lotwRecentDays()
     static QMutex mutex;
     const QMutexLocker lock(&mutex);
     static FileStamp stamp;
+    static FileStampCheck check;
     static int days = 365;
+    if (!check.due())
+        return days;
     const QString path = AppPaths::configFile();
     const FileStamp now = FileStamp::of(path);
     if (!(now == stamp)) {

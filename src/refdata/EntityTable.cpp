@@ -90,8 +90,12 @@ QString EntityTable::loadFailure() const { return m_firstInvalid < 0 ? QString()
 
 void EntityTable::refresh()
 {
+    if (m_loaded && !m_check.due())
+        return;
     const FileStamp prefixes = FileStamp::of(m_prefixesFile);
     const FileStamp entities = FileStamp::of(m_entitiesFile);
+    if (!prefixes.exists || !entities.exists)
+        m_check.expire(); // a missing file is looked for again at the next look-up
     if (!prefixes.exists)
         throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {m_prefixesPath});
     if (!entities.exists)

@@ -12,7 +12,8 @@
 // The prefix patterns ("resources/prefixes") and entity records ("resources/contrees"):
 // line i of one file belongs to line i of the other, and the last pattern that matches a call
 // gives its record. The files are parsed and compiled once and read again only when one of
-// them changes on disk, so an edit takes effect at the next lookup.
+// them changes on disk: a change this program makes takes effect at the next lookup, another
+// program's within a second (the files' stamps are not read on every lookup).
 //
 // The answer is always the one of trying every pattern in order; to avoid paying for that,
 // patterns that start with literal text (anchored "^ABC", "^<?(AB|CD)..." or "/(AB|CD)...")
@@ -71,6 +72,7 @@ private:
     QByteArray m_entitiesFile;
     FileStamp m_prefixesStamp;
     FileStamp m_entitiesStamp;
+    FileStampCheck m_check;
     bool m_loaded = false;
     qsizetype m_loads = 0;
 

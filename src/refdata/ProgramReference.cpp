@@ -47,6 +47,8 @@ void ProgramReference::closeDatabase()
 
 void ProgramReference::openDatabase()
 {
+    if (m_query && !m_check.due())
+        return;
     const FileStamp stamp = FileStamp::of(m_dbPath);
     if (m_query && stamp == m_stamp)
         return;
@@ -84,6 +86,8 @@ void ProgramReference::closeLearned()
 // Opened again when the file appears or changes; without it there are no learned states.
 void ProgramReference::openLearned()
 {
+    if (!m_learnedCheck.due())
+        return;
     const FileStamp stamp = FileStamp::of(m_learnedPath);
     if (stamp == m_learnedStamp)
         return;

@@ -38,10 +38,12 @@ private:
     QString m_dbPath;
     QString m_connection;
     FileStamp m_stamp;
+    FileStampCheck m_check;
     std::unique_ptr<QSqlQuery> m_query;
     QString m_learnedPath;
     QString m_learnedConnection;
     FileStamp m_learnedStamp;
+    FileStampCheck m_learnedCheck;
     std::unique_ptr<QSqlQuery> m_learned; // null while there is no learned-states database
     qsizetype m_opens = 0;
 };

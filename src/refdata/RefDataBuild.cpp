@@ -8,13 +8,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
-#include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 #include <array>
 #include <map>
 #include <optional>
@@ -713,49 +712,68 @@ CallsignMap ParseCallsignLines(const QByteArray &text)
 
 void WriteCallsignDb(const QString &path, const CallsignMap &calls)
 {
-    const QString connection = QStringLiteral("kelvoran-refdata-build-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Straight on SQLite: a quarter of a million rows through the Qt driver cost more in
+    // variants and named bindings than in the database. The whole file is built in memory (page
+    // cache and the index's sort) and written once at the end, so the rebuild does not wait on
+    // the disk page by page.
+    sqlite3 *db = nullptr;
     QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            auto exec = [&](const QString &sql) {
-                if (failure.isEmpty() && !q.exec(sql))
-                    failure = q.lastError().text();
-            };
-            exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-            exec(QStringLiteral("PRAGMA synchronous=OFF"));
-            exec(QStringLiteral("CREATE TABLE data (call VARCHAR(20) NOT NULL, state VARCHAR(5) NOT NULL DEFAULT '',"
-                                " lotw VARCHAR(1) NOT NULL DEFAULT '', eqsl VARCHAR(1) NOT NULL DEFAULT '',"
-                                " lotw_date VARCHAR(10) NOT NULL DEFAULT '')"));
-            if (failure.isEmpty())
-                db.transaction();
-            if (failure.isEmpty()
-                && !q.prepare(QStringLiteral("INSERT INTO data (call, state, lotw, eqsl, lotw_date) VALUES (?, COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''))")))
-                failure = q.lastError().text();
-            const QString yes = QStringLiteral("Y");
-            const QStringList sorted = SortedCalls(calls);
-            for (auto call = sorted.cbegin(); failure.isEmpty() && call != sorted.cend(); ++call) {
-                const auto it = calls.constFind(*call);
-                q.bindValue(0, it.key());
-                q.bindValue(1, it->state);
-                q.bindValue(2, it->lotw ? yes : QString());
-                q.bindValue(3, it->eqsl ? yes : QString());
-                q.bindValue(4, it->lotwLastUpload.isValid() ? it->lotwLastUpload.toString(Qt::ISODate) : QString());
-                if (!q.exec())
-                    failure = q.lastError().text();
-            }
-            exec(QStringLiteral("CREATE INDEX data_call ON data (call)"));
-            if (failure.isEmpty() && !db.commit())
-                failure = db.lastError().text();
-            q.finish();
-            db.close();
+    auto check = [&](int rc) {
+        if (failure.isEmpty() && rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+            failure = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        return failure.isEmpty();
+    };
+    auto exec = [&](const char *sql) {
+        if (failure.isEmpty())
+            check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+    };
+    if (check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr))) {
+        exec("PRAGMA journal_mode=OFF");
+        exec("PRAGMA synchronous=OFF");
+        exec("PRAGMA cache_size=-262144");
+        exec("PRAGMA temp_store=MEMORY");
+        exec("CREATE TABLE data (call VARCHAR(20) NOT NULL, state VARCHAR(5) NOT NULL DEFAULT '',"
+             " lotw VARCHAR(1) NOT NULL DEFAULT '', eqsl VARCHAR(1) NOT NULL DEFAULT '',"
+             " lotw_date VARCHAR(10) NOT NULL DEFAULT '')");
+        exec("BEGIN");
+        sqlite3_stmt *insert = nullptr;
+        if (failure.isEmpty())
+            check(sqlite3_prepare_v2(db,
+                                     "INSERT INTO data (call, state, lotw, eqsl, lotw_date) VALUES (?, COALESCE(?, ''),"
+                                     " COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''))",
+                                     -1, &insert, nullptr));
+        auto bind = [&](int column, const QByteArray &text) {
+            return text.isEmpty() ? sqlite3_bind_null(insert, column)
+                                  : sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_STATIC);
+        };
+        // In the order of SortedCalls (code point order: UTF-8 bytes compare alike for the
+        // listed calls), without looking each call up again.
+        std::vector<std::pair<QByteArray, const CallsignEntry *>> rows;
+        rows.reserve(size_t(calls.size()));
+        for (auto it = calls.cbegin(); it != calls.cend(); ++it)
+            rows.emplace_back(it.key().toUtf8(), &it.value());
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const QByteArray yes("Y");
+        for (auto row = rows.cbegin(); failure.isEmpty() && row != rows.cend(); ++row) {
+            const CallsignEntry &entry = *row->second;
+            const QByteArray state = entry.state.toUtf8();
+            const QByteArray date = entry.lotwLastUpload.isValid() ? entry.lotwLastUpload.toString(Qt::ISODate).toLatin1() : QByteArray();
+            check(bind(1, row->first));
+            check(bind(2, state));
+            check(bind(3, entry.lotw ? yes : QByteArray()));
+            check(bind(4, entry.eqsl ? yes : QByteArray()));
+            check(bind(5, date));
+            check(sqlite3_step(insert));
+            sqlite3_reset(insert);
         }
+        sqlite3_finalize(insert);
+        exec("CREATE INDEX data_call ON data (call)");
+        exec("COMMIT");
     }
-    QSqlDatabase::removeDatabase(connection);
+    if (sqlite3_close(db) != SQLITE_OK) {
+        check(SQLITE_ERROR);
+        sqlite3_close_v2(db);
+    }
     if (!failure.isEmpty())
         fail("EBaseIndicatifs", "callsign database %1: %2", {path, failure});
 }

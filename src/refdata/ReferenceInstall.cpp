@@ -5,6 +5,7 @@
 #include "refdata/CallsignDb.h"
 #include "refdata/RefDataBuild.h"
 #include "settings/AppPaths.h"
+#include "settings/FileStamp.h"
 #include "settings/KelvoranError.h"
 #include "settings/SafeFile.h"
 
@@ -152,6 +153,7 @@ void CommitUpdate(const PreparedUpdate &update)
             break;
         }
     }
+    FileStampCheck::filesChanged();
     if (!failure.isEmpty()) {
         for (qsizetype i = done - 1; i >= 0; --i) {
             QFile::remove(update.targets[i]);

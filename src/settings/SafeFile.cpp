@@ -3,6 +3,8 @@
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 
+#include "settings/FileStamp.h"
+
 #include <QFile>
 
 FileWriteError::FileWriteError(const QString &path, const QString &reason)
@@ -49,7 +51,9 @@ void SafeFileWriter::commit()
     if (!m_file.flush())
         fail(m_file.errorString());
     m_done = true;
-    if (!m_file.commit())
+    const bool written = m_file.commit();
+    FileStampCheck::filesChanged(); // readers of the file look at it again at once
+    if (!written)
         throw FileWriteError(m_file.fileName(), m_file.errorString());
 }
 

@@ -4,6 +4,7 @@
 #include "log/LogSchema.h"
 #include "settings/AppPaths.h"
 #include "settings/ColorTexts.h"
+#include "settings/FileStamp.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,6 +50,9 @@ void TestDataTree::writeFile(const QString &relative, const QByteArray &content)
         f.write(content);
         f.commit();
     }
+    // The tree stands for the program's own files: their readers look again at once, as after
+    // the program's own writes (a change made by another program is seen within a second).
+    FileStampCheck::filesChanged();
 }
 
 QByteArray TestDataTree::readFile(const QString &relative) const

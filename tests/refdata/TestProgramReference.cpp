@@ -102,8 +102,9 @@ void TestProgramReference::databaseKeptOpenAndReopenedOnChange()
         QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("CT"));
     QCOMPARE(reference.databaseOpens(), 1);
 
+    // Replaced by another program: seen within a moment, without a restart.
     writeCallsigns({"'K1ABC','MA','Y','Y'"});
-    QCOMPARE(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("MA"));
+    QTRY_COMPARE_WITH_TIMEOUT(reference.callsignRow(QStringLiteral("K1ABC")).state, QStringLiteral("MA"), 30000);
     QVERIFY(reference.callsignRow(QStringLiteral("F5ABC")).state.isEmpty());
     QCOMPARE(reference.databaseOpens(), 2);
 }
