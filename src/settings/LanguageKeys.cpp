@@ -18,7 +18,7 @@ std::vector<LanguageSection> build()
      }},
     {"Generale",
      {
-        "BQuitter", "BQuitterH"
+        "BQuitter", "BQuitterH", "ColLog"
      }},
     {"Main",
      {
@@ -84,7 +84,7 @@ std::vector<LanguageSection> build()
      }},
     {"StatsDxcc",
      {
-        "FenCap"
+        "FenCap", "ColPref", "ColCountry"
      }},
     {"StatsLoc",
      {
@@ -115,7 +115,9 @@ std::vector<LanguageSection> build()
      }},
     {"Cluster",
      {
-        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec", "BBandeH", "ToggleBox1H"
+        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec", "BBandeH", "ToggleBox1H",
+        "ColCall", "ColFreq", "ColSpotter", "ColComment", "ColTime", "ColLotw", "ColEqsl", "ColCont", "ColBand",
+        "ColCountry", "LOn", "LOff"
      }},
     {"Aide",
      {
@@ -146,7 +148,8 @@ std::vector<LanguageSection> build()
      }},
     {"Preference",
      {
-        "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgOldPassword",
+        "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgSecretStoreDenied",
+        "MsgSecretStoreFailed", "MsgOldPassword",
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
         "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences",
         "GBLang", "GBCouleur", "GBCouleurContact", "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall",
