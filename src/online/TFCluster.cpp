@@ -68,7 +68,10 @@ TFCluster::TFCluster(QWidget *parent)
     bar->addWidget(m_toggle);
     connect(m_toggle, &QPushButton::clicked, this, &TFCluster::ToggleBox1Click);
     bar->addStretch();
-    connect(button("BQuitter", QStringLiteral("Quitter")), &QPushButton::clicked, this, [this] {
+    QPushButton *quit = button("BQuitter", QStringLiteral("Quitter"));
+    quit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // the band buttons give way first
+    m_toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(quit, &QPushButton::clicked, this, [this] {
         m_timer->stop();
         close();
     });

@@ -40,7 +40,9 @@ TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this)
         connect(b, &QPushButton::clicked, this, [this, band] { BWebClick(QLatin1String(band)); });
     }
     bar->addStretch();
-    connect(button("BQuitter", QStringLiteral("Quitter")), &QPushButton::clicked, this, &QWidget::close);
+    QPushButton *quit = button("BQuitter", QStringLiteral("Quitter"));
+    quit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // the band buttons give way first
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(top);
     m_view->setObjectName(QStringLiteral("WebBrowser"));
     layout->addWidget(m_view, 1);
