@@ -100,14 +100,14 @@ std::vector<LanguageSection> build()
      }},
     {"Report",
      {
-        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "BSavePdf"
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "msgTitle", "BSavePdf"
      }},
     {"Info",
      {
         "FenCap", "PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse",
         "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
         "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal",
-        "LQslOui", "LQslNon", "LQslDirect"
+        "LQslOui", "LQslNon", "LQslDirect", "MsgSessionFailed", "MsgSessionRefused", "MsgLookupFailed"
      }},
     {"Web",
      {
