@@ -144,7 +144,7 @@ std::vector<LanguageSection> build()
     {"Board",
      {
         "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
-        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand", "TilesHidden"
      }},
     {"Preference",
      {
