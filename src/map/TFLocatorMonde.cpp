@@ -274,7 +274,7 @@ void TFLocatorMonde::loadCaptions()
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     // A caption longer than the design width widens its button rather than being cut.
     for (QPushButton *b : {BAll, BAllMode, BQuitter})
-        b->setFixedWidth(std::max(b->width(), b->sizeHint().width()));
+        b->setFixedWidth(std::max({b->width(), b->sizeHint().width(), b->fontMetrics().horizontalAdvance(b->text()) + 12}));
     m_skippedText = captions.text(QStringLiteral("LSkipped"));
 }
 
