@@ -668,7 +668,9 @@ void BoardView::showFloodCount()
     }
     const QString text = QStringLiteral("+%1").arg(m_hidden);
     m_floodCount->setText(text);
-    m_floodCount->setAccessibleName(QStringLiteral("%1 older tiles not shown").arg(m_hidden));
+    m_floodCount->setAccessibleName(Captions(QStringLiteral("Board"))
+                                        .text(QStringLiteral("TilesHidden"), QStringLiteral("%1"))
+                                        .arg(m_hidden));
     m_floodCount->setToolTip(m_floodCount->accessibleName());
     m_floodCount->adjustSize();
     const int bar = m_scroll && m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;

@@ -46,6 +46,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <QMessageBox>
 #include <QStatusTipEvent>
@@ -96,6 +97,13 @@ void KelvoranApp::installQtTranslations()
     const QString code = LanguageCode().toLower();
     if (m_qtTranslator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_qtTranslator.get());
+    // The secret store's own failure texts, shown as the detail of the password messages.
+    m_keychainTranslator = std::make_unique<QTranslator>();
+    const QString keychainDir = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                       QStringLiteral("qt6keychain/translations"),
+                                                       QStandardPaths::LocateDirectory);
+    if (!keychainDir.isEmpty() && m_keychainTranslator->load(QStringLiteral("qtkeychain_") + code, keychainDir))
+        QCoreApplication::installTranslator(m_keychainTranslator.get());
 }
 
 void KelvoranApp::createWindows()

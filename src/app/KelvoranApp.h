@@ -104,6 +104,7 @@ private:
 
     AppWindows m_windows;
     std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<QTranslator> m_keychainTranslator;
     std::unique_ptr<QThread> m_logCheck; // the log's start-up check, away from the GUI thread
     bool m_logBusyTold = false;
     QStringList m_startProblems;

@@ -321,8 +321,14 @@ void TLog::loadCaptions()
     caption(MenuExportADIFDernier, "MenuExportADIFDernier");
     assignMnemonics(menuBar());
     assignMnemonics(PopupMenu1);
-    for (const GridColumn &g : kGrid)
+    // A title longer than its column's design width widens the column rather than being cut.
+    for (const GridColumn &g : kGrid) {
         m_SQLQueryLog->setTitle(QLatin1String(g.column), captions.text(QLatin1String(g.key), QString::fromUtf8(g.title)));
+        const int logical = LogColumns::indexOf(QLatin1String(g.column));
+        const int needed = DBGridLog->horizontalHeader()->sectionSizeHint(logical);
+        if (DBGridLog->columnWidth(logical) < needed)
+            DBGridLog->setColumnWidth(logical, needed);
+    }
     setHint(BSansFiltre, captions.text(QStringLiteral("BSansFiltreH"), QStringLiteral("Revenir au log entier")));
     showViewState();
 }

@@ -272,6 +272,9 @@ void TFLocatorMonde::loadCaptions()
         setHint(b, captions.text(QStringLiteral("BModeH")).arg(b->text()));
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
+    // A caption longer than the design width widens its button rather than being cut.
+    for (QPushButton *b : {BAll, BAllMode, BQuitter})
+        b->setFixedWidth(std::max({b->width(), b->sizeHint().width(), b->fontMetrics().horizontalAdvance(b->text()) + 12}));
     m_skippedText = captions.text(QStringLiteral("LSkipped"));
 }
 

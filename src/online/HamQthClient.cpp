@@ -2,10 +2,18 @@
 
 #include "online/DownloadToFile.h"
 #include "refdata/CallsignDb.h"
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+namespace {
+QString windowMessage(const QString &key, const char *french)
+{
+    return Captions(QStringLiteral("Info")).text(key, QString::fromUtf8(french));
+}
+} // namespace
 
 HamQthClient::HamQthClient(QObject *parent)
     : QObject(parent), m_manager(std::make_unique<QNetworkAccessManager>()), m_timer(new QTimer(this))
@@ -76,12 +84,12 @@ void HamQthClient::sessionReplied(const DownloadResult &result)
     m_timer->start();
     if (!result.ok) {
         // The reply file holds an older reply: reading a session id from it would be wrong.
-        emit failed(QString::fromUtf8(kSessionDownloadFailed));
+        emit failed(windowMessage(QStringLiteral("MsgSessionFailed"), kSessionDownloadFailed));
         return;
     }
     const hamqth::SessionReply reply = hamqth::parseSessionReply(result.body);
     if (!reply.parsed || reply.sessionId.isEmpty()) {
-        QString message = QString::fromUtf8(kSessionParseFailed);
+        QString message = windowMessage(QStringLiteral("MsgSessionRefused"), kSessionParseFailed);
         if (!reply.error.isEmpty())
             message += QLatin1Char('\n') + hamqth::scrubbed(reply.error, {}, {m_password});
         emit failed(message);
@@ -113,7 +121,7 @@ void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, 
     switch (reply.kind) {
     case hamqth::LookupReply::Malformed:
         if (current)
-            emit failed(QString::fromUtf8(kLookupParseFailed));
+            emit failed(windowMessage(QStringLiteral("MsgLookupFailed"), kLookupParseFailed));
         return;
     case hamqth::LookupReply::Error:
         if (reply.error == QLatin1String(hamqth::kSessionExpired)) {

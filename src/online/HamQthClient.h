@@ -79,7 +79,8 @@ private:
     QHash<QString, bool> m_inFlight;               // look-ups sent and not answered yet
 };
 
-// Messages of the HamQTH window.
+// Messages of the HamQTH window, as the French interface shows them; the language file's
+// section [Info] gives them in the interface's language.
 inline constexpr const char *kSessionDownloadFailed = "Echec de récupération de la clé !";
 inline constexpr const char *kSessionParseFailed = "Echec clé !";
 inline constexpr const char *kLookupParseFailed = "impossible d\"afficher les infos";

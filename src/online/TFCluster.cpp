@@ -23,11 +23,14 @@
 
 namespace {
 struct Column {
-    const char *title;
+    const char *title; // design title, for a language file without the key
+    const char *key;
     int width;
 };
-constexpr Column kColumns[] = {{"Call", 80},     {"Freq.", 70}, {"Spotter", 80}, {"Comment", 250}, {"Time/Date", 150},
-                               {"LoTW", 45},     {"eQSL", 45}, {"Cont.", 45},   {"Band", 45},     {"Country", 150}};
+constexpr Column kColumns[] = {{"Call", "ColCall", 80},          {"Freq.", "ColFreq", 70},   {"Spotter", "ColSpotter", 80},
+                               {"Comment", "ColComment", 250},   {"Time/Date", "ColTime", 150}, {"LoTW", "ColLotw", 45},
+                               {"eQSL", "ColEqsl", 45},          {"Cont.", "ColCont", 45},   {"Band", "ColBand", 45},
+                               {"Country", "ColCountry", 150}};
 constexpr int kColumnCount = int(std::size(kColumns));
 } // namespace
 
@@ -65,7 +68,10 @@ TFCluster::TFCluster(QWidget *parent)
     bar->addWidget(m_toggle);
     connect(m_toggle, &QPushButton::clicked, this, &TFCluster::ToggleBox1Click);
     bar->addStretch();
-    connect(button("BQuitter", QStringLiteral("Quitter")), &QPushButton::clicked, this, [this] {
+    QPushButton *quit = button("BQuitter", QStringLiteral("Quitter"));
+    quit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // the band buttons give way first
+    m_toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(quit, &QPushButton::clicked, this, [this] {
         m_timer->stop();
         close();
     });
@@ -73,10 +79,6 @@ TFCluster::TFCluster(QWidget *parent)
 
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setColumnCount(kColumnCount);
-    QStringList titles;
-    for (const Column &c : kColumns)
-        titles << QLatin1String(c.title);
-    m_grid->setHorizontalHeaderLabels(titles);
     for (int i = 0; i < kColumnCount; ++i)
         m_grid->setColumnWidth(i, kColumns[i].width);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,6 +120,12 @@ void TFCluster::FormCreate()
     if (!quit.isEmpty())
         quitButton->setText(quit);
     setHint(quitButton, captions.shared(QStringLiteral("BQuitterH")));
+    QStringList titles;
+    for (const Column &c : kColumns)
+        titles << captions.text(QLatin1String(c.key), QLatin1String(c.title));
+    m_grid->setHorizontalHeaderLabels(titles);
+    m_on = captions.text(QStringLiteral("LOn"), QStringLiteral("On"));
+    m_off = captions.text(QStringLiteral("LOff"), QStringLiteral("Off"));
     m_timeoutMs = OnlineSettings::read().timeoutMs;
     showToggle();
 }
@@ -140,7 +148,7 @@ void TFCluster::ToggleBox1Click()
 void TFCluster::showToggle()
 {
     const bool on = m_toggle->isChecked();
-    m_toggle->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_toggle->setText(on ? m_on : m_off);
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: %1; font-weight: bold; }")
                                 .arg(on ? QStringLiteral("#008000") : QStringLiteral("#ff0000")));
 }

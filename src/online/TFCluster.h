@@ -39,6 +39,7 @@ private:
     QTimer *m_timer;
     QString m_limit;
     QString m_band;
+    QString m_on, m_off; // the toggle's two captions
     int m_timeoutMs = 10000;
     quint64 m_sequence = 0; // only the latest refresh is shown
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <algorithm>
 
 TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this))
 {
@@ -30,17 +31,25 @@ TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this)
         bar->addWidget(b);
         return b;
     };
-    QPushButton *plus = button("BitBtn1", QStringLiteral("+"));
+    // The zoom and band buttons are as wide as their short captions, so that the close button
+    // keeps the width of its caption in every language.
+    auto compact = [](QPushButton *b) {
+        b->setFixedWidth(std::max(40, b->fontMetrics().horizontalAdvance(b->text()) + 24));
+        return b;
+    };
+    QPushButton *plus = compact(button("BitBtn1", QStringLiteral("+")));
     plus->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: #008000; font-weight: bold; }"));
     connect(plus, &QPushButton::clicked, this, &TFweb::BitBtn1Click);
-    connect(button("BitBtn2", QStringLiteral("-")), &QPushButton::clicked, this, &TFweb::BitBtn2Click);
+    connect(compact(button("BitBtn2", QStringLiteral("-"))), &QPushButton::clicked, this, &TFweb::BitBtn2Click);
     for (const char *band : {"160", "80", "40", "20", "30", "17", "15", "12", "10"}) {
         const QString name = QStringLiteral("BWeb") + QLatin1String(band);
-        QPushButton *b = button(name.toLatin1().constData(), QLatin1String(band));
+        QPushButton *b = compact(button(name.toLatin1().constData(), QLatin1String(band)));
         connect(b, &QPushButton::clicked, this, [this, band] { BWebClick(QLatin1String(band)); });
     }
     bar->addStretch();
-    connect(button("BQuitter", QStringLiteral("Quitter")), &QPushButton::clicked, this, &QWidget::close);
+    QPushButton *quit = button("BQuitter", QStringLiteral("Quitter"));
+    quit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // the band buttons give way first
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(top);
     m_view->setObjectName(QStringLiteral("WebBrowser"));
     layout->addWidget(m_view, 1);

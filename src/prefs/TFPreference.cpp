@@ -465,10 +465,16 @@ void TFPreference::BSauveConfigClick()
     close();
 }
 
-QString TFPreference::passwordNotSavedText(const QString &storeError)
+QString TFPreference::passwordNotSavedText(const SecretStore::Result &failed)
 {
     const Captions captions(QStringLiteral("Preference"));
-    QString text = captions.text(QStringLiteral("MsgNoSecretStore")).arg(storeError);
+    // The sentence says what kind of failure it was; the store's own words follow as the detail.
+    const char *key = "MsgSecretStoreFailed";
+    if (failed.failure == SecretStore::Failure::NoService)
+        key = "MsgNoSecretStore";
+    else if (failed.failure == SecretStore::Failure::Denied)
+        key = "MsgSecretStoreDenied";
+    QString text = captions.text(QLatin1String(key)).arg(failed.error);
     // An older password left in the configuration stays there: say so, and keep the file private.
     IniFile config = openConfig();
     if (config.holdsSecret()) {
@@ -498,7 +504,7 @@ void TFPreference::savePassword(const QString &callsign, const QString &password
             runGuarded(nullptr, dropFromFile);
             return;
         }
-        showError(nullptr, passwordNotSavedText(r.error));
+        showError(nullptr, passwordNotSavedText(r));
     });
 }
 

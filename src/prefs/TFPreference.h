@@ -2,6 +2,7 @@
 
 #include "prefs/PreferenceSettings.h"
 #include "settings/ColorTexts.h"
+#include "settings/SecretStore.h"
 
 #include <QWidget>
 #include <array>
@@ -56,7 +57,7 @@ private:
     void loadCaptions();
     void loadPasswordFromStore(const QString &callsign);
     void savePassword(const QString &callsign, const QString &password, bool passwordWasInFile);
-    static QString passwordNotSavedText(const QString &storeError);
+    static QString passwordNotSavedText(const SecretStore::Result &failed);
     void onTabShown(int index);
 
     std::optional<std::pair<int, bool>> m_pendingPick;

@@ -18,7 +18,7 @@ std::vector<LanguageSection> build()
      }},
     {"Generale",
      {
-        "BQuitter", "BQuitterH"
+        "BQuitter", "BQuitterH", "ColLog"
      }},
     {"Main",
      {
@@ -84,7 +84,7 @@ std::vector<LanguageSection> build()
      }},
     {"StatsDxcc",
      {
-        "FenCap"
+        "FenCap", "ColPref", "ColCountry"
      }},
     {"StatsLoc",
      {
@@ -100,14 +100,14 @@ std::vector<LanguageSection> build()
      }},
     {"Report",
      {
-        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "BSavePdf"
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "msgTitle", "BSavePdf"
      }},
     {"Info",
      {
         "FenCap", "PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse",
         "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
         "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal",
-        "LQslOui", "LQslNon", "LQslDirect"
+        "LQslOui", "LQslNon", "LQslDirect", "MsgSessionFailed", "MsgSessionRefused", "MsgLookupFailed"
      }},
     {"Web",
      {
@@ -115,7 +115,9 @@ std::vector<LanguageSection> build()
      }},
     {"Cluster",
      {
-        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec", "BBandeH", "ToggleBox1H"
+        "BTouteBande", "BTouteBandeH", "FenCap", "LRefresh", "LSpots", "LEchec", "BBandeH", "ToggleBox1H",
+        "ColCall", "ColFreq", "ColSpotter", "ColComment", "ColTime", "ColLotw", "ColEqsl", "ColCont", "ColBand",
+        "ColCountry", "LOn", "LOff"
      }},
     {"Aide",
      {
@@ -142,11 +144,12 @@ std::vector<LanguageSection> build()
     {"Board",
      {
         "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
-        "TileLoc", "TileLotw", "TileEqsl", "TileBand"
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand", "TilesHidden"
      }},
     {"Preference",
      {
-        "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgOldPassword",
+        "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgSecretStoreDenied",
+        "MsgSecretStoreFailed", "MsgOldPassword",
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
         "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences",
         "GBLang", "GBCouleur", "GBCouleurContact", "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall",

@@ -18,6 +18,20 @@ SecretStore::Result resultOf(QKeychain::Job *job)
     r.notFound = job->error() == QKeychain::EntryNotFound;
     if (!r.ok)
         r.error = job->errorString();
+    switch (job->error()) {
+    case QKeychain::NoError:
+        break;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        r.failure = SecretStore::Failure::NoService;
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        r.failure = SecretStore::Failure::Denied;
+        break;
+    default:
+        r.failure = SecretStore::Failure::Other;
+    }
     return r;
 }
 
@@ -54,12 +68,14 @@ void MemorySecretStore::read(const QString &key, Callback done)
     Result r;
     if (!available) {
         r.error = QStringLiteral("No secret service is available");
+        r.failure = unavailableAs;
     } else if (auto it = secrets.find(key); it != secrets.end()) {
         r.ok = true;
         r.value = it->second;
     } else {
         r.notFound = true;
         r.error = QStringLiteral("Entry not found");
+        r.failure = Failure::Other;
     }
     done(r);
 }
@@ -68,10 +84,12 @@ void MemorySecretStore::write(const QString &key, const QString &secret, Callbac
 {
     Result r;
     r.ok = available;
-    if (available)
+    if (available) {
         secrets[key] = secret;
-    else
+    } else {
         r.error = QStringLiteral("No secret service is available");
+        r.failure = unavailableAs;
+    }
     done(r);
 }
 
@@ -79,10 +97,12 @@ void MemorySecretStore::remove(const QString &key, Callback done)
 {
     Result r;
     r.ok = available;
-    if (available)
+    if (available) {
         secrets.erase(key);
-    else
+    } else {
         r.error = QStringLiteral("No secret service is available");
+        r.failure = unavailableAs;
+    }
     done(r);
 }
 

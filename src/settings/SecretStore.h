@@ -11,11 +11,15 @@
 // answered; nothing waits for it.
 class SecretStore {
 public:
+    // What kind of failure: the operator's message is chosen by it, the store's own text
+    // (`error`) follows as its detail.
+    enum class Failure { None, NoService, Denied, Other };
     struct Result {
         bool ok = false;
         QString value;  // the secret, for reads
         QString error;  // why it failed, never the secret
         bool notFound = false;
+        Failure failure = Failure::None;
     };
     using Callback = std::function<void(const Result &)>;
 
@@ -36,6 +40,7 @@ public:
     void remove(const QString &key, Callback done) override;
 
     bool available = true;
+    Failure unavailableAs = Failure::NoService; // how a store that is not available fails
     std::map<QString, QString> secrets;
 };
 

@@ -124,6 +124,14 @@ void StatsGridWindow::applySize()
     setMaximumSize(m_width, m_maxHeight + extra);
 }
 
+namespace {
+// The title of the statistics grids' first column, above the row titles.
+QString logColumnTitle()
+{
+    return Captions(QStringLiteral("Generale")).text(QStringLiteral("ColLog"), QStringLiteral("Log"));
+}
+} // namespace
+
 // ---- TFStatGenerales ----
 
 TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
@@ -131,7 +139,7 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
 {
     setObjectName(QStringLiteral("FStatGenerales"));
     setWindowTitle(QStringLiteral("QSO"));
-    setupGrid({QStringLiteral("Log"), QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8")}, 6, 23);
+    setupGrid({logColumnTitle(), QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8")}, 6, 23);
     grid()->setColumnWidth(0, 108);
     for (int c = 1; c <= 3; ++c)
         grid()->setColumnWidth(c, 50);
@@ -149,7 +157,7 @@ void TFStatGenerales::calcul()
     static const char *const keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
                                            {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
                                            {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
-    grid()->setHorizontalHeaderLabels({QStringLiteral("Log"), QStringLiteral("JT65"), QStringLiteral("JT9"),
+    grid()->setHorizontalHeaderLabels({logColumnTitle(), QStringLiteral("JT65"), QStringLiteral("JT9"),
                                        QStringLiteral("FT8")});
     try {
         for (int r = 0; r < 6; ++r)
@@ -186,7 +194,7 @@ BandMatrixWindow::BandMatrixWindow(const Design &design, Count count, QWidget *p
     : StatsGridWindow(QLatin1String(design.gridName), parent), m_design(design), m_count(std::move(count))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    QStringList titles{QStringLiteral("Log")};
+    QStringList titles{logColumnTitle()};
     titles << StatsLists::bands();
     const int rows = 6 * int(design.zoneColumns.size());
     setupGrid(titles, rows, 23);
@@ -283,7 +291,9 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("DXCC ") + mode);
-    QStringList titles{QStringLiteral("PREF"), QStringLiteral("DXCC"), QStringLiteral("COUNTRY")};
+    const Captions captions(QStringLiteral("StatsDxcc"));
+    QStringList titles{captions.text(QStringLiteral("ColPref"), QStringLiteral("PREF")), QStringLiteral("DXCC"),
+                       captions.text(QStringLiteral("ColCountry"), QStringLiteral("COUNTRY"))};
     for (const QString &band : StatsLists::bands())
         titles << band.chopped(1);
     QTableWidget *g = grid();
@@ -305,9 +315,11 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
         DxccListGrid list = DxccListGrid::read(AppPaths::file(QLatin1String(AppPaths::DxccList)));
         list.mark(stats.confirmedEntityBands(mode));
         if (!list.rows.empty()) {
-            const QStringList &first = list.rows.front(); // the title row shows the file's first line
+            // The title row shows the file's first line, but for the prefix and entity columns,
+            // which are titled in the interface's language.
+            const QStringList &first = list.rows.front();
             for (int c = 0; c < first.size(); ++c)
-                if (!first[c].isEmpty())
+                if (!first[c].isEmpty() && c != 0 && c != 2)
                     titles[c] = first[c];
             g->setHorizontalHeaderLabels(titles);
         }

@@ -70,8 +70,9 @@ QString TFReport::templatePath(ReportKind kind) const
 
 void TFReport::BLOGClick()
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attention"),
-                                Captions(QStringLiteral("Report")).text(QStringLiteral("msg")),
+    const Captions captions(QStringLiteral("Report"));
+    auto *box = new QMessageBox(QMessageBox::Warning, captions.text(QStringLiteral("msgTitle"), QStringLiteral("Attention")),
+                                captions.text(QStringLiteral("msg")),
                                 QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("ReportLogConfirm"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,8 +4,13 @@
 #include "log/LogSchema.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
+#include "macro/TFMacro.h"
+#include "map/TFLocatorMonde.h"
 #include "prefs/TFPreference.h"
 
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -16,6 +21,8 @@ private slots:
     void firstStartOpensAt300By300();
     void qsoToolBarShowsEveryButton_data();
     void qsoToolBarShowsEveryButton();
+    void captionsAreNotCut_data() { qsoToolBarShowsEveryButton_data(); }
+    void captionsAreNotCut();
 };
 
 void TestWindowsFit::firstStartOpensAt300By300()
@@ -55,6 +62,31 @@ void TestWindowsFit::qsoToolBarShowsEveryButton()
         auto *b = control<QToolButton>(&qso, name);
         QVERIFY2(b->isVisible() && bar->rect().contains(b->geometry()), name);
     }
+}
+
+// Buttons of a design width and the log's columns take the width of their captions.
+void TestWindowsFit::captionsAreNotCut()
+{
+    QFETCH(QString, code);
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
+    TFMacro macros({});
+    TFLocatorMonde map;
+    TLog log;
+    for (QWidget *w : {static_cast<QWidget *>(&macros), static_cast<QWidget *>(&map), static_cast<QWidget *>(&log)}) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            const QString text = QString(b->text()).remove(QLatin1Char('&'));
+            QVERIFY2(b->fontMetrics().horizontalAdvance(text) + 4 <= b->width(), qPrintable(code + QLatin1Char(' ') + text));
+        }
+    }
+    auto *grid = log.findChild<QTableView *>();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(code + QLatin1Char(' ') + grid->model()->headerData(c, Qt::Horizontal).toString()));
 }
 
 QTEST_MAIN(TestWindowsFit)

@@ -234,7 +234,7 @@ void TestTFMacro::languageCaptions()
     {
         std::unique_ptr<TFMacro> w(makeWindow()); // no language file: the built-in French captions
         QCOMPARE(control<QPushButton>(w.get(), "BValider")->text(), QStringLiteral("Valider"));
-        QCOMPARE(control<QPushButton>(w.get(), "BFreeText")->text(), QStringLiteral("Modifier les macros"));
+        QCOMPARE(control<QPushButton>(w.get(), "BFreeText")->text(), QStringLiteral("Modifier")); // fits its button
         QCOMPARE(w->windowTitle(), QStringLiteral("Macros"));
         QVERIFY(w->maximumWidth() <= 318 && w->maximumHeight() <= 233);
     }

@@ -53,6 +53,7 @@ private slots:
     void cleanup();
     void hamQthWindowRowsAndCaptions();
     void hamQthWindowShowsTheContact();
+    void hamQthWindowMessages_data();
     void hamQthWindowMessages();
     void clusterGrid_data();
     void clusterGrid();
@@ -169,8 +170,19 @@ void TestOnlineWindows::hamQthWindowShowsTheContact()
     QCOMPARE(caption.size(), 1);
 }
 
+void TestOnlineWindows::hamQthWindowMessages_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("French, as designed") << "FR" << "impossible d\"afficher les infos";
+    QTest::newRow("German") << "DE" << "Die HamQTH-Angaben können nicht angezeigt werden";
+}
+
 void TestOnlineWindows::hamQthWindowMessages()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    writeConfig(language);
     TFHamQthInfo w;
     w.show();
     w.contactShown(QStringLiteral("BAD"));
@@ -182,7 +194,7 @@ void TestOnlineWindows::hamQthWindowMessages()
                                  return static_cast<QMessageBox *>(nullptr);
                              }()),
                              30000);
-    QCOMPARE(box->text(), QStringLiteral("impossible d\"afficher les infos"));
+    QCOMPARE(box->text(), message);
     QVERIFY(!box->text().contains(QStringLiteral("secret")));
 }
 

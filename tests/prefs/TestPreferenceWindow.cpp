@@ -22,6 +22,7 @@ private slots:
     void pickingAColour();
     void resetThenShowingTheLogTab();
     void savePutsThePasswordInTheStore();
+    void saveWithoutSecretServiceKeepsThePasswordOutOfTheFile_data();
     void saveWithoutSecretServiceKeepsThePasswordOutOfTheFile();
     void leftoverPasswordWithoutSecretServiceIsToldAndPrivate();
     void captions();
@@ -119,11 +120,25 @@ void TestPreferenceWindow::savePutsThePasswordInTheStore()
     QCOMPARE(control<QLineEdit>(&again, "Edit14")->text(), QStringLiteral("s3cr3t;'\""));
 }
 
+void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("key"); // the sentence the operator reads, in the interface's language
+    QTest::newRow("no service") << int(SecretStore::Failure::NoService) << QStringLiteral("MsgNoSecretStore");
+    QTest::newRow("denied") << int(SecretStore::Failure::Denied) << QStringLiteral("MsgSecretStoreDenied");
+    QTest::newRow("other") << int(SecretStore::Failure::Other) << QStringLiteral("MsgSecretStoreFailed");
+}
+
 void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile()
 {
+    QFETCH(int, failure);
+    QFETCH(QString, key);
     TestDataTree tree;
-    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\n");
+    tree.copyFromData(QStringLiteral("lang"));
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=DE\n[Station]\nSIndicatif=F4ABC\n");
+    const IniFile lang(tree.file(QStringLiteral("lang/DE/lang.kvl")));
     m_store->available = false;
+    m_store->unavailableAs = SecretStore::Failure(failure);
     auto *w = new TFPreference;
     control<QLineEdit>(w, "Edit14")->setText(QStringLiteral("hunter2"));
     control<QPushButton>(w, "BSauveConfig")->click();
@@ -133,7 +148,8 @@ void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile(
         if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
             box = b;
     QVERIFY(box);
-    QVERIFY(box->text().contains(QStringLiteral("secret service")));
+    // The German sentence around the store's own words.
+    QCOMPARE(box->text(), lang.readText(QStringLiteral("Preference"), key, {}).arg(QStringLiteral("No secret service is available")));
     QVERIFY(!box->text().contains(QStringLiteral("hunter2")));
     box->close();
 }
