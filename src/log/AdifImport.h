@@ -6,6 +6,7 @@
 
 #include "log/AdifReader.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -13,11 +14,11 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class ContactLookups;
 class LogConnection;
 class LongLogWrite;
-class QSqlQuery;
 
 // `frequence`(mode, band): the standard frequency in megahertz of JT65 and JT9 on a band;
 // empty for every other mode and band.
@@ -121,18 +122,38 @@ public:
     QString summaryText(const AdifImportTexts &texts) const { return summaryText(m_summary, m_processed, texts); }
     static QString summaryText(const Summary &summary, int processed, const AdifImportTexts &texts);
 
-    // One record read and worked out, or the end of the file.
+    // One record read and worked out, or the end of the file. The values of a row are kept as
+    // the UTF-8 bytes the insert binds, in the Chunk that holds the record.
     struct Worked {
         enum class Kind { Row, NoCall, BadDate, End, Error } kind = Kind::End;
-        ImportedRow row;
+        size_t firstValue = 0; // with Row: its first value in the chunk's values
         QString error;
         bool unterminated = false; // with End
         QList<QPair<QString, QString>> states; // US states the record gave
     };
+    // Records in file order, with the values of their rows side by side in one buffer, so that
+    // a chunk costs a few allocations whatever its size and is used again once inserted.
+    struct Chunk {
+        struct Value {
+            qsizetype offset = 0;
+            qsizetype size = -1; // -1: NULL
+        };
+        std::vector<Worked> items;
+        std::vector<Value> values;
+        QByteArray bytes;
+
+        void clear();
+        // Adds a Row item holding `row`'s values.
+        Worked &addRow(const ImportedRow &row);
+    };
     class ReadAhead;
 
 private:
-    void work(Worked &worked);
+    struct Statement;
+    // The next record, from the reading ahead or read here; valid until the next call.
+    const Worked &next(const Chunk *&chunk);
+    void work(Chunk &chunk);
+    bool insert(const Chunk &chunk, const Worked &row);
     void openDatabase();
     void finish();
     bool beginBatch();
@@ -141,9 +162,10 @@ private:
     QString m_logPath;
     AdifRecordMapper m_mapper;
     std::unique_ptr<LogConnection> m_connection;
-    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<Statement> m_insert;
     std::unique_ptr<AdifReader> m_reader;
     std::unique_ptr<ReadAhead> m_readAhead;
+    Chunk m_chunk; // the record read here, without reading ahead
     QList<QPair<QString, QString>> m_states; // of the rows not yet committed
     Summary m_summary;
     int m_processed = 0;
