@@ -175,7 +175,7 @@ AdifImport::~AdifImport()
     m_connection.reset();
 }
 
-void AdifImport::start(const QString &filePath)
+void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
 {
     // The file is read whole; beyond this it would not fit in memory on every machine.
     constexpr qint64 kLargest = qint64(1) << 30;
@@ -192,8 +192,12 @@ void AdifImport::start(const QString &filePath)
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    if (readAheadLookups)
+        m_readAhead = std::make_unique<ReadAhead>(std::make_unique<AdifReader>(data), std::move(readAheadLookups),
+                                                  m_mapper.language());
     m_summary.records = AdifReader::countRecords(data);
-    m_reader = std::make_unique<AdifReader>(std::move(data));
+    if (!m_readAhead)
+        m_reader = std::make_unique<AdifReader>(std::move(data));
 }
 
 void AdifImport::Chunk::clear()
@@ -373,13 +377,6 @@ private:
     size_t m_next = 0;
     std::thread m_thread; // last: started once everything above is made
 };
-
-void AdifImport::readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups)
-{
-    if (!m_reader || m_readAhead)
-        return;
-    m_readAhead = std::make_unique<ReadAhead>(std::move(m_reader), std::move(makeLookups), m_mapper.language());
-}
 
 const AdifImport::Worked &AdifImport::next(const Chunk *&chunk)
 {
@@ -614,8 +611,8 @@ void AdifImportJob::run()
     AdifImport import(m_logPath, lookups, m_language);
     import.setCommitInterval(m_commitIntervalMs);
     try {
-        import.start(m_filePath);
-        import.readAhead([] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
+        import.start(m_filePath,
+                     [] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
     } catch (const KelvoranError &e) {
         m_readError = e.message();
         m_summary = import.summary();

@@ -101,12 +101,12 @@ public:
     AdifImport(const AdifImport &) = delete;
     AdifImport &operator=(const AdifImport &) = delete;
 
-    // Reads the file. Throws KelvoranError when it cannot be read.
-    void start(const QString &filePath);
-    // After start: the records are read and worked out ahead on a thread of their own, with the
-    // look-ups `makeLookups` makes there, while this object's thread inserts the rows (a
-    // machine's second processor shares the work). The answers are the same.
-    void readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups);
+    using MakeLookups = std::function<std::unique_ptr<ContactLookups>()>;
+    // Reads the file. Throws KelvoranError when it cannot be read. With `readAheadLookups`, the
+    // records are read and worked out ahead on a thread of their own, with the look-ups it makes
+    // there, while this object's thread inserts the rows (a machine's second processor shares
+    // the work; that thread starts while the records are being counted). The answers are the same.
+    void start(const QString &filePath, MakeLookups readAheadLookups = {});
     // Imports up to `maxRecords` more records in one transaction. Returns false once the file
     // is done or the import stopped on an error (see summary().error).
     bool step(int maxRecords);
