@@ -175,31 +175,6 @@ AdifImport::~AdifImport()
     m_connection.reset();
 }
 
-void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
-{
-    // The file is read whole; beyond this it would not fit in memory on every machine.
-    constexpr qint64 kLargest = qint64(1) << 30;
-    m_summary = Summary();
-    m_summary.fileName = filePath;
-    m_processed = 0;
-    m_finished = false;
-    LogHealth::requireWritable(m_logPath); // a damaged log is never written
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
-    if (file.size() > kLargest)
-        throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
-    if (readAheadLookups)
-        m_readAhead = std::make_unique<ReadAhead>(std::make_unique<AdifReader>(data), std::move(readAheadLookups),
-                                                  m_mapper.language());
-    m_summary.records = AdifReader::countRecords(data);
-    if (!m_readAhead)
-        m_reader = std::make_unique<AdifReader>(std::move(data));
-}
-
 void AdifImport::Chunk::clear()
 {
     items.clear();
@@ -377,6 +352,31 @@ private:
     size_t m_next = 0;
     std::thread m_thread; // last: started once everything above is made
 };
+
+void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
+{
+    // The file is read whole; beyond this it would not fit in memory on every machine.
+    constexpr qint64 kLargest = qint64(1) << 30;
+    m_summary = Summary();
+    m_summary.fileName = filePath;
+    m_processed = 0;
+    m_finished = false;
+    LogHealth::requireWritable(m_logPath); // a damaged log is never written
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    if (file.size() > kLargest)
+        throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    if (readAheadLookups)
+        m_readAhead = std::make_unique<ReadAhead>(std::make_unique<AdifReader>(data), std::move(readAheadLookups),
+                                                  m_mapper.language());
+    m_summary.records = AdifReader::countRecords(data);
+    if (!m_readAhead)
+        m_reader = std::make_unique<AdifReader>(std::move(data));
+}
 
 const AdifImport::Worked &AdifImport::next(const Chunk *&chunk)
 {

@@ -6,7 +6,6 @@
 
 #include "log/AdifReader.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ContactLookups;
@@ -140,7 +140,7 @@ public:
         };
         std::vector<Worked> items;
         std::vector<Value> values;
-        QByteArray bytes;
+        std::string bytes;
 
         void clear();
         // Adds a Row item holding `row`'s values.
