@@ -180,11 +180,13 @@ private:
 // An import run whole on a thread of its own (run), so that the window and the program's other
 // work go on meanwhile: the file is read, each record worked out with look-up tables of the
 // thread's own, and the rows inserted in transactions of about kCommitIntervalMs, each ended
-// early when another writer of the program asks for its turn. processed(), records() and
-// cancel() may be called from any thread; the results once run() has returned.
+// early when another writer of the program asks for its turn (the program's writes never wait for
+// the interval; each commit rewrites the index pages its rows touched and syncs them to disk, so a
+// longer interval saves that work). processed(), records() and cancel() may be called from any
+// thread; the results once run() has returned.
 class AdifImportJob {
 public:
-    static constexpr int kCommitIntervalMs = 2000;
+    static constexpr int kCommitIntervalMs = 5000;
 
     AdifImportJob(const QString &logPath, const QString &filePath, const QString &languageCode);
 
