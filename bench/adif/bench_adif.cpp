@@ -4,7 +4,9 @@
 //   look-ups, as the window runs it (target at least 20,000 records per second): on a thread of its
 //   own, with the longest wait of the main thread's events and of a QSO logged meanwhile;
 // - the floor: the same rows, already worked out, inserted in one transaction with one prepared
-//   statement into a copy of the log; the ratio import / floor.
+//   statement into a copy of the log; the ratio import / floor. The floor is measured twice: through
+//   the Qt driver (QString values) and through the engine's own calls (UTF-8 values, as the
+//   import binds them).
 //   bench_adif [QSOS=100000] [COMMIT-INTERVAL-MS=the import's] [QSO-EVERY-MS=5000]
 #include "LogGenerator.h"
 
@@ -30,8 +32,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -42,13 +46,15 @@ bool copyTree(const QString &from, const QString &to)
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
 }
 
-// Processor time of the process, in milliseconds (the machine may be shared).
-double cpuMs()
+// Processor time of the process, or of the calling thread, in milliseconds (the machine may be
+// shared).
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 
 int countRows(const QString &path)
 {
@@ -95,6 +101,7 @@ int main(int argc, char **argv)
 
     const QString logPath = logDatabasePath();
     const QString floorPath = base + QStringLiteral("sqlite/floor.sqlite");
+    const QString nativeFloorPath = base + QStringLiteral("sqlite/floor-native.sqlite");
     QElapsedTimer timer;
     timer.start();
     generateLog(logPath, qsos, kData);
@@ -108,6 +115,7 @@ int main(int argc, char **argv)
     }
     std::printf("first open (the indexes added): %.0f ms\n", timer.nsecsElapsed() / 1e6);
     QFile::copy(logPath, floorPath);
+    QFile::copy(logPath, nativeFloorPath);
 
     try {
         // Export.
@@ -125,7 +133,12 @@ int main(int argc, char **argv)
         AdifImportJob job(logPath, exported.path, QStringLiteral("FR"));
         if (commitMs > 0)
             job.setCommitInterval(commitMs);
-        QThread *thread = QThread::create([&job] { job.run(); });
+        double insertCpu = 0; // the thread that runs the job and inserts the rows
+        QThread *thread = QThread::create([&job, &insertCpu] {
+            const double start = threadCpuMs();
+            job.run();
+            insertCpu = threadCpuMs() - start;
+        });
         LogConnection qsoLog(QStringLiteral("qso"), logPath);
         qsoLog.open();
         QsoEntry entry{QStringLiteral("20261216"), QStringLiteral("0200"), QStringLiteral("0201"), QStringLiteral("Q9BENCH"),
@@ -156,6 +169,7 @@ int main(int argc, char **argv)
         QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
         timer.restart();
         cpu = cpuMs();
+        const double mainCpuStart = threadCpuMs();
         thread->start();
         tick.start();
         answer.start();
@@ -163,6 +177,7 @@ int main(int argc, char **argv)
         loop.exec();
         const double importMs = timer.nsecsElapsed() / 1e6;
         const double importCpu = cpuMs() - cpu;
+        const double mainCpu = threadCpuMs() - mainCpuStart;
         answer.stop();
         logging.stop();
         thread->wait();
@@ -176,6 +191,9 @@ int main(int argc, char **argv)
                     "processor %.0f ms (%.0f records per processor second)\n",
                     summary.imported, qsos, importMs, summary.imported / (importMs / 1000.0), importCpu,
                     summary.imported / (importCpu / 1000.0));
+        std::printf("processor time per thread: inserting %.0f ms, reading and working out %.0f ms, main (events, QSOs "
+                    "logged) %.0f ms\n",
+                    insertCpu, importCpu - insertCpu - mainCpu, mainCpu);
         std::printf("meanwhile: longest wait of the main thread's events %.0f ms (10 ms timer, QSO writes apart); %d QSOs "
                     "logged, the longest write %.0f ms (the import's commit first); log now %d QSOs (%s)\n",
                     longestGap, qsosLogged, longestQso, after,
@@ -227,8 +245,53 @@ int main(int argc, char **argv)
         std::printf("floor: %zu rows in one transaction, one prepared statement: %.0f ms (%.0f rows/s), processor %.0f ms; "
                     "reading and working out the rows beforehand %.0f ms, processor %.0f ms\n",
                     rows.size(), floorMs, rows.size() / (floorMs / 1000.0), floorCpu, mapMs, mapCpu);
-        std::printf("ratio import / floor: %.2f (processor time %.2f; with the reading and working out: %.2f)\n",
-                    importMs / floorMs, importCpu / floorCpu, importCpu / (floorCpu + mapCpu));
+
+        // The same through the engine's own calls, the values as UTF-8 bytes made beforehand.
+        std::vector<std::array<QByteArray, AdifImportColumns::Count>> utf8(rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int i = 0; i < AdifImportColumns::Count; ++i)
+                utf8[r][i] = rows[r][i].isNull() ? QByteArray() : rows[r][i].toUtf8();
+        double nativeMs = 0, nativeCpu = 0;
+        {
+            LogConnection c(QStringLiteral("floor-native"), nativeFloorPath);
+            c.open();
+            sqlite3 *db = nativeLogHandle(c.database());
+            sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+            QByteArray columns, marks;
+            for (const char *n : AdifImportColumns::names()) {
+                columns += (columns.isEmpty() ? "" : ",") + QByteArray(n);
+                marks += marks.isEmpty() ? "?" : ",?";
+            }
+            timer.restart();
+            cpu = cpuMs();
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt *q = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO adif (" + columns + ") VALUES (" + marks + ")", -1, &q, nullptr);
+            for (const auto &r : utf8) {
+                for (int i = 0; i < AdifImportColumns::Count; ++i) {
+                    if (r[i].isNull())
+                        sqlite3_bind_null(q, i + 1);
+                    else
+                        sqlite3_bind_text(q, i + 1, r[i].constData(), int(r[i].size()), SQLITE_STATIC);
+                }
+                if (sqlite3_step(q) != SQLITE_DONE) {
+                    std::printf("native floor insert failed: %s\n", sqlite3_errmsg(db));
+                    break;
+                }
+                sqlite3_reset(q);
+            }
+            sqlite3_finalize(q);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            nativeMs = timer.nsecsElapsed() / 1e6;
+            nativeCpu = cpuMs() - cpu;
+        }
+        std::printf("floor through the engine's own calls: %.0f ms (%.0f rows/s), processor %.0f ms\n", nativeMs,
+                    utf8.size() / (nativeMs / 1000.0), nativeCpu);
+        std::printf("ratio import / floor: %.2f (processor time %.2f, of the inserting thread %.2f; with the reading and "
+                    "working out: %.2f); import / floor through the engine's calls: %.2f (inserting thread's processor "
+                    "time %.2f)\n",
+                    importMs / floorMs, importCpu / floorCpu, insertCpu / floorCpu, importCpu / (floorCpu + mapCpu),
+                    importMs / nativeMs, insertCpu / nativeCpu);
     } catch (const KelvoranError &e) {
         std::printf("failed: %s\n", qPrintable(e.message()));
         return 1;

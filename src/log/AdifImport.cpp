@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 namespace AdifImportColumns {
@@ -173,63 +175,82 @@ AdifImport::~AdifImport()
     m_connection.reset();
 }
 
-void AdifImport::start(const QString &filePath)
+void AdifImport::Chunk::clear()
 {
-    // The file is read whole; beyond this it would not fit in memory on every machine.
-    constexpr qint64 kLargest = qint64(1) << 30;
-    m_summary = Summary();
-    m_summary.fileName = filePath;
-    m_processed = 0;
-    m_finished = false;
-    LogHealth::requireWritable(m_logPath); // a damaged log is never written
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
-    if (file.size() > kLargest)
-        throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
-    m_summary.records = AdifReader::countRecords(data);
-    m_reader = std::make_unique<AdifReader>(std::move(data));
+    items.clear();
+    values.clear();
+    bytes.clear();
 }
 
-void AdifImport::work(Worked &worked)
+AdifImport::Worked &AdifImport::Chunk::addRow(const ImportedRow &row)
 {
-    worked.states.clear();
+    Worked &item = items.emplace_back();
+    item.kind = Worked::Kind::Row;
+    item.firstValue = values.size();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (const QString &v : row) {
+        Value &value = values.emplace_back();
+        if (v.isNull())
+            continue; // stored as NULL, as a null text always was
+        value.offset = bytes.size();
+        bytes.resize(bytes.size() + utf8.requiredSpace(v.size()));
+        char *end = utf8.appendToBuffer(bytes.data() + value.offset, v);
+        value.size = end - (bytes.data() + value.offset);
+        bytes.resize(value.offset + value.size);
+    }
+    return item;
+}
+
+namespace {
+// Reads the next record of `reader` and works it out into `chunk` (a Row, a record skipped, the
+// end or an error).
+void workNext(AdifReader &reader, AdifRecordMapper &mapper, ImportedRow &row, AdifImport::Chunk &chunk)
+{
+    using Kind = AdifImport::Worked::Kind;
     AdifRecord record;
-    const AdifReader::Status status = m_reader->next(record);
+    const AdifReader::Status status = reader.next(record);
     if (status == AdifReader::Status::End) {
-        worked.kind = Worked::Kind::End;
-        worked.unterminated = m_reader->unterminatedRecord();
+        AdifImport::Worked &item = chunk.items.emplace_back();
+        item.kind = Kind::End;
+        item.unterminated = reader.unterminatedRecord();
         return;
     }
     if (status == AdifReader::Status::Error) {
-        worked.kind = Worked::Kind::Error;
-        worked.error = m_reader->errorText();
+        AdifImport::Worked &item = chunk.items.emplace_back();
+        item.kind = Kind::Error;
+        item.error = reader.errorText();
         return;
     }
     try {
-        switch (m_mapper.map(record, worked.row)) {
+        switch (mapper.map(record, row)) {
         case AdifRecordMapper::Outcome::Row:
-            worked.kind = Worked::Kind::Row;
-            worked.states = m_mapper.takeStates();
+            chunk.addRow(row).states = mapper.takeStates();
             break;
         case AdifRecordMapper::Outcome::NoCall:
-            worked.kind = Worked::Kind::NoCall;
+            chunk.items.emplace_back().kind = Kind::NoCall;
             break;
         case AdifRecordMapper::Outcome::BadDate:
-            worked.kind = Worked::Kind::BadDate;
+            chunk.items.emplace_back().kind = Kind::BadDate;
             break;
         }
     } catch (const KelvoranError &e) {
-        worked.kind = Worked::Kind::Error;
-        worked.error = e.message();
+        AdifImport::Worked &item = chunk.items.emplace_back();
+        item.kind = Kind::Error;
+        item.error = e.message();
     }
+}
+} // namespace
+
+void AdifImport::work(Chunk &chunk)
+{
+    chunk.clear();
+    ImportedRow row;
+    workNext(*m_reader, m_mapper, row, chunk);
 }
 
 // The reading and working out of the records on a thread of its own, a chunk of records ahead of
-// the inserts (a few chunks at most, so memory stays small whatever the file).
+// the inserts (a few chunks at most, so memory stays small whatever the file). Inserted chunks
+// come back to be filled again.
 class AdifImport::ReadAhead {
 public:
     ReadAhead(std::unique_ptr<AdifReader> reader, std::function<std::unique_ptr<ContactLookups>()> makeLookups,
@@ -250,11 +271,14 @@ public:
         m_thread.join();
     }
 
-    // The next record in file order; End or Error repeats once reached.
-    void take(Worked &worked)
+    // The next record in file order, valid until the next take; End or Error repeats once
+    // reached.
+    const Worked &take(const Chunk *&chunk)
     {
-        if (m_next >= m_current.size()) {
+        if (m_next >= m_current.items.size()) {
             std::unique_lock lock(m_mutex);
+            if (m_current.items.capacity() > 0)
+                m_free.push_back(std::move(m_current));
             m_changed.wait(lock, [this] { return !m_chunks.empty(); });
             m_current = std::move(m_chunks.front());
             m_chunks.pop_front();
@@ -262,11 +286,11 @@ public:
             m_changed.notify_all();
             m_next = 0;
         }
-        worked = std::move(m_current[m_next]);
-        if (worked.kind == Worked::Kind::End || worked.kind == Worked::Kind::Error)
-            m_current[m_next] = worked; // the last item: read again by every later take
-        else
+        chunk = &m_current;
+        const Worked &worked = m_current.items[m_next];
+        if (worked.kind != Worked::Kind::End && worked.kind != Worked::Kind::Error)
             ++m_next;
+        return worked;
     }
 
 private:
@@ -276,82 +300,100 @@ private:
     void produce(AdifReader &reader, const std::function<std::unique_ptr<ContactLookups>()> &makeLookups,
                  const QString &language)
     {
-        std::vector<Worked> chunk;
+        Chunk chunk;
         try {
             // Made and destroyed on this thread, with its connections.
             const std::unique_ptr<ContactLookups> lookups = makeLookups();
             AdifRecordMapper mapper(*lookups, language);
-            Worked item;
+            ImportedRow row;
             for (;;) {
-                item = Worked();
-                AdifRecord record;
-                const AdifReader::Status status = reader.next(record);
-                if (status == AdifReader::Status::End) {
-                    item.unterminated = reader.unterminatedRecord();
-                } else if (status == AdifReader::Status::Error) {
-                    item.kind = Worked::Kind::Error;
-                    item.error = reader.errorText();
-                } else {
-                    try {
-                        const auto outcome = mapper.map(record, item.row);
-                        item.kind = outcome == AdifRecordMapper::Outcome::Row      ? Worked::Kind::Row
-                                    : outcome == AdifRecordMapper::Outcome::NoCall ? Worked::Kind::NoCall
-                                                                                   : Worked::Kind::BadDate;
-                        item.states = mapper.takeStates();
-                    } catch (const KelvoranError &e) {
-                        item.kind = Worked::Kind::Error;
-                        item.error = e.message();
-                    }
-                }
-                const bool last = item.kind == Worked::Kind::End || item.kind == Worked::Kind::Error;
-                chunk.push_back(std::move(item));
-                if (last || chunk.size() >= kChunk) {
-                    if (!push(chunk))
-                        return;
-                    if (last)
+                workNext(reader, mapper, row, chunk);
+                const Worked::Kind kind = chunk.items.back().kind;
+                const bool last = kind == Worked::Kind::End || kind == Worked::Kind::Error;
+                if (last || chunk.items.size() >= kChunk) {
+                    if (!push(chunk) || last)
                         return;
                 }
             }
         } catch (const KelvoranError &e) {
             chunk.clear();
-            Worked failed;
+            Worked &failed = chunk.items.emplace_back();
             failed.kind = Worked::Kind::Error;
             failed.error = e.message();
-            chunk.push_back(std::move(failed));
             push(chunk);
         }
     }
 
-    // False once the import stopped taking.
-    bool push(std::vector<Worked> &chunk)
+    // Hands `chunk` over and gives an empty one back. False once the import stopped taking.
+    bool push(Chunk &chunk)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_stop || m_chunks.size() < kChunksAhead; });
         if (m_stop)
             return false;
         m_chunks.push_back(std::move(chunk));
-        chunk = {};
-        chunk.reserve(kChunk);
+        chunk = Chunk();
+        if (!m_free.empty()) {
+            chunk = std::move(m_free.back());
+            m_free.pop_back();
+        }
         lock.unlock();
         m_changed.notify_all();
+        chunk.clear();
         return true;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<Worked>> m_chunks;
+    std::deque<Chunk> m_chunks;
+    std::vector<Chunk> m_free;
     bool m_stop = false;
-    std::vector<Worked> m_current;
+    Chunk m_current;
     size_t m_next = 0;
     std::thread m_thread; // last: started once everything above is made
 };
 
-void AdifImport::readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups)
+void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
 {
-    if (!m_reader || m_readAhead)
-        return;
-    m_readAhead = std::make_unique<ReadAhead>(std::move(m_reader), std::move(makeLookups), m_mapper.language());
+    // The file is read whole; beyond this it would not fit in memory on every machine.
+    constexpr qint64 kLargest = qint64(1) << 30;
+    m_summary = Summary();
+    m_summary.fileName = filePath;
+    m_processed = 0;
+    m_finished = false;
+    LogHealth::requireWritable(m_logPath); // a damaged log is never written
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    if (file.size() > kLargest)
+        throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    if (readAheadLookups)
+        m_readAhead = std::make_unique<ReadAhead>(std::make_unique<AdifReader>(data), std::move(readAheadLookups),
+                                                  m_mapper.language());
+    m_summary.records = AdifReader::countRecords(data);
+    if (!m_readAhead)
+        m_reader = std::make_unique<AdifReader>(std::move(data));
 }
+
+const AdifImport::Worked &AdifImport::next(const Chunk *&chunk)
+{
+    if (m_readAhead)
+        return m_readAhead->take(chunk);
+    work(m_chunk);
+    chunk = &m_chunk;
+    return m_chunk.items.front();
+}
+
+// The insert, prepared once and stepped through the engine's own calls: the values are bound
+// as the UTF-8 bytes the reading prepared.
+struct AdifImport::Statement {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    ~Statement() { sqlite3_finalize(insert); }
+};
 
 void AdifImport::openDatabase()
 {
@@ -359,21 +401,39 @@ void AdifImport::openDatabase()
         return;
     m_connection = std::make_unique<LogConnection>(QStringLiteral("adif-import"), m_logPath);
     m_connection->open();
+    auto statement = std::make_unique<Statement>();
+    statement->db = nativeLogHandle(m_connection->database());
     // The log's indexes are updated at every insert: a page cache of 32 MB keeps them in memory.
-    QSqlQuery(m_connection->database()).exec(QStringLiteral("PRAGMA cache_size=-32768"));
-    QStringList marks;
-    QStringList columns;
+    sqlite3_exec(statement->db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    QByteArray columns, marks;
     for (const char *c : names()) {
-        columns << QLatin1String(c);
-        marks << QStringLiteral("?");
+        columns += (columns.isEmpty() ? "" : ",") + QByteArray(c);
+        marks += marks.isEmpty() ? "?" : ",?";
     }
-    m_insert = std::make_unique<QSqlQuery>(m_connection->database());
-    if (!m_insert->prepare(
-            QStringLiteral("INSERT INTO adif (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
-        const QString error = sqlErrorText(m_insert->lastError());
-        m_insert.reset();
-        throw KelvoranError(error);
+    const QByteArray sql = "INSERT INTO adif (" + columns + ") VALUES (" + marks + ")";
+    if (sqlite3_prepare_v3(statement->db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement->insert, nullptr) != SQLITE_OK)
+        throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(statement->db)));
+    m_insert = std::move(statement);
+}
+
+bool AdifImport::insert(const Chunk &chunk, const Worked &row)
+{
+    sqlite3_stmt *insert = m_insert->insert;
+    const Chunk::Value *values = chunk.values.data() + row.firstValue;
+    const char *bytes = chunk.bytes.data();
+    for (int c = 0; c < Count; ++c) {
+        const Chunk::Value &v = values[c];
+        if (v.size < 0)
+            sqlite3_bind_null(insert, c + 1);
+        else
+            sqlite3_bind_text(insert, c + 1, bytes + v.offset, int(v.size), SQLITE_STATIC);
     }
+    const bool done = sqlite3_step(insert) == SQLITE_DONE;
+    if (!done)
+        m_summary.error = QString::fromUtf8(sqlite3_errmsg(m_insert->db));
+    sqlite3_reset(insert);
+    return done;
 }
 
 void AdifImport::cancel()
@@ -452,13 +512,10 @@ bool AdifImport::step(int maxRecords)
         finish();
         return false;
     }
-    Worked worked;
     bool done = false;
     for (int i = 0; i < maxRecords; ++i) {
-        if (m_readAhead)
-            m_readAhead->take(worked);
-        else
-            work(worked);
+        const Chunk *chunk = nullptr;
+        const Worked &worked = next(chunk);
         if (worked.kind == Worked::Kind::End) {
             m_summary.unterminated = m_summary.unterminated || worked.unterminated;
             done = true;
@@ -478,20 +535,13 @@ bool AdifImport::step(int maxRecords)
             ++m_summary.skippedBadDate;
             continue;
         }
-        const ImportedRow &row = worked.row;
-        if (!beginBatch()) {
-            done = true;
-            break;
-        }
-        for (int c = 0; c < Count; ++c)
-            m_insert->bindValue(c, row[c]);
-        if (!m_insert->exec()) {
-            m_summary.error = sqlErrorText(m_insert->lastError());
+        if (!beginBatch() || !insert(*chunk, worked)) {
             done = true;
             break;
         }
         ++m_uncommitted;
-        m_states += worked.states;
+        if (!worked.states.isEmpty())
+            m_states += worked.states;
         if (m_commitIntervalMs > 0 &&
             (LongLogWrite::turnWanted() || m_transactionAge.elapsed() >= m_commitIntervalMs) && !commitBatch()) {
             done = true;
@@ -561,8 +611,8 @@ void AdifImportJob::run()
     AdifImport import(m_logPath, lookups, m_language);
     import.setCommitInterval(m_commitIntervalMs);
     try {
-        import.start(m_filePath);
-        import.readAhead([] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
+        import.start(m_filePath,
+                     [] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
     } catch (const KelvoranError &e) {
         m_readError = e.message();
         m_summary = import.summary();

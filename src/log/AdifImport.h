@@ -13,11 +13,12 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 class ContactLookups;
 class LogConnection;
 class LongLogWrite;
-class QSqlQuery;
 
 // `frequence`(mode, band): the standard frequency in megahertz of JT65 and JT9 on a band;
 // empty for every other mode and band.
@@ -100,12 +101,12 @@ public:
     AdifImport(const AdifImport &) = delete;
     AdifImport &operator=(const AdifImport &) = delete;
 
-    // Reads the file. Throws KelvoranError when it cannot be read.
-    void start(const QString &filePath);
-    // After start: the records are read and worked out ahead on a thread of their own, with the
-    // look-ups `makeLookups` makes there, while this object's thread inserts the rows (a
-    // machine's second processor shares the work). The answers are the same.
-    void readAhead(std::function<std::unique_ptr<ContactLookups>()> makeLookups);
+    using MakeLookups = std::function<std::unique_ptr<ContactLookups>()>;
+    // Reads the file. Throws KelvoranError when it cannot be read. With `readAheadLookups`, the
+    // records are read and worked out ahead on a thread of their own, with the look-ups it makes
+    // there, while this object's thread inserts the rows (a machine's second processor shares
+    // the work; that thread starts while the records are being counted). The answers are the same.
+    void start(const QString &filePath, MakeLookups readAheadLookups = {});
     // Imports up to `maxRecords` more records in one transaction. Returns false once the file
     // is done or the import stopped on an error (see summary().error).
     bool step(int maxRecords);
@@ -121,18 +122,38 @@ public:
     QString summaryText(const AdifImportTexts &texts) const { return summaryText(m_summary, m_processed, texts); }
     static QString summaryText(const Summary &summary, int processed, const AdifImportTexts &texts);
 
-    // One record read and worked out, or the end of the file.
+    // One record read and worked out, or the end of the file. The values of a row are kept as
+    // the UTF-8 bytes the insert binds, in the Chunk that holds the record.
     struct Worked {
         enum class Kind { Row, NoCall, BadDate, End, Error } kind = Kind::End;
-        ImportedRow row;
+        size_t firstValue = 0; // with Row: its first value in the chunk's values
         QString error;
         bool unterminated = false; // with End
         QList<QPair<QString, QString>> states; // US states the record gave
     };
+    // Records in file order, with the values of their rows side by side in one buffer, so that
+    // a chunk costs a few allocations whatever its size and is used again once inserted.
+    struct Chunk {
+        struct Value {
+            qsizetype offset = 0;
+            qsizetype size = -1; // -1: NULL
+        };
+        std::vector<Worked> items;
+        std::vector<Value> values;
+        std::string bytes;
+
+        void clear();
+        // Adds a Row item holding `row`'s values.
+        Worked &addRow(const ImportedRow &row);
+    };
     class ReadAhead;
 
 private:
-    void work(Worked &worked);
+    struct Statement;
+    // The next record, from the reading ahead or read here; valid until the next call.
+    const Worked &next(const Chunk *&chunk);
+    void work(Chunk &chunk);
+    bool insert(const Chunk &chunk, const Worked &row);
     void openDatabase();
     void finish();
     bool beginBatch();
@@ -141,9 +162,10 @@ private:
     QString m_logPath;
     AdifRecordMapper m_mapper;
     std::unique_ptr<LogConnection> m_connection;
-    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<Statement> m_insert;
     std::unique_ptr<AdifReader> m_reader;
     std::unique_ptr<ReadAhead> m_readAhead;
+    Chunk m_chunk; // the record read here, without reading ahead
     QList<QPair<QString, QString>> m_states; // of the rows not yet committed
     Summary m_summary;
     int m_processed = 0;
@@ -158,11 +180,13 @@ private:
 // An import run whole on a thread of its own (run), so that the window and the program's other
 // work go on meanwhile: the file is read, each record worked out with look-up tables of the
 // thread's own, and the rows inserted in transactions of about kCommitIntervalMs, each ended
-// early when another writer of the program asks for its turn. processed(), records() and
-// cancel() may be called from any thread; the results once run() has returned.
+// early when another writer of the program asks for its turn (the program's writes never wait for
+// the interval; each commit rewrites the index pages its rows touched and syncs them to disk, so a
+// longer interval saves that work). processed(), records() and cancel() may be called from any
+// thread; the results once run() has returned.
 class AdifImportJob {
 public:
-    static constexpr int kCommitIntervalMs = 2000;
+    static constexpr int kCommitIntervalMs = 5000;
 
     AdifImportJob(const QString &logPath, const QString &filePath, const QString &languageCode);
 

@@ -86,6 +86,7 @@ private slots:
     void importFiles();
     void recordMapping_data();
     void recordMapping();
+    void missingValuesStayApartFromEmptyOnes();
     void badFiles_data();
     void badFiles();
     void unreadableFile();
@@ -312,6 +313,28 @@ void TestAdif::recordMapping()
         values << row[at - names.begin()];
     }
     QCOMPARE(values.join(','), expected);
+}
+
+void TestAdif::missingValuesStayApartFromEmptyOnes()
+{
+    // A value the record does not give is stored as NULL, an empty one as an empty text, the
+    // window's way (on threads) as the plain one.
+    m_tree->writeFile("one.adi", "<CALL:5>G3AAA<QSO_DATE:8>20250104<BAND:0><MODE:3>FT8<RST_SENT:0><EOR>\n");
+    import(m_tree->file("one.adi"));
+    AdifImportJob job(logDatabasePath(), m_tree->file("one.adi"), "FR");
+    job.run();
+    QSqlQuery q(m_db->db());
+    QVERIFY(q.exec("SELECT quote(CALL), quote(BAND), quote(RST_SENT), quote(TIME_ON), quote(FREQ), quote(GRIDSQUARE), "
+                   "quote(COUNTRY) FROM adif ORDER BY id"));
+    QStringList stored;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < 7; ++i)
+            values << q.value(i).toString();
+        stored << values.join(',');
+    }
+    const QString expected = QStringLiteral("'G3AAA','','',NULL,NULL,NULL,'Angleterre'");
+    QCOMPARE(stored, QStringList({expected, expected}));
 }
 
 void TestAdif::badFiles_data()
