@@ -13,6 +13,9 @@ LogConnection::Options readOnly()
 {
     LogConnection::Options options;
     options.readOnly = true;
+    // The questions of random decodes land on pages all over the indexes of a large log: read
+    // through a map, a page the system holds costs no copy and no call into the system.
+    options.mapBytes = qint64(1) << 30;
     return options;
 }
 } // namespace
@@ -238,10 +241,14 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
     if (m_answersValid) {
         qsizetype length = 4;
         for (const QString *value : values)
-            length += value->size() + 1;
+            length += (value ? value->size() : 0) + 1;
         answerKey.reserve(length);
         answerKey.append(QChar(key));
         for (const QString *value : values) {
+            if (!value) {
+                answerKey.append(QChar(0x1e)); // NULL, unlike any text
+                continue;
+            }
             answerKey.append(QChar(0x1f));
             answerKey.append(*value);
         }
@@ -269,9 +276,13 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
         if (!m_inTransaction)
             m_connection.open();
         sqlite3_stmt *query = prepared(key, statement);
-        std::array<QByteArray, 19> utf8;
+        std::array<QByteArray, 24> utf8;
         int n = 0;
         for (const QString *value : values) {
+            if (!value) {
+                sqlite3_bind_null(query, ++n);
+                continue;
+            }
             utf8[n] = value->toUtf8();
             sqlite3_bind_text(query, n + 1, utf8[n].constData(), int(utf8[n].size()), SQLITE_STATIC);
             ++n;
@@ -285,9 +296,12 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
         }
         quint32 answer = 0;
         const int columns = std::min(sqlite3_column_count(query), 32);
-        for (int i = 0; i < columns; ++i)
-            if (sqlite3_column_int(query, i) != 0)
-                answer |= quint32(1) << i;
+        if (columns == 1)
+            answer = quint32(sqlite3_column_int64(query, 0));
+        else
+            for (int i = 0; i < columns; ++i)
+                if (sqlite3_column_int(query, i) != 0)
+                    answer |= quint32(1) << i;
         sqlite3_reset(query);
         sqlite3_clear_bindings(query);
         m_unanswered = false;
@@ -370,4 +384,47 @@ std::vector<bool> WorkedBefore::WorkedOnBands(const QString &call, const QString
     for (int i = 0; i < n; ++i)
         worked[size_t(i)] = (answer >> i) & 1;
     return worked;
+}
+
+WorkedBefore::DecodeAnswer WorkedBefore::AskDecode(const DecodeQuestion &question)
+{
+    const int n = int(question.bands.size());
+    if (n > 16)
+        throw KelvoranError(QStringLiteral("Too many bands in one question: %1").arg(n));
+    // ?1 call, ?2 mode, ?3 band, ?4 entity, ?5 region, ?6 square, ?7 the band again when the
+    // band row does not hold it, ?8... the band row. One integer: bit 0 the call confirmed,
+    // bit 1 the call worked on ?7, bits 2... the band row, then the entity, region and square.
+    constexpr int kEntityBit = 18, kRegionBit = 19, kSquareBit = 20;
+    const qsizetype inRow = question.bands.indexOf(question.band);
+    std::array<const QString *, 7 + 16> values{&question.call,  &question.mode,   &question.band,
+                                               &question.dxcc,  question.region,  question.square,
+                                               inRow < 0 ? &question.band : nullptr};
+    for (int i = 0; i < n; ++i)
+        values[size_t(7 + i)] = &question.bands[i];
+    auto text = [n] {
+        QString call = QStringLiteral(
+            "EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')"
+            "+2*EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?7 AND DXCC=?4)");
+        for (int i = 0; i < n; ++i)
+            call += QStringLiteral("+%1*EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%2 AND DXCC=?4)")
+                        .arg(4 << i)
+                        .arg(8 + i);
+        return QStringLiteral("SELECT (CASE WHEN EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2) THEN %1 ELSE 0 END)"
+                              "+%2*EXISTS(SELECT 1 FROM adif WHERE DXCC=?4 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')"
+                              "+%3*EXISTS(SELECT 1 FROM adif WHERE STATE=?5 AND MODE=?2 AND BAND=?3 AND DXCC=?4)"
+                              "+%4*EXISTS(SELECT 1 FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=?6 AND MODE=?2 AND BAND=?3)")
+            .arg(call)
+            .arg(1 << kEntityBit)
+            .arg(1 << kRegionBit)
+            .arg(1 << kSquareBit);
+    };
+    const quint32 bits = ask(2000 + n, text, std::span<const QString *const>(values.data(), size_t(7 + n)));
+    DecodeAnswer answer;
+    answer.callConfirmed = bits & 1;
+    answer.bands = (bits >> 2) & ((quint32(1) << n) - 1);
+    answer.worked = inRow < 0 ? (bits >> 1) & 1 : (answer.bands >> inRow) & 1;
+    answer.entityConfirmed = (bits >> kEntityBit) & 1;
+    answer.regionWorked = (bits >> kRegionBit) & 1;
+    answer.squareWorked = (bits >> kSquareBit) & 1;
+    return answer;
 }
