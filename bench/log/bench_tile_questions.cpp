@@ -396,12 +396,12 @@ int main(int argc, char **argv)
         std::vector<Stats> e, f;
         for (int round = 0; round < 3; ++round) {
             e.push_back(timeEach(bandDecodes, [&](const Decode &x) { return askTile(questions, x); }, sink, logQso));
-            f.push_back(timeEach(bandDecodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink, logQso));
+            f.push_back(timeEach(bandDecodes, [&](const Decode &x) { return oneFloor.ask(x); }, sink, logQso));
         }
         std::printf("a busy band (FT8 on 20 m, 25 decodes a period out of 40 stations, %ld QSOs logged in %zu decodes):\n",
                     writes, band.size());
         print("the board (answers kept until the log changes):", best(e));
-        print("  C floor of the same statements, asked each time:", best(f));
+        print("  C floor of the same statement, asked each time:", best(f));
         std::printf("(checksum %ld)\n", sink);
         std::printf("load average at the end: ");
         QFile load(QStringLiteral("/proc/loadavg"));

@@ -45,6 +45,15 @@ void WorkedBefore::disconnect()
         sqlite3_finalize(statement);
     m_questions.clear();
     m_connection.close();
+    m_connected = false;
+}
+
+void WorkedBefore::connect()
+{
+    if (m_connected)
+        return;
+    m_connection.open();
+    m_connected = true;
 }
 
 void WorkedBefore::setPath(const QString &path)
@@ -159,7 +168,7 @@ void WorkedBefore::beginRead()
     if (m_readBusy)
         return;
     try {
-        m_connection.open();
+        connect();
         // A failed BEGIN leaves each question to its own read, as outside beginRead().
         sqlite3_stmt *begin = prepared(kBeginKey, QStringLiteral("BEGIN"));
         m_inTransaction = sqlite3_step(begin) == SQLITE_DONE;
@@ -274,18 +283,33 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
 {
     try {
         if (!m_inTransaction)
-            m_connection.open();
+            connect();
         sqlite3_stmt *query = prepared(key, statement);
+        // Short ASCII values (calls, modes, bands, entities) are bound from one buffer on the
+        // stack; the others as UTF-8 copies of their own.
         std::array<QByteArray, 24> utf8;
+        std::array<char, 24 * 16> ascii;
         int n = 0;
         for (const QString *value : values) {
+            ++n;
             if (!value) {
-                sqlite3_bind_null(query, ++n);
+                sqlite3_bind_null(query, n);
                 continue;
             }
-            utf8[n] = value->toUtf8();
-            sqlite3_bind_text(query, n + 1, utf8[n].constData(), int(utf8[n].size()), SQLITE_STATIC);
-            ++n;
+            char *out = ascii.data() + (n - 1) * 16;
+            const qsizetype size = value->size();
+            bool plain = size <= 16;
+            for (qsizetype i = 0; plain && i < size; ++i) {
+                const char16_t c = value->at(i).unicode();
+                plain = c < 0x80;
+                out[i] = char(c);
+            }
+            if (plain) {
+                sqlite3_bind_text(query, n, out, int(size), SQLITE_STATIC);
+            } else {
+                utf8[n - 1] = value->toUtf8();
+                sqlite3_bind_text(query, n, utf8[n - 1].constData(), int(utf8[n - 1].size()), SQLITE_STATIC);
+            }
         }
         const int rc = sqlite3_step(query);
         if (rc != SQLITE_ROW) {

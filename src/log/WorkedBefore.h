@@ -96,7 +96,11 @@ private:
     static int questionKey(int kind, const QString &column);
     static void checkColumn(const QString &column);
 
+    // Connects when not connected (without asking the database registry at every decode).
+    void connect();
+
     LogConnection m_connection;
+    bool m_connected = false;
     std::map<QString, sqlite3_stmt *> m_statements; // prepared once, reset after each answer
     std::map<int, sqlite3_stmt *> m_questions;      // the existence questions, by kind and column
     bool m_reading = false;   // between beginRead() and endRead()
