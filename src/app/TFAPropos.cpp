@@ -60,11 +60,13 @@ QString TFAPropos::referenceDatesText(const QDate &today)
     // The date of each reference source; one older than a year (or of no known date) is flagged.
     const Captions captions(QStringLiteral("RefData"));
     const RefData::SourceDates dates = RefData::ReadSourceDates(AppPaths::file(QStringLiteral("resources/sources.dates")));
-    QString text = QStringLiteral("\n%1:\n").arg(captions.text(QStringLiteral("LSources"), QStringLiteral("Dates of the reference data")));
+    QString text = QLatin1Char('\n') + captions.text(QStringLiteral("LTitreDates"), QStringLiteral("Dates of the reference data:"))
+        + QLatin1Char('\n');
+    const QString format = captions.text(QStringLiteral("LLigneDate"), QStringLiteral("%1: %2"));
     auto line = [&](const char *key, const char *fallback, const QDate &date) {
-        text += QStringLiteral("  %1: %2").arg(captions.text(QLatin1String(key), QLatin1String(fallback)),
-                                              date.isValid() ? date.toString(Qt::ISODate)
-                                                             : captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown")));
+        text += QStringLiteral("  ") + format.arg(captions.text(QLatin1String(key), QLatin1String(fallback)),
+                                                  date.isValid() ? date.toString(Qt::ISODate)
+                                                                 : captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown")));
         if (RefData::IsStale(date, today))
             text += QStringLiteral("  (!) ") + captions.text(QStringLiteral("LAncienne"), QStringLiteral("older than a year"));
         text += QLatin1Char('\n');

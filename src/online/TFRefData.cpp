@@ -59,12 +59,14 @@ void TFRefData::showDates()
     const QDate today = QDate::currentDate();
     const QString unknown = captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown"));
     const QString old = captions.text(QStringLiteral("LAncienne"), QStringLiteral("older than a year"));
+    const QString format = captions.text(QStringLiteral("LLigneDate"), QStringLiteral("%1: %2"));
     QString html;
     auto row = [&](const char *key, const char *fallback, const QDate &date) {
         QString value = date.isValid() ? date.toString(Qt::ISODate) : unknown;
         if (RefData::IsStale(date, today))
             value += QStringLiteral(" <b style=\"color:#b00000\">(%1)</b>").arg(old.toHtmlEscaped());
-        html += QStringLiteral("%1: %2<br>").arg(captions.text(QLatin1String(key), QLatin1String(fallback)).toHtmlEscaped(), value);
+        html += format.toHtmlEscaped().arg(captions.text(QLatin1String(key), QLatin1String(fallback)).toHtmlEscaped(), value)
+            + QStringLiteral("<br>");
     };
     row("LPays", "Country file", dates.country);
     row("LLotw", "LoTW users", dates.lotw);
@@ -111,8 +113,10 @@ void TFRefData::onProgress(ReferenceUpdate::Step step, qint64 received, qint64 t
     }
     const int part = total > 0 ? int(30 * qMin(received, total) / total) : 0;
     ProgressBar1->setValue(base + part);
-    LEtat->setText(total > 0 ? QStringLiteral("%1: %2 / %3 kB").arg(what).arg(received / 1024).arg(total / 1024)
-                             : QStringLiteral("%1: %2 kB").arg(what).arg(received / 1024));
+    LEtat->setText(total > 0 ? captions.text(QStringLiteral("LProgres"), QStringLiteral("%1: %2 / %3 kB"))
+                                   .arg(what).arg(received / 1024).arg(total / 1024)
+                             : captions.text(QStringLiteral("LProgresSansTotal"), QStringLiteral("%1: %2 kB"))
+                                   .arg(what).arg(received / 1024));
 }
 
 void TFRefData::onFinished(bool ok, const QString &message)
@@ -122,11 +126,11 @@ void TFRefData::onFinished(bool ok, const QString &message)
     BAnnulRef->setEnabled(false);
     ProgressBar1->setValue(ok ? 100 : 0);
     if (ok) {
-        LEtat->setText(captions.text(QStringLiteral("LReussi"), QStringLiteral("Reference data updated")) + QStringLiteral(": ") + message);
+        LEtat->setText(captions.text(QStringLiteral("LReussiDetail"), QStringLiteral("Reference data updated: %1")).arg(message));
         showDates();
         emit updated();
     } else {
-        LEtat->setText(captions.text(QStringLiteral("LEchec"), QStringLiteral("Update failed, nothing was changed")) +
-                       QStringLiteral(": ") + message);
+        LEtat->setText(captions.text(QStringLiteral("LEchecDetail"), QStringLiteral("Update failed, nothing was changed: %1"))
+                           .arg(message));
     }
 }

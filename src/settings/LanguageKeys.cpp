@@ -167,11 +167,12 @@ std::vector<LanguageSection> build()
     {"RefData",
      {
         "FenCap", "BMajRef", "BAnnulRef", "LPays", "LLotw", "LEqsl", "LInconnue", "LAncienne",
-        "LConstruction", "LReussi", "LEchec", "LSources", "NPays", "NLotw", "NEqsl", "EAnnule",
+        "LConstruction", "NPays", "NLotw", "NEqsl", "EAnnule",
         "ESansReponse", "EServeur", "EReseau", "ETronque", "EPageWebPays", "EPageWebLotw",
         "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
         "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
-        "EBaseIndicatifs", "ERemplacement", "LResume"
+        "EBaseIndicatifs", "ERemplacement", "LResume", "LLigneDate", "LTitreDates", "LProgres",
+        "LProgresSansTotal", "LReussiDetail", "LEchecDetail"
      }},
     // Errors the core tells the operator; their English text also goes to standard output.
     {"Errors",

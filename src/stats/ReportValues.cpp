@@ -1,5 +1,6 @@
 #include "stats/ReportValues.h"
 
+#include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
@@ -36,6 +37,17 @@ const char *prefixOf(ReportKind kind)
 } // namespace
 
 const ReportInfo &reportInfo(int index) { return kReports[index]; }
+
+QString reportTemplatePath(ReportKind kind, const QString &languageCode)
+{
+    const QString name = QLatin1String(reportInfo(kind).templateFile);
+    if (!languageCode.isEmpty()) {
+        const QString own = AppPaths::file(QStringLiteral("lang/") + languageCode + QLatin1Char('/') + name);
+        if (QFileInfo(own).isFile())
+            return own;
+    }
+    return AppPaths::file(name);
+}
 
 const ReportInfo &reportInfo(ReportKind kind)
 {

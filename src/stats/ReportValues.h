@@ -21,6 +21,11 @@ const ReportInfo &reportInfo(ReportKind kind);
 constexpr int kReportCount = 7;
 const ReportInfo &reportInfo(int index); // in button order
 
+// The template a report is printed from: the interface language's own
+// (lang/<code>/ReportLog.lrf, its texts translated) when there is one, else the one beside the
+// executable (French).
+QString reportTemplatePath(ReportKind kind, const QString &languageCode);
+
 // The value callback of an award or QSO report: the variable's value, asked of the statistics
 // at the moment of the request (one query per request), or nothing for a name it does not know.
 // Names: prefix + "W"/"C" + band without "m" + mode (DxccCountW160JT65), the DXCC report's

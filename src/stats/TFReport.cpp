@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 TFReport::TFReport(TDMStats &stats, QWidget *parent) : QWidget(parent), m_stats(stats)
 {
@@ -64,7 +65,7 @@ TFReport::~TFReport() { delete m_preview; }
 
 QString TFReport::templatePath(ReportKind kind) const
 {
-    return AppPaths::file(QLatin1String(reportInfo(kind).templateFile));
+    return reportTemplatePath(kind, LanguageCode()); // the language configured at this press
 }
 
 void TFReport::BLOGClick()
@@ -97,7 +98,11 @@ void TFReport::showReport(ReportKind kind)
                                           this);
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->setWindowFlag(Qt::Window);
-        preview->resize(1000, 760);
+        // Wide enough for the whole tool bar in every language, as far as the screen allows.
+        int width = qMax(1000, preview->sizeHint().width());
+        if (const QScreen *screen = this->screen())
+            width = qMin(width, screen->availableGeometry().width());
+        preview->resize(width, 760);
         m_preview = preview;
         preview->show();
     } catch (const KelvoranError &e) {

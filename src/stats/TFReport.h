@@ -10,10 +10,11 @@ class QPushButton;
 #include "stats/ReportPreview.h"
 class TDMStats;
 
-// The reports window: a bar of seven buttons. Each loads its template from beside the
-// executable and opens a print preview (zoom, pages, print) with "Save as PDF" (ReportPreview:
-// the pages are laid out as they show, printing and saving run on a worker thread). A missing
-// or broken template, or a count that fails, is shown in a message naming the cause.
+// The reports window: a bar of seven buttons. Each loads its template (the interface language's
+// own from lang/<code>/, else the one beside the executable) and opens a print preview (zoom,
+// pages, print) with "Save as PDF" (ReportPreview: the pages are laid out as they show, printing
+// and saving run on a worker thread). A missing or broken template, or a count that fails, is
+// shown in a message naming the cause.
 class TFReport : public QWidget {
     Q_OBJECT
 public:

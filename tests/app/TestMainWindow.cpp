@@ -96,6 +96,9 @@ void TestMainWindow::captionsFollowTheLanguage()
     QVERIFY(about.contains(lang.readText(QStringLiteral("About"), QStringLiteral("LCopyright"), {})));
     QCOMPARE(about.contains(QLatin1String("Copyright (C) the Kelvoran developers.")), code == QLatin1String("EN"));
     QCOMPARE(about.contains(lang.readText(QStringLiteral("About"), QStringLiteral("LSourcesFile"), {})), code != QLatin1String("EN"));
+    // Its dates are written as the language writes them ("Fichier des pays : inconnue").
+    auto refData = [&lang](const char *key) { return lang.readText(QStringLiteral("RefData"), QLatin1String(key), {}); };
+    QVERIFY2(about.contains(refData("LLigneDate").arg(refData("LPays"), refData("LInconnue"))), qPrintable(about));
     // Every menu and menu item has its hint, the FT8 list's too.
     for (QAction *a : w.menuBar()->findChildren<QAction *>())
         if (!a->isSeparator() && !a->text().isEmpty() && !a->objectName().isEmpty())

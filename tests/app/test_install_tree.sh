@@ -11,6 +11,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/kelvoran" ] || fail "no executable"
 for f in init/Kelvoran.ini init/macro.ini init/decodeloc.kvl lang/FR/lang.kvl lang/EN/lang.kvl \
+         ReportLog.lrf lang/EN/ReportLog.lrf lang/DE/ReportDxcc.lrf lang/FI/ReportQso.lrf \
          help/help.css help/FR/index.html help/EN/index.html help/DE/index.html help/FI/index.html; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done

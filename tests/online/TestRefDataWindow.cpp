@@ -85,7 +85,7 @@ void TestRefDataWindow::updateFromTheWindowReachesTheBoard()
     QVERIFY(cancel->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, 60000);
     QVERIFY(!cancel->isEnabled() && start->isEnabled());
-    QVERIFY(control<QLabel>(&window, "LEtat")->text().startsWith(captions.text(QStringLiteral("LReussi"))));
+    QVERIFY(control<QLabel>(&window, "LEtat")->text().startsWith(captions.text(QStringLiteral("LReussiDetail")).section("%1", 0, 0)));
     QVERIFY(dates->text().contains(QStringLiteral("2026-12-14")));
 
     // The running board's look-up picks the new tables up.

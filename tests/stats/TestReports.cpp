@@ -3,6 +3,8 @@
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
 #include "settings/KelvoranError.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportPreview.h"
 #include "stats/ReportTemplate.h"
@@ -33,6 +35,8 @@ private slots:
     void logReportAsksFirst();
     void previewCountsPagesAndSavesOnAWorker();
     void stoppedPdfLeavesNoFile();
+    void templateOfTheInterfaceLanguage();
+    void translatedTemplatesKeepTheLayout();
 
 private:
     QString pdfText(const QString &pdf);
@@ -318,6 +322,66 @@ void TestReports::stoppedPdfLeavesNoFile()
     QCOMPARE(writeReportPdfFile(report, pdf, {}, &stop), -1);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(pages >= 2);
+}
+
+void TestReports::templateOfTheInterfaceLanguage()
+{
+    // Every language but French has its own templates; a missing one falls back to the main file.
+    for (const char *code : {"EN", "DE", "FI"})
+        for (int i = 0; i < kReportCount; ++i)
+            QCOMPARE(reportTemplatePath(reportInfo(i).kind, code),
+                     tree->file(QStringLiteral("lang/%1/%2").arg(code, reportInfo(i).templateFile)));
+    QCOMPARE(reportTemplatePath(ReportKind::Log, "FR"), tree->file("ReportLog.lrf"));
+    QCOMPARE(reportTemplatePath(ReportKind::Log, "IT"), tree->file("ReportLog.lrf"));
+    QFile::remove(tree->file("lang/DE/ReportWas.lrf"));
+    QCOMPARE(reportTemplatePath(ReportKind::Was, "DE"), tree->file("ReportWas.lrf"));
+
+    // The reports window prints in the language configured when the button is pressed.
+    writeLog(3);
+    TDMStats stats;
+    TFReport report(stats);
+    const QString pdf = tree->file("log.pdf");
+    openConfig().writeText("Generale", "Lang", "EN");
+    QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
+    const QString english = pdfText(pdf);
+    for (const char *text : {"LOGBOOK", "Frequency", "DXCC entity", "Q002X"})
+        QVERIFY2(english.contains(text), text);
+    for (const char *text : {"JOURNAL", "Frequence", "Entité", "Bande"})
+        QVERIFY2(!english.contains(text), text);
+    openConfig().writeText("Generale", "Lang", "FR");
+    QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
+    QVERIFY(pdfText(pdf).contains("JOURNAL DE TRAFIC"));
+}
+
+void TestReports::translatedTemplatesKeepTheLayout()
+{
+    // A translation changes only the texts the reader sees: the tags, widths and fields are those
+    // of the main template, in the same order.
+    auto layoutOf = [](const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringList{"unreadable " + path};
+        QString text = QString::fromUtf8(f.readAll());
+        text.remove(QRegularExpression("<title>[^<]*</title>"));
+        QStringList parts;
+        for (const auto &m : QRegularExpression("<[^>]*>|\\[[^\\]]*\\]").globalMatch(text))
+            parts << m.captured();
+        return parts;
+    };
+    // A language that translates one report translates them all.
+    const QString data = TestDataTree::sourceDataDir();
+    for (const QString &code : QDir(data + "lang").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QStringList own = QDir(data + "lang/" + code).entryList({"*.lrf"}, QDir::Files);
+        if (own.isEmpty())
+            continue;
+        for (int i = 0; i < kReportCount; ++i) {
+            const QString file = QLatin1String(reportInfo(i).templateFile);
+            const QString path = data + "lang/" + code + "/" + file;
+            QVERIFY2(own.contains(file), qPrintable(path));
+            QCOMPARE(layoutOf(path), layoutOf(data + file));
+            ReportTemplate::load(path);
+        }
+    }
 }
 
 QTEST_MAIN(TestReports)
