@@ -1,6 +1,6 @@
 // The thirteen questions of one decode, on a realistic log:
-// - as the board asks them now (LogTileCounts: existence questions, one read per decode, the
-//   band row in one statement);
+// - as the board asks them now (LogTileCounts: existence questions, one read per decode, all
+//   of them in one statement, the log read through a memory map);
 // - as the literal counts (one COUNT statement per question, kept prepared);
 // - the C floor of both: the same statements on the sqlite3 C API with nothing around them.
 // Two kinds of traffic: every decode drawn at random from the whole log (each question new: the
@@ -92,7 +92,16 @@ std::vector<BandDecode> busyBand(const std::vector<Decode> &pool, int count, int
 // The questions in the order and with the arguments of a tile.
 int askTile(TileCounts &counts, const Decode &d)
 {
-    counts.beginDecode();
+    TileQuestions questions;
+    questions.call = d.call;
+    questions.mode = d.mode;
+    questions.band = d.band;
+    questions.dxcc = d.dxcc;
+    questions.asksRegion = true;
+    questions.region = d.state;
+    questions.asksSquare = true;
+    questions.square = d.square;
+    counts.beginDecode(questions);
     int n = counts.CountWorked("CALL", d.call, d.mode, d.band, d.dxcc) >= 1;
     n += counts.CountCallConfirmed(d.call, d.mode, d.band, "Y") >= 1;
     n += counts.CountConfirmed("DXCC", d.dxcc, d.mode, d.band) >= 1;
@@ -192,6 +201,81 @@ private:
     sqlite3_stmt *m_call, *m_callConfirmed, *m_dxcc, *m_state, *m_square, *m_bands, *m_version, *m_begin, *m_commit;
 };
 
+// The board's one statement per decode straight on the C API, on a connection set up as the
+// board's (the file read through a memory map): the floor of the board's own wrapper.
+class COneStatement {
+public:
+    explicit COneStatement(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        QString call = "EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')";
+        for (int i = 0; i < 8; ++i)
+            call += QStringLiteral("+%1*EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%2 AND DXCC=?4)")
+                        .arg(4 << i)
+                        .arg(8 + i);
+        m_all = prepare(QStringLiteral(
+                            "SELECT (CASE WHEN EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2) THEN %1 ELSE 0 END)"
+                            "+262144*EXISTS(SELECT 1 FROM adif WHERE DXCC=?4 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')"
+                            "+524288*EXISTS(SELECT 1 FROM adif WHERE STATE=?5 AND MODE=?2 AND BAND=?3 AND DXCC=?4)"
+                            "+1048576*EXISTS(SELECT 1 FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=?6 AND MODE=?2 AND BAND=?3)")
+                            .arg(call));
+        m_version = prepare("PRAGMA data_version");
+        m_begin = prepare("BEGIN");
+        m_commit = prepare("COMMIT");
+    }
+    ~COneStatement()
+    {
+        for (sqlite3_stmt *s : {m_all, m_version, m_begin, m_commit})
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    int ask(const Decode &d)
+    {
+        const QByteArray values[] = {d.call.toUtf8(), d.mode.toUtf8(), d.band.toUtf8(),
+                                     d.dxcc.toUtf8(), d.state.toUtf8(), d.square.toUtf8()};
+        step(m_begin);
+        step(m_version);
+        for (int i = 0; i < 6; ++i)
+            sqlite3_bind_text(m_all, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray &band = bandNames()[size_t(i)];
+            sqlite3_bind_text(m_all, 8 + i, band.constData(), int(band.size()), SQLITE_STATIC);
+        }
+        const int bits = sqlite3_step(m_all) == SQLITE_ROW ? sqlite3_column_int(m_all, 0) : 0;
+        sqlite3_reset(m_all);
+        step(m_commit);
+        // Bit 1 (the decode's band outside the band row) is never set here: the bench's bands are all in it.
+        return __builtin_popcount(unsigned(bits)) + ((bits >> (2 + TilePlanner::bandNames().indexOf(d.band))) & 1);
+    }
+
+private:
+    static const std::vector<QByteArray> &bandNames()
+    {
+        static const std::vector<QByteArray> names = [] {
+            std::vector<QByteArray> v;
+            for (const QString &b : TilePlanner::bandNames())
+                v.push_back(b.toUtf8());
+            return v;
+        }();
+        return names;
+    }
+    sqlite3_stmt *prepare(const QString &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        sqlite3_prepare_v3(m_db, text.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return s;
+    }
+    static void step(sqlite3_stmt *s)
+    {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_all, *m_version, *m_begin, *m_commit;
+};
+
 struct Stats {
     double median, p99, max;
     double cpuMedian, cpuP99; // processor time of this thread alone (other programs' load left out)
@@ -271,12 +355,14 @@ int main(int argc, char **argv)
         LogTileCounts questions(log);
         LogCountStatements counts(log);
         CFloor existsFloor(path, true), countFloor(path, false);
+        COneStatement oneFloor(path);
         // Interleaved rounds, so that a burst of load from other programs touches every method alike.
-        std::vector<Stats> a, b, c, d;
+        std::vector<Stats> a, a1, b, c, d;
         for (int round = 0; round < 3; ++round) {
             // Every question asked of the log: no answer of an earlier decode is given again.
             a.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(questions, x); }, sink,
                                  [&](size_t) { log.forgetAnswers(); }));
+            a1.push_back(timeEach(decodes, [&](const Decode &x) { return oneFloor.ask(x); }, sink));
             b.push_back(timeEach(decodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink));
             c.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(counts, x); }, sink));
             d.push_back(timeEach(decodes, [&](const Decode &x) { return countFloor.ask(x); }, sink));
@@ -287,7 +373,8 @@ int main(int argc, char **argv)
         };
         std::printf("thirteen questions of one decode, every decode drawn from the whole log (best of 3 rounds by p99):\n");
         print("existence questions, one read (the board):", best(a));
-        print("  C floor of the same statements:", best(b));
+        print("  C floor of the same statement:", best(a1));
+        print("  C floor, one statement per question:", best(b));
         print("literal counts, kept prepared:", best(c));
         print("  C floor of the literal counts:", best(d));
 
@@ -309,12 +396,12 @@ int main(int argc, char **argv)
         std::vector<Stats> e, f;
         for (int round = 0; round < 3; ++round) {
             e.push_back(timeEach(bandDecodes, [&](const Decode &x) { return askTile(questions, x); }, sink, logQso));
-            f.push_back(timeEach(bandDecodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink, logQso));
+            f.push_back(timeEach(bandDecodes, [&](const Decode &x) { return oneFloor.ask(x); }, sink, logQso));
         }
         std::printf("a busy band (FT8 on 20 m, 25 decodes a period out of 40 stations, %ld QSOs logged in %zu decodes):\n",
                     writes, band.size());
         print("the board (answers kept until the log changes):", best(e));
-        print("  C floor of the same statements, asked each time:", best(f));
+        print("  C floor of the same statement, asked each time:", best(f));
         std::printf("(checksum %ld)\n", sink);
         std::printf("load average at the end: ");
         QFile load(QStringLiteral("/proc/loadavg"));

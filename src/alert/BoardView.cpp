@@ -113,6 +113,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The cells' fonts, made once from the widget's font: a font kept keeps the glyphs it found.
+    const QFont &cellFont(int pointSize, bool bold, int stretch);
+
     // The call cell under a point: the tile's serial and its call, or serial 0.
     std::pair<quint64, QString> callAt(const QPoint &point) const;
 
@@ -121,6 +124,7 @@ private:
     bool m_afterDouble = false;
     int m_lastPerRow = -1;
     QHash<quint64, QAccessible::Id> m_accessible; // serial * 64 + cell + 1 (0: the tile)
+    QHash<int, QFont> m_fonts;                    // by size, weight and stretch
 };
 
 namespace {
@@ -383,8 +387,6 @@ void BoardCanvas::paintEvent(QPaintEvent *event)
         }
         return;
     }
-    const QFont base = font();
-    QFont cellFont = base;
     const QColor defaultText = palette().color(QPalette::WindowText);
     for (int i = 0; i < tiles.size(); ++i) {
         const QRect tileRect = m_view.tileRect(i);
@@ -397,32 +399,32 @@ void BoardCanvas::paintEvent(QPaintEvent *event)
             painter.fillRect(r, cell.background);
             if (cell.caption.isEmpty())
                 continue;
-            cellFont.setPointSize(tile.pointSizes[c]);
-            cellFont.setBold(cell.bold);
-            if (tile.twoLines[c]) {
-                painter.setFont(cellFont);
-                painter.setPen(tile.textColors[c].isValid() ? tile.textColors[c] : defaultText);
-                painter.save();
-                painter.setClipRect(r);
-                painter.drawText(r.adjusted(1, -1, -1, 1), Qt::AlignCenter | Qt::TextWordWrap, cell.caption);
-                painter.restore();
-                continue;
-            }
-            const bool condensed = QFontMetrics(cellFont).horizontalAdvance(cell.caption) > r.width();
-            if (condensed)
-                cellFont.setStretch(QFontMetrics(cellFont).horizontalAdvance(cell.caption) > 0
-                                        ? qMax(50, 100 * r.width() / QFontMetrics(cellFont).horizontalAdvance(cell.caption))
-                                        : 100);
-            painter.setFont(cellFont);
+            painter.setFont(cellFont(tile.pointSizes[c], cell.bold, tile.stretches[c]));
             painter.setPen(tile.textColors[c].isValid() ? tile.textColors[c] : defaultText);
             painter.save();
             painter.setClipRect(r);
-            painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, cell.caption);
+            if (tile.twoLines[c])
+                painter.drawText(r.adjusted(1, -1, -1, 1), Qt::AlignCenter | Qt::TextWordWrap, cell.caption);
+            else
+                painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, cell.caption);
             painter.restore();
-            if (condensed)
-                cellFont.setStretch(0);
         }
     }
+}
+
+const QFont &BoardCanvas::cellFont(int pointSize, bool bold, int stretch)
+{
+    const int key = (stretch << 10) | (pointSize << 1) | int(bold);
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) {
+        QFont f = font();
+        f.setPointSize(pointSize);
+        f.setBold(bold);
+        if (stretch > 0)
+            f.setStretch(stretch);
+        it = m_fonts.insert(key, f);
+    }
+    return *it;
 }
 
 std::pair<quint64, QString> BoardCanvas::callAt(const QPoint &point) const
@@ -489,6 +491,8 @@ void BoardCanvas::resizeEvent(QResizeEvent *event)
 
 bool BoardCanvas::event(QEvent *event)
 {
+    if (event->type() == QEvent::FontChange)
+        m_fonts.clear();
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int i = m_view.tileAt(help->pos());
@@ -631,12 +635,25 @@ BoardView::DrawnTile BoardView::prepare(const TilePlan &plan) const
     tile.pointSizes.reserve(plan.cells.size());
     tile.twoLines.reserve(plan.cells.size());
     tile.textColors.reserve(plan.cells.size());
+    tile.stretches.reserve(plan.cells.size());
     const QFont base = m_canvas ? m_canvas->font() : QFont();
     for (const TileCell &cell : plan.cells) {
         const int oneLine = fittedPointSize(base, cell);
         const int twoLines = twoLinePointSize(base, cell, oneLine);
-        tile.pointSizes.push_back(twoLines > 0 ? twoLines : oneLine);
+        const int pointSize = twoLines > 0 ? twoLines : oneLine;
+        tile.pointSizes.push_back(pointSize);
         tile.twoLines.push_back(twoLines > 0);
+        int stretch = 0;
+        // A caption fitted above the smallest size fits its cell as it is.
+        if (twoLines <= 0 && pointSize <= MinPointSize && !cell.caption.isEmpty()) {
+            QFont font = base;
+            font.setPointSize(pointSize);
+            font.setBold(cell.bold);
+            const int advance = QFontMetrics(font).horizontalAdvance(cell.caption);
+            if (advance > cell.geometry.width())
+                stretch = qMax(50, 100 * cell.geometry.width() / advance);
+        }
+        tile.stretches.push_back(stretch);
         tile.textColors.push_back(cell.off ? ReadableText(cell.text, cell.background, InactiveContrast) : cell.text);
     }
     return tile;

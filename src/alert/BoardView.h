@@ -40,6 +40,7 @@ public:
         std::vector<int> pointSizes;
         std::vector<bool> twoLines; // the caption is broken in two lines (a long entity name)
         std::vector<QColor> textColors;
+        std::vector<int> stretches; // a one-line caption too wide for its cell is condensed (0: not)
         quint64 serial = 0; // tells the accessible objects which tile they stand for
     };
 

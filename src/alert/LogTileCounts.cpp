@@ -21,55 +21,95 @@ int LogTileCounts::answer(bool found) const
     return m_log.lastUnanswered() ? -1 : found ? 1 : 0;
 }
 
-void LogTileCounts::beginDecode()
+void LogTileCounts::beginDecode(const TileQuestions &questions)
 {
     m_inDecode = true;
-    m_haveBands = false;
+    m_questions = questions;
+    m_asked = false;
     m_log.beginRead();
 }
 
 void LogTileCounts::endDecode() noexcept
 {
     m_inDecode = false;
-    m_haveBands = false;
+    m_asked = false;
     m_log.endRead();
+}
+
+const WorkedBefore::DecodeAnswer *LogTileCounts::announced()
+{
+    if (!m_asked) {
+        const QString &region = m_questions.region, &square = m_questions.square;
+        m_answer = m_log.AskDecode({m_questions.call, m_questions.mode, m_questions.band, m_questions.dxcc,
+                                    m_questions.asksRegion ? &region : nullptr,
+                                    m_questions.asksSquare ? &square : nullptr, TilePlanner::bandNames()});
+        m_unknown = m_log.lastUnanswered();
+        m_asked = true;
+    }
+    return m_unknown ? nullptr : &m_answer;
+}
+
+bool LogTileCounts::isAnnounced(const QString &value, const QString &mode, const QString &band) const
+{
+    return m_inDecode && value == m_questions.call && mode == m_questions.mode && band == m_questions.band;
 }
 
 int LogTileCounts::CountConfirmed(const QString &column, const QString &value, const QString &mode,
                                   const QString &band)
 {
+    if (m_inDecode && column == QLatin1String("DXCC") && value == m_questions.dxcc && mode == m_questions.mode &&
+        band == m_questions.band)
+        return guarded([&] {
+            const auto *a = announced();
+            return a ? int(a->entityConfirmed) : -1;
+        });
     return guarded([&] { return answer(m_log.HasConfirmed(column, value, mode, band)); });
 }
 
 int LogTileCounts::CountWorked(const QString &column, const QString &value, const QString &mode,
                                const QString &band, const QString &dxcc)
 {
-    const QStringList &bands = TilePlanner::bandNames();
-    const qsizetype i = column == QLatin1String("CALL") && m_inDecode ? bands.indexOf(band) : -1;
-    if (i < 0)
-        return guarded([&] { return answer(m_log.HasWorked(column, value, mode, band, dxcc)); });
-    return guarded([&] {
-        if (!m_haveBands || m_bandsCall != value || m_bandsMode != mode || m_bandsDxcc != dxcc) {
-            m_bands = m_log.WorkedOnBands(value, mode, dxcc, bands);
-            m_bandsUnknown = m_log.lastUnanswered();
-            m_bandsCall = value;
-            m_bandsMode = mode;
-            m_bandsDxcc = dxcc;
-            m_haveBands = true;
+    if (m_inDecode && dxcc == m_questions.dxcc && mode == m_questions.mode) {
+        if (column == QLatin1String("CALL") && value == m_questions.call) {
+            const qsizetype i = TilePlanner::bandNames().indexOf(band);
+            if (band == m_questions.band || i >= 0)
+                return guarded([&] {
+                    const auto *a = announced();
+                    if (!a)
+                        return -1;
+                    return int(band == m_questions.band ? a->worked : (a->bands >> i) & 1);
+                });
+        } else if (column == QLatin1String("STATE") && m_questions.asksRegion && value == m_questions.region &&
+                   band == m_questions.band) {
+            return guarded([&] {
+                const auto *a = announced();
+                return a ? int(a->regionWorked) : -1;
+            });
         }
-        return m_bandsUnknown ? -1 : m_bands[size_t(i)] ? 1 : 0;
-    });
+    }
+    return guarded([&] { return answer(m_log.HasWorked(column, value, mode, band, dxcc)); });
 }
 
 int LogTileCounts::CountWorkedSquare(const QString &column, const QString &value, const QString &mode,
                                      const QString &band)
 {
+    if (m_inDecode && m_questions.asksSquare && column == QLatin1String("GRIDSQUARE") && value == m_questions.square &&
+        mode == m_questions.mode && band == m_questions.band)
+        return guarded([&] {
+            const auto *a = announced();
+            return a ? int(a->squareWorked) : -1;
+        });
     return guarded([&] { return answer(m_log.HasWorkedSquare(column, value, mode, band)); });
 }
 
 int LogTileCounts::CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                       const QString &qsl)
 {
+    if (isAnnounced(call, mode, band) && qsl == QLatin1String("Y"))
+        return guarded([&] {
+            const auto *a = announced();
+            return a ? int(a->callConfirmed) : -1;
+        });
     return guarded([&] { return answer(m_log.HasCallConfirmed(call, mode, band, qsl)); });
 }
 

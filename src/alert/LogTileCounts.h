@@ -1,17 +1,16 @@
 #pragma once
 
 #include "alert/TilePlan.h"
+#include "log/WorkedBefore.h"
 
 #include <functional>
 #include <vector>
 
-class WorkedBefore;
-
 // The board's questions answered by the log. The tile only asks whether each count reaches 1,
 // so every question is an existence question that stops at the first matching row; the
-// questions of one decode run inside one read of the log, and the band row's eight questions
-// (with the call's question on the current band among them) are asked in one statement.
-// Answers are 0 or 1 (-1: the log could not answer).
+// questions of one decode run inside one read of the log, and the ones announced by
+// beginDecode are asked together in one statement at the first of them (a question asked
+// otherwise is asked on its own). Answers are 0 or 1 (-1: the log could not answer).
 class LogTileCounts : public TileCounts {
 public:
     explicit LogTileCounts(WorkedBefore &log) : m_log(log) {}
@@ -29,7 +28,7 @@ public:
                           const QString &band) override;
     int CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                            const QString &qsl) override;
-    void beginDecode() override;
+    void beginDecode(const TileQuestions &questions) override;
     void endDecode() noexcept override;
 
 private:
@@ -40,12 +39,15 @@ private:
 
     WorkedBefore &m_log;
     std::function<void(const QString &)> m_failure;
+    // The answers of the announced questions, asked at the first of them.
+    const WorkedBefore::DecodeAnswer *announced();
+    bool isAnnounced(const QString &value, const QString &mode, const QString &band) const;
+
     bool m_inDecode = false;
-    // The band row of the decode being answered (call, mode and entity it was asked for).
-    bool m_haveBands = false;
-    bool m_bandsUnknown = false;
-    QString m_bandsCall, m_bandsMode, m_bandsDxcc;
-    std::vector<bool> m_bands;
+    TileQuestions m_questions; // announced for the decode being answered
+    bool m_asked = false;
+    bool m_unknown = false;    // the log could not answer them
+    WorkedBefore::DecodeAnswer m_answer;
 };
 
 // The full counts, one statement counting every matching row per question: what the tile's

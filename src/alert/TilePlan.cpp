@@ -145,11 +145,36 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     const ReferenceLookup::CallsignRow row = m_reference.callsignRow(call);
 
+    // The region the tile asks about: the state for the US, the department for France when its
+    // record has no region code, the record's region code elsewhere; none without one.
+    QString code;
+    bool regional = true;
+    if (isUsa(dxcc)) {
+        code = row.state;
+    } else if (regionCode == QLatin1String("-") || regionCode.isEmpty()) {
+        if (dxcc == QLatin1String("227"))
+            code = row.state;
+        else
+            regional = false;
+    } else {
+        code = regionCode;
+    }
+    const bool asksSquare = third != QLatin1String("RR73") && locatorAnywhere().match(third).hasMatch();
+
+    TileQuestions questions;
+    questions.call = call;
+    questions.mode = mode;
+    questions.band = band;
+    questions.dxcc = dxcc;
+    questions.asksRegion = regional;
+    questions.region = code;
+    questions.asksSquare = asksSquare;
+    questions.square = third;
     struct DecodeScope {
         TileCounts &counts;
-        explicit DecodeScope(TileCounts &c) : counts(c) { counts.beginDecode(); }
+        DecodeScope(TileCounts &c, const TileQuestions &q) : counts(c) { counts.beginDecode(q); }
         ~DecodeScope() { counts.endDecode(); }
-    } scope(m_counts);
+    } scope(m_counts, questions);
 
     plan.cells.reserve(std::size(kLayout));
     for (const CellLayout &layout : kLayout) {
@@ -211,21 +236,10 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     cells[Reg].caption = QStringLiteral("REG");
     painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
-    QString code;
-    bool regional = true;
-    if (isUsa(dxcc)) {
-        code = row.state;
+    if (isUsa(dxcc))
         cells[Reg].caption = QStringLiteral("STATE");
-    } else if (regionCode == QLatin1String("-") || regionCode.isEmpty()) {
-        if (dxcc == QLatin1String("227")) {
-            code = row.state;
-            cells[Reg].caption = QStringLiteral("DEPT");
-        } else {
-            regional = false;
-        }
-    } else {
-        code = regionCode;
-    }
+    else if ((regionCode == QLatin1String("-") || regionCode.isEmpty()) && dxcc == QLatin1String("227"))
+        cells[Reg].caption = QStringLiteral("DEPT");
     if (regional) {
         if (const int worked = m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc);
             known(worked) && worked < 1)
@@ -239,9 +253,8 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     cells[Loc].caption = QStringLiteral("LOC");
     painter.setBackground(cells[Loc], ColorKey::ECoulDecode);
     if (third != QLatin1String("RR73")) {
-        const int worked = locatorAnywhere().match(third).hasMatch()
-                               ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
-                               : 1;
+        const int worked = asksSquare ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
+                                      : 1;
         if (known(worked) && worked < 1)
         {
             painter.paint(cells[Loc], ColorKey::ECoulLocator, ColorKey::ECoulLocatorText);

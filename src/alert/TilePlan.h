@@ -10,6 +10,15 @@
 
 class ColorTexts;
 
+// What one tile will ask of the log, known before its first question.
+struct TileQuestions {
+    QString call, mode, band, dxcc;
+    bool asksRegion = false; // CountWorked("STATE", region, ...)
+    QString region;
+    bool asksSquare = false; // CountWorkedSquare("GRIDSQUARE", square, ...)
+    QString square;
+};
+
 // The counts the board asks of the log (0 means none; a negative value means the log could not
 // answer, and the tile shows that question as unknown).
 class TileCounts {
@@ -23,8 +32,9 @@ public:
                                   const QString &band) = 0;
     virtual int CountCallConfirmed(const QString &call, const QString &mode, const QString &band,
                                    const QString &qsl) = 0;
-    // Around the questions of one decode (the log answers them inside one read).
-    virtual void beginDecode() {}
+    // Around the questions of one decode (the log answers them inside one read, and may answer
+    // the ones announced here all at once).
+    virtual void beginDecode(const TileQuestions &) {}
     virtual void endDecode() noexcept {}
 };
 

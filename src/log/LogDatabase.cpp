@@ -425,6 +425,8 @@ void LogConnection::open()
         throw KelvoranError(QStringLiteral("%1: %2").arg(m_path, sqlErrorText(db.lastError())));
     if (m_options.cacheKiB > 0)
         QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-%1").arg(m_options.cacheKiB));
+    if (m_options.mapBytes > 0)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=%1").arg(m_options.mapBytes));
     if (!m_options.readOnly) {
         QSqlQuery q(db);
         // Both settings are optional speed-ups; a read-only or busy file keeps working without them.

@@ -43,6 +43,9 @@ public:
         bool readOnly = false;
         int busyTimeoutMs = kDefaultBusyTimeoutMs;
         int cacheKiB = 0; // the connection's page cache; 0: the engine's default (2 MiB)
+        // Bytes of the file read through a memory map instead of copies into the page cache
+        // (0: none). The mapped pages are the system's file cache, shared with every other reader.
+        qint64 mapBytes = 0;
     };
 
     explicit LogConnection(const QString &owner, const QString &path = logDatabasePath());

@@ -22,7 +22,19 @@ struct Verdict {
 QMutex gMutex;
 QHash<QString, Verdict> gVerdicts; // by absolute path
 
-QString keyOf(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+// Asked at every decode for the same path: each thread keeps its last absolute one.
+QString keyOf(const QString &path)
+{
+    thread_local QString lastPath, lastKey;
+    if (path.isEmpty() || path != lastPath) {
+        const QString key = QFileInfo(path).absoluteFilePath();
+        if (path != key)
+            return key; // relative: follows the current folder
+        lastPath = path;
+        lastKey = key;
+    }
+    return lastKey;
+}
 
 bool isBusyCode(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 

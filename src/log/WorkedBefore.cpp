@@ -13,6 +13,9 @@ LogConnection::Options readOnly()
 {
     LogConnection::Options options;
     options.readOnly = true;
+    // The questions of random decodes land on pages all over the indexes of a large log: read
+    // through a map, a page the system holds costs no copy and no call into the system.
+    options.mapBytes = qint64(1) << 30;
     return options;
 }
 } // namespace
@@ -42,6 +45,15 @@ void WorkedBefore::disconnect()
         sqlite3_finalize(statement);
     m_questions.clear();
     m_connection.close();
+    m_connected = false;
+}
+
+void WorkedBefore::connect()
+{
+    if (m_connected)
+        return;
+    m_connection.open();
+    m_connected = true;
 }
 
 void WorkedBefore::setPath(const QString &path)
@@ -156,7 +168,7 @@ void WorkedBefore::beginRead()
     if (m_readBusy)
         return;
     try {
-        m_connection.open();
+        connect();
         // A failed BEGIN leaves each question to its own read, as outside beginRead().
         sqlite3_stmt *begin = prepared(kBeginKey, QStringLiteral("BEGIN"));
         m_inTransaction = sqlite3_step(begin) == SQLITE_DONE;
@@ -238,10 +250,14 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
     if (m_answersValid) {
         qsizetype length = 4;
         for (const QString *value : values)
-            length += value->size() + 1;
+            length += (value ? value->size() : 0) + 1;
         answerKey.reserve(length);
         answerKey.append(QChar(key));
         for (const QString *value : values) {
+            if (!value) {
+                answerKey.append(QChar(0x1e)); // NULL, unlike any text
+                continue;
+            }
             answerKey.append(QChar(0x1f));
             answerKey.append(*value);
         }
@@ -267,14 +283,33 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
 {
     try {
         if (!m_inTransaction)
-            m_connection.open();
+            connect();
         sqlite3_stmt *query = prepared(key, statement);
-        std::array<QByteArray, 19> utf8;
+        // Short ASCII values (calls, modes, bands, entities) are bound from one buffer on the
+        // stack; the others as UTF-8 copies of their own.
+        std::array<QByteArray, 24> utf8;
+        std::array<char, 24 * 16> ascii;
         int n = 0;
         for (const QString *value : values) {
-            utf8[n] = value->toUtf8();
-            sqlite3_bind_text(query, n + 1, utf8[n].constData(), int(utf8[n].size()), SQLITE_STATIC);
             ++n;
+            if (!value) {
+                sqlite3_bind_null(query, n);
+                continue;
+            }
+            char *out = ascii.data() + (n - 1) * 16;
+            const qsizetype size = value->size();
+            bool plain = size <= 16;
+            for (qsizetype i = 0; plain && i < size; ++i) {
+                const char16_t c = value->at(i).unicode();
+                plain = c < 0x80;
+                out[i] = char(c);
+            }
+            if (plain) {
+                sqlite3_bind_text(query, n, out, int(size), SQLITE_STATIC);
+            } else {
+                utf8[n - 1] = value->toUtf8();
+                sqlite3_bind_text(query, n, utf8[n - 1].constData(), int(utf8[n - 1].size()), SQLITE_STATIC);
+            }
         }
         const int rc = sqlite3_step(query);
         if (rc != SQLITE_ROW) {
@@ -285,9 +320,12 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
         }
         quint32 answer = 0;
         const int columns = std::min(sqlite3_column_count(query), 32);
-        for (int i = 0; i < columns; ++i)
-            if (sqlite3_column_int(query, i) != 0)
-                answer |= quint32(1) << i;
+        if (columns == 1)
+            answer = quint32(sqlite3_column_int64(query, 0));
+        else
+            for (int i = 0; i < columns; ++i)
+                if (sqlite3_column_int(query, i) != 0)
+                    answer |= quint32(1) << i;
         sqlite3_reset(query);
         sqlite3_clear_bindings(query);
         m_unanswered = false;
@@ -370,4 +408,47 @@ std::vector<bool> WorkedBefore::WorkedOnBands(const QString &call, const QString
     for (int i = 0; i < n; ++i)
         worked[size_t(i)] = (answer >> i) & 1;
     return worked;
+}
+
+WorkedBefore::DecodeAnswer WorkedBefore::AskDecode(const DecodeQuestion &question)
+{
+    const int n = int(question.bands.size());
+    if (n > 16)
+        throw KelvoranError(QStringLiteral("Too many bands in one question: %1").arg(n));
+    // ?1 call, ?2 mode, ?3 band, ?4 entity, ?5 region, ?6 square, ?7 the band again when the
+    // band row does not hold it, ?8... the band row. One integer: bit 0 the call confirmed,
+    // bit 1 the call worked on ?7, bits 2... the band row, then the entity, region and square.
+    constexpr int kEntityBit = 18, kRegionBit = 19, kSquareBit = 20;
+    const qsizetype inRow = question.bands.indexOf(question.band);
+    std::array<const QString *, 7 + 16> values{&question.call,  &question.mode,   &question.band,
+                                               &question.dxcc,  question.region,  question.square,
+                                               inRow < 0 ? &question.band : nullptr};
+    for (int i = 0; i < n; ++i)
+        values[size_t(7 + i)] = &question.bands[i];
+    auto text = [n] {
+        QString call = QStringLiteral(
+            "EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')"
+            "+2*EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?7 AND DXCC=?4)");
+        for (int i = 0; i < n; ++i)
+            call += QStringLiteral("+%1*EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2 AND BAND=?%2 AND DXCC=?4)")
+                        .arg(4 << i)
+                        .arg(8 + i);
+        return QStringLiteral("SELECT (CASE WHEN EXISTS(SELECT 1 FROM adif WHERE CALL=?1 AND MODE=?2) THEN %1 ELSE 0 END)"
+                              "+%2*EXISTS(SELECT 1 FROM adif WHERE DXCC=?4 AND MODE=?2 AND BAND=?3 AND QSL_RCVD='Y')"
+                              "+%3*EXISTS(SELECT 1 FROM adif WHERE STATE=?5 AND MODE=?2 AND BAND=?3 AND DXCC=?4)"
+                              "+%4*EXISTS(SELECT 1 FROM adif WHERE SUBSTR(GRIDSQUARE,1,4)=?6 AND MODE=?2 AND BAND=?3)")
+            .arg(call)
+            .arg(1 << kEntityBit)
+            .arg(1 << kRegionBit)
+            .arg(1 << kSquareBit);
+    };
+    const quint32 bits = ask(2000 + n, text, std::span<const QString *const>(values.data(), size_t(7 + n)));
+    DecodeAnswer answer;
+    answer.callConfirmed = bits & 1;
+    answer.bands = (bits >> 2) & ((quint32(1) << n) - 1);
+    answer.worked = inRow < 0 ? (bits >> 1) & 1 : (answer.bands >> inRow) & 1;
+    answer.entityConfirmed = (bits >> kEntityBit) & 1;
+    answer.regionWorked = (bits >> kRegionBit) & 1;
+    answer.squareWorked = (bits >> kSquareBit) & 1;
+    return answer;
 }

@@ -40,7 +40,26 @@ public:
     std::vector<bool> WorkedOnBands(const QString &call, const QString &mode, const QString &dxcc,
                                     const QStringList &bands);
 
-    // True when the last Has... or WorkedOnBands question was not answered because the log is
+    // Every question the board asks of one decode, in one statement: the call's questions are
+    // skipped at once when the call was never worked in that mode. A question whose value is
+    // missing (nullptr) is not asked and answers false.
+    struct DecodeQuestion {
+        const QString &call, &mode, &band, &dxcc;
+        const QString *region = nullptr; // STATE, asked with the entity
+        const QString *square = nullptr; // the first four characters of GRIDSQUARE
+        const QStringList &bands;        // the band row (at most 16)
+    };
+    struct DecodeAnswer {
+        bool worked = false;          // HasWorked("CALL", call, mode, band, dxcc)
+        bool callConfirmed = false;   // HasCallConfirmed(call, mode, band, "Y")
+        bool entityConfirmed = false; // HasConfirmed("DXCC", dxcc, mode, band)
+        bool regionWorked = false;    // HasWorked("STATE", *region, mode, band, dxcc)
+        bool squareWorked = false;    // HasWorkedSquare("GRIDSQUARE", *square, mode, band)
+        quint32 bands = 0;            // bit i: HasWorked("CALL", call, mode, bands[i], dxcc)
+    };
+    DecodeAnswer AskDecode(const DecodeQuestion &question);
+
+    // True when the last Has..., WorkedOnBands or AskDecode question was not answered because the log is
     // busy or damaged: its "none" then means "unknown".
     bool lastUnanswered() const { return m_unanswered; }
 
@@ -67,7 +86,8 @@ private:
     int count(const QString &statement, const Binds &binds);
     int countOrThrow(const QString &statement, const Binds &binds);
     // Runs the statement prepared under `key` (built by `text` the first time) with its values
-    // bound by position; bit i of the answer is set when the row's column i is not 0. Busy and
+    // bound by position (nullptr: NULL); the answer is the value of a statement's only column,
+    // or, with several columns, bit i is set when the row's column i is not 0. Busy and
     // damaged logs answer nothing. Inside a read, answers are kept while the log is unchanged.
     template <typename Text>
     quint32 ask(int key, Text text, std::span<const QString *const> values);
@@ -76,7 +96,11 @@ private:
     static int questionKey(int kind, const QString &column);
     static void checkColumn(const QString &column);
 
+    // Connects when not connected (without asking the database registry at every decode).
+    void connect();
+
     LogConnection m_connection;
+    bool m_connected = false;
     std::map<QString, sqlite3_stmt *> m_statements; // prepared once, reset after each answer
     std::map<int, sqlite3_stmt *> m_questions;      // the existence questions, by kind and column
     bool m_reading = false;   // between beginRead() and endRead()

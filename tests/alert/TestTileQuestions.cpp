@@ -20,6 +20,7 @@ private slots:
     void tilesAgreeWithTheCounts();
     void answersInsideOneReadSeeItsRows();
     void answersFollowEveryWrite();
+    void tilesFollowEveryWrite();
 
 private:
     struct Decode {
@@ -212,6 +213,56 @@ void TestTileQuestions::answersFollowEveryWrite()
     QCOMPARE(decode(), QString("001110"));
     write("DELETE FROM adif WHERE CALL='Q8NEW'");
     QCOMPARE(decode(), QString("000000"));
+}
+
+void TestTileQuestions::tilesFollowEveryWrite()
+{
+    // The tile's answers, asked together and given again while the log stands still, against
+    // the literal counts after each write of another connection between two decodes.
+    WorkedBefore log(m_path);
+    LogTileCounts questions(log);
+    LogCountStatements counts(log);
+    FakeReference reference;
+    TilePlanner fast(reference, questions), literal(reference, counts);
+    const ColorTexts colors = distinctColors();
+    LogConnection writer(QStringLiteral("writer"), m_path);
+    writer.open();
+    struct Step {
+        const char *write;
+        const char *callMeaning; // of the tile of "CQ Q1WRT JN58" on 20 m
+    };
+    const Step steps[] = {
+        {"", ""},
+        {"INSERT INTO adif (CALL,MODE,BAND,DXCC,STATE,GRIDSQUARE,QSL_RCVD) "
+         "VALUES ('Q1WRT','FT8','40m','230','BY','JN58AA','N')", ""},
+        {"UPDATE adif SET BAND='20m' WHERE CALL='Q1WRT'", "TileCallB4"},
+        {"UPDATE adif SET QSL_RCVD='Y', DXCC='231' WHERE CALL='Q1WRT'", ""},
+        {"UPDATE adif SET DXCC='230', STATE='XX', GRIDSQUARE='JN59' WHERE CALL='Q1WRT'", "TileCallB4"},
+        {"DELETE FROM adif WHERE CALL='Q1WRT'", ""},
+    };
+    const QStringList decodes[] = {{"CQ", "Q1WRT", "FT8", "JN58"}, {"Q9ME", "Q1WRT", "FT8", "-10"},
+                                   {"CQ", "Q3NEW", "FT8", "JN58"}, {"CQ", "Q1WRT", "JT65", "JN58"}};
+    for (const Step &step : steps) {
+        if (*step.write)
+            QVERIFY(QSqlQuery(writer.database()).exec(QString::fromLatin1(step.write)));
+        for (int twice = 0; twice < 2; ++twice) {
+            for (const QStringList &d : decodes) {
+                TilePlanner::Context context;
+                context.frequency = 14074000;
+                context.languageCode = "EN";
+                context.stationCall = "Q9ME";
+                const TilePlan a = fast.plan(d[0], d[1], d[2], d[3], 0, context, colors);
+                const TilePlan b = literal.plan(d[0], d[1], d[2], d[3], 0, context, colors);
+                for (size_t c = 0; c < a.cells.size(); ++c)
+                    QCOMPARE(describe(a.cells[c], colors), describe(b.cells[c], colors));
+            }
+            TilePlanner::Context context;
+            context.frequency = 14074000;
+            context.languageCode = "EN";
+            const TilePlan tile = fast.plan("CQ", "Q1WRT", "FT8", "JN58", 0, context, colors);
+            QCOMPARE(tile.cell("call").meaning == "TileCallB4", QLatin1String(step.callMeaning) == "TileCallB4");
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTileQuestions)
