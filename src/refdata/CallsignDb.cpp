@@ -285,6 +285,13 @@ QString lotwFlag(const QString &flag, const QString &lastUpload, int days, const
     return flag;
 }
 
+QString lotwFlag(const QString &flag, const QString &lastUpload)
+{
+    if (flag != QLatin1String("Y"))
+        return {};
+    return lotwFlag(flag, lastUpload, lotwRecentDays(), QDate::currentDate());
+}
+
 int lotwRecentDays()
 {
     static QMutex mutex;
