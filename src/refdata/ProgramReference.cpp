@@ -64,10 +64,6 @@ void ProgramReference::openDatabase()
     if (!db.open())
         throw operatorError(QStringLiteral("CallsignDb"), QStringLiteral("Callsign database: %1"), {db.lastError().text()});
     auto query = std::make_unique<QSqlQuery>(db);
-    // A new delivery replaces the file (a new inode, seen by the stamp) and never writes into
-    // it, so this connection keeps its read lock and page cache from one look-up to the next
-    // instead of taking the lock and checking the file again at every call.
-    query->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     query->setForwardOnly(true);
     if (!query->prepare(QStringLiteral("SELECT * FROM data WHERE call = :call"))) {
         const QString error = query->lastError().text();
