@@ -120,9 +120,11 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
 
     const QStringList entity = SplitRecord(m_lookups.entity(row[Call]));
     if (!entity.isEmpty()) {
+        // French for FR, English for EN, DE and FI (as the board names it), empty otherwise.
         if (m_language == QLatin1String("FR"))
             row[Country] = entity.value(0);
-        else if (m_language == QLatin1String("EN"))
+        else if (m_language == QLatin1String("EN") || m_language == QLatin1String("DE")
+                 || m_language == QLatin1String("FI"))
             row[Country] = entity.value(1);
         row[Dxcc] = entity.value(2);
         row[Cqz] = entity.value(4);

@@ -55,13 +55,15 @@ QString ProgramContactLookups::stateName(const QString &dxcc, const QString &cod
 
 namespace {
 
-// Only French and English name a country here; any other language keeps the name shown.
+// The country in the interface's language, as the board names it: French for FR, English for
+// EN, DE and FI (the reference data has no German or Finnish names). Any other language keeps
+// the name shown.
 void countryFor(const EntityRecord &record, const QString &languageCode, QString &country)
 {
-    if (languageCode == QLatin1String("FR"))
-        country = record.frenchName();
-    else if (languageCode == QLatin1String("EN"))
-        country = record.englishName();
+    static const QStringList named = {QStringLiteral("FR"), QStringLiteral("EN"), QStringLiteral("DE"),
+                                      QStringLiteral("FI")};
+    if (named.contains(languageCode))
+        country = record.nameFor(languageCode);
 }
 
 } // namespace

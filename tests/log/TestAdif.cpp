@@ -272,8 +272,11 @@ void TestAdif::recordMapping_data()
     QTest::newRow("JT65 gets the standard frequency")
         << QByteArray(lower).replace("<mode:3>FT8", "<mode:4>JT65") + "<eor>" << "EN"
         << "JA1XYZ,20260301,1234,,20m,JT65,14.076,,,,,,339,Japan,25,45,AS,-,Y";
-    QTest::newRow("JT9 on 2 m, other language leaves the country empty")
+    QTest::newRow("JT9 on 2 m, German names the country in English")
         << QByteArray("<CALL:6>JA1XYZ<BAND:2>2m<MODE:3>JT9<QSO_DATE:8>20260301<EOR>") << "DE"
+        << "JA1XYZ,20260301,,,2m,JT9,144.489,,,,,,339,Japan,25,45,AS,-,Y";
+    QTest::newRow("a language without names leaves the country empty")
+        << QByteArray("<CALL:6>JA1XYZ<BAND:2>2m<MODE:3>JT9<QSO_DATE:8>20260301<EOR>") << "IT"
         << "JA1XYZ,20260301,,,2m,JT9,144.489,,,,,,339,,25,45,AS,-,Y";
     QTest::newRow("FREQ kept when it is a number of megahertz")
         << QByteArray("<CALL:6>JA1XYZ<BAND:3>20m<MODE:4>JT65<QSO_DATE:8>20260301<FREQ:2>14<EOR>") << "FR"

@@ -88,8 +88,15 @@ void TestContactUpdate::panelsAndCurrentQso_data()
     QTest::newRow("entity, English") << "Q1ABC" << "EN"
                                      << QStringList{"901", "Someland", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
                                      << QStringList{"14", "27", "901", "Someland", "QL", "EU", "Region Q"};
-    // Only French and English name a country here: the name shown before stays.
+    // German and Finnish name the country in English, as the board does (the reference data has
+    // no names of their own); a language without names keeps the name shown before.
     QTest::newRow("entity, German") << "Q1ABC" << "DE"
+                                    << QStringList{"901", "Someland", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
+                                    << QStringList{"14", "27", "901", "Someland", "QL", "EU", "Region Q"};
+    QTest::newRow("entity, Finnish") << "Q1ABC" << "FI"
+                                     << QStringList{"901", "Someland", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
+                                     << QStringList{"14", "27", "901", "Someland", "QL", "EU", "Region Q"};
+    QTest::newRow("entity, language without names") << "Q1ABC" << "IT"
                                     << QStringList{"901", "", "EU", "27", "14", "QL", "Region Q", "", "eQSL"}
                                     << QStringList{"14", "27", "901", "", "QL", "EU", "Region Q"};
     QTest::newRow("US state known") << "K1AL" << "EN"
