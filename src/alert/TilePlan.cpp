@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,7 +85,40 @@ double ContrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+
+QColor readableText(const QColor &text, const QColor &background, double minRatio);
+
+} // namespace
+
+// A board shows few colour pairs: each answer is kept (per thread, for plain RGB colours).
 QColor ReadableText(const QColor &text, const QColor &background, double minRatio)
+{
+    if (text.spec() != QColor::Rgb || background.spec() != QColor::Rgb)
+        return readableText(text, background, minRatio);
+    struct Key {
+        QRgba64 text, background;
+        double minRatio;
+        bool operator==(const Key &o) const
+        {
+            return text == o.text && background == o.background && minRatio == o.minRatio;
+        }
+    };
+    thread_local std::vector<std::pair<Key, QColor>> kept;
+    const Key key{text.rgba64(), background.rgba64(), minRatio};
+    for (const auto &[k, colour] : kept)
+        if (k == key)
+            return colour;
+    const QColor colour = readableText(text, background, minRatio);
+    if (kept.size() >= 64)
+        kept.clear();
+    kept.emplace_back(key, colour);
+    return colour;
+}
+
+namespace {
+
+QColor readableText(const QColor &text, const QColor &background, double minRatio)
 {
     if (!text.isValid() || !background.isValid() || ContrastRatio(text, background) >= minRatio)
         return text;
@@ -102,6 +137,8 @@ QColor ReadableText(const QColor &text, const QColor &background, double minRati
     }
     return mixed;
 }
+
+} // namespace
 
 const TileCell &TilePlan::cell(const QString &name) const
 {

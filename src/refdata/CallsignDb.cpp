@@ -10,6 +10,7 @@
 #include "settings/OperatorError.h"
 #include "settings/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -283,6 +284,25 @@ QString lotwFlag(const QString &flag, const QString &lastUpload, int days, const
     if (date.isValid() && date.daysTo(today) > days)
         return {};
     return flag;
+}
+
+QString lotwFlag(const QString &flag, const QString &lastUpload)
+{
+    if (flag != QLatin1String("Y"))
+        return {};
+    // Today's date is kept until the next local midnight (looked at again every minute, for a
+    // changed time zone): asking the system for it costs a file check per call.
+    thread_local QDate today;
+    thread_local qint64 validFrom = 0, validUntil = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!today.isValid() || now < validFrom || now >= validUntil) {
+        const QDateTime local = QDateTime::currentDateTime();
+        today = local.date();
+        validFrom = local.toMSecsSinceEpoch();
+        validUntil = qMin(local.toMSecsSinceEpoch() + 60000,
+                          QDateTime(today.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+    }
+    return lotwFlag(flag, lastUpload, lotwRecentDays(), today);
 }
 
 int lotwRecentDays()

@@ -73,6 +73,8 @@ QString chooseState(const QString &listed, const QString &learned, const QString
 // "Y" when the LoTW flag is set and, when the last upload date is known, that upload lies
 // within `days` days of `today`; else empty.
 QString lotwFlag(const QString &flag, const QString &lastUpload, int days, const QDate &today);
+// The same with lotwRecentDays() and today's date, read only when the flag is set.
+QString lotwFlag(const QString &flag, const QString &lastUpload);
 // [RefData] LotwDays of the configuration (365 when absent), read again when the file changes.
 int lotwRecentDays();
 

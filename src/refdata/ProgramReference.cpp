@@ -126,8 +126,7 @@ ReferenceLookup::CallsignRow ProgramReference::callsignRow(const QString &call)
             return i < 0 ? QString() : query.value(i).toString();
         };
         row.state = column("state");
-        row.lotw = CallsignFacts::lotwFlag(column("lotw"), column("lotw_date"), CallsignFacts::lotwRecentDays(),
-                                           QDate::currentDate());
+        row.lotw = CallsignFacts::lotwFlag(column("lotw"), column("lotw_date"));
         row.eqsl = column("eqsl");
     }
     query.finish();

@@ -2,6 +2,7 @@
 
 #include "settings/KelvoranError.h"
 
+#include <QHash>
 #include <array>
 
 namespace {
@@ -60,7 +61,15 @@ std::optional<QColor> tryTextToColor(const QString &text)
 
 QColor TextToColor(const QString &text)
 {
-    if (auto color = tryTextToColor(text))
+    // Every tile asks for the same few colour texts: the answers are kept per thread.
+    thread_local QHash<QString, QColor> kept;
+    if (const auto found = kept.constFind(text); found != kept.cend())
+        return *found;
+    if (auto color = tryTextToColor(text)) {
+        if (kept.size() >= 256)
+            kept.clear();
+        kept.insert(text, *color);
         return *color;
+    }
     throw KelvoranError(QStringLiteral("\"%1\" is not a valid colour value").arg(text));
 }

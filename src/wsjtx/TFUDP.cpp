@@ -3,6 +3,8 @@
 #include "wsjtx/WsjtxLink.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFUDP::TFUDP(WsjtxLink &link, QWidget *parent) : QWidget(parent), m_link(link)
@@ -23,8 +25,37 @@ TFUDP::TFUDP(WsjtxLink &link, QWidget *parent) : QWidget(parent), m_link(link)
     // The lines written before the window existed (the server's start).
     for (const QString &line : m_link.logLines())
         Memo1->appendPlainText(line);
-    connect(&m_link, &WsjtxLink::logLineAdded, Memo1, &QPlainTextEdit::appendPlainText);
-    connect(&m_link, &WsjtxLink::logCleared, Memo1, &QPlainTextEdit::clear);
+    // A burst of decodes is written in one edit when the event loop turns: the memo lays out
+    // its new lines once rather than after each of them.
+    m_flush = new QTimer(this);
+    m_flush->setSingleShot(true);
+    m_flush->setInterval(0);
+    connect(m_flush, &QTimer::timeout, this, &TFUDP::flushLines);
+    connect(&m_link, &WsjtxLink::logLineAdded, this, [this](const QString &line) {
+        m_pending.append(line);
+        if (!m_flush->isActive())
+            m_flush->start();
+    });
+    connect(&m_link, &WsjtxLink::logCleared, this, [this] {
+        m_pending.clear();
+        m_flush->stop();
+        Memo1->clear();
+    });
+}
+
+void TFUDP::flushLines()
+{
+    if (m_pending.isEmpty())
+        return;
+    // Only the newest lines can stay in the memo.
+    if (m_pending.size() > WsjtxLink::MaxLogLines)
+        m_pending.remove(0, m_pending.size() - WsjtxLink::MaxLogLines);
+    QTextCursor edit(Memo1->document());
+    edit.beginEditBlock();
+    for (const QString &line : std::as_const(m_pending))
+        Memo1->appendPlainText(line);
+    edit.endEditBlock();
+    m_pending.clear();
 }
 
 TFUDP::~TFUDP() = default;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class QTimer;
 class WsjtxLink;
 
 // The UDP log window: shows the link's log, one line per message, and is cleared with it.
@@ -20,6 +21,10 @@ public:
     void sentWsjtxMT4(const QString &call);
 
 private:
+    void flushLines();
+
     WsjtxLink &m_link;
     QPlainTextEdit *Memo1;
+    QStringList m_pending; // lines of the link not yet in the memo
+    QTimer *m_flush;
 };

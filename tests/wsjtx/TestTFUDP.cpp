@@ -31,6 +31,17 @@ void TestTFUDP::showsTheLinksLog()
 
     link.clearLog();
     QVERIFY(memo->toPlainText().isEmpty());
+
+    // More lines in one turn of the event loop than the log keeps: the memo ends with the
+    // link's newest lines, in order; a clearing in the same turn drops those written before it.
+    for (int i = 0; i < WsjtxLink::MaxLogLines + 5; ++i)
+        link.appendLog(QStringLiteral("line %1").arg(i));
+    QTRY_COMPARE_WITH_TIMEOUT(memo->toPlainText().split('\n'), link.logLines(), 30000);
+    QCOMPARE(link.logLines().first(), QStringLiteral("line 5"));
+    link.appendLog(QStringLiteral("gone"));
+    link.clearLog();
+    link.appendLog(QStringLiteral("kept"));
+    QTRY_COMPARE_WITH_TIMEOUT(memo->toPlainText(), QStringLiteral("kept"), 30000);
 }
 
 QTEST_MAIN(TestTFUDP)
