@@ -87,7 +87,25 @@ double ContrastRatio(const QColor &a, const QColor &b)
 
 namespace {
 
-QColor readableText(const QColor &text, const QColor &background, double minRatio);
+QColor readableText(const QColor &text, const QColor &background, double minRatio)
+{
+    if (!text.isValid() || !background.isValid() || ContrastRatio(text, background) >= minRatio)
+        return text;
+    // Toward the end (white or black) that stands further from the background, in small steps,
+    // so the caption stays as dim as it can while readable.
+    const QColor end = ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background)
+                           ? QColor(Qt::white) : QColor(Qt::black);
+    QColor mixed = text;
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        mixed = QColor::fromRgbF(float(text.redF() + (end.redF() - text.redF()) * t),
+                                 float(text.greenF() + (end.greenF() - text.greenF()) * t),
+                                 float(text.blueF() + (end.blueF() - text.blueF()) * t));
+        if (ContrastRatio(mixed, background) >= minRatio)
+            break;
+    }
+    return mixed;
+}
 
 } // namespace
 
@@ -115,30 +133,6 @@ QColor ReadableText(const QColor &text, const QColor &background, double minRati
     kept.emplace_back(key, colour);
     return colour;
 }
-
-namespace {
-
-QColor readableText(const QColor &text, const QColor &background, double minRatio)
-{
-    if (!text.isValid() || !background.isValid() || ContrastRatio(text, background) >= minRatio)
-        return text;
-    // Toward the end (white or black) that stands further from the background, in small steps,
-    // so the caption stays as dim as it can while readable.
-    const QColor end = ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background)
-                           ? QColor(Qt::white) : QColor(Qt::black);
-    QColor mixed = text;
-    for (int step = 1; step <= 20; ++step) {
-        const double t = step / 20.0;
-        mixed = QColor::fromRgbF(float(text.redF() + (end.redF() - text.redF()) * t),
-                                 float(text.greenF() + (end.greenF() - text.greenF()) * t),
-                                 float(text.blueF() + (end.blueF() - text.blueF()) * t));
-        if (ContrastRatio(mixed, background) >= minRatio)
-            break;
-    }
-    return mixed;
-}
-
-} // namespace
 
 const TileCell &TilePlan::cell(const QString &name) const
 {
