@@ -391,7 +391,9 @@ int main(int argc, char **argv)
                 slow.medianUs, slow.p99Us);
     std::printf("ratio of medians (literal / kept): %.1f\n", slow.medianUs / fast.medianUs);
 
-    // The whole road: datagrams handed to the UDP window, filtered, described and drawn.
+    // The whole road: datagrams handed to the UDP window, filtered, described and drawn; the
+    // decodes read in one turn of the event loop share one read of the log, as in the program.
+    log.setReadsKeptForTurn(true);
     QWidget board;
     board.resize(1600, 110);
     board.show();

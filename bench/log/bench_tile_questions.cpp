@@ -1,6 +1,9 @@
 // The thirteen questions of one decode, on a realistic log:
 // - as the board asks them now (LogTileCounts: existence questions, one read per decode, all
-//   of them in one statement, the log read through a memory map);
+//   of them in one statement, the log read through a memory map), a decode alone in its turn of
+//   the event loop, and the decodes of a burst read from the network in one turn (one read of
+//   the log for all of them, ended when the event loop turns: its end is counted in the burst's
+//   last decode);
 // - as the literal counts (one COUNT statement per question, kept prepared);
 // - the C floor of both: the same statements on the sqlite3 C API with nothing around them.
 // Two kinds of traffic: every decode drawn at random from the whole log (each question new: the
@@ -357,11 +360,23 @@ int main(int argc, char **argv)
         CFloor existsFloor(path, true), countFloor(path, false);
         COneStatement oneFloor(path);
         // Interleaved rounds, so that a burst of load from other programs touches every method alike.
-        std::vector<Stats> a, a1, b, c, d;
+        WorkedBefore burstLog(path);
+        burstLog.setReadsKeptForTurn(true);
+        LogTileCounts burstQuestions(burstLog);
+        constexpr size_t kBurst = 25; // one period's decodes on a busy band (the label says 25)
+        size_t burstIndex = 0;
+        auto askInBurst = [&](const Decode &x) {
+            const int n = askTile(burstQuestions, x);
+            if (++burstIndex % kBurst == 0)
+                QCoreApplication::sendPostedEvents(); // the event loop turns: the read ends
+            return n;
+        };
+        std::vector<Stats> a, ab, a1, b, c, d;
         for (int round = 0; round < 3; ++round) {
             // Every question asked of the log: no answer of an earlier decode is given again.
             a.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(questions, x); }, sink,
                                  [&](size_t) { log.forgetAnswers(); }));
+            ab.push_back(timeEach(decodes, askInBurst, sink, [&](size_t) { burstLog.forgetAnswers(); }));
             a1.push_back(timeEach(decodes, [&](const Decode &x) { return oneFloor.ask(x); }, sink));
             b.push_back(timeEach(decodes, [&](const Decode &x) { return existsFloor.ask(x); }, sink));
             c.push_back(timeEach(decodes, [&](const Decode &x) { return askTile(counts, x); }, sink));
@@ -373,6 +388,7 @@ int main(int argc, char **argv)
         };
         std::printf("thirteen questions of one decode, every decode drawn from the whole log (best of 3 rounds by p99):\n");
         print("existence questions, one read (the board):", best(a));
+        print("  the same, 25 decodes read in one turn:", best(ab));
         print("  C floor of the same statement:", best(a1));
         print("  C floor, one statement per question:", best(b));
         print("literal counts, kept prepared:", best(c));

@@ -447,6 +447,8 @@ void KelvoranApp::connectAlertBoard()
 {
     m_alert.reference = std::make_unique<ProgramReference>();
     m_alert.worked = std::make_unique<WorkedBefore>();
+    // The decodes read from the network in one turn share one read of the log.
+    m_alert.worked->setReadsKeptForTurn(true);
     m_alert.counts = std::make_unique<LogTileCounts>(*m_alert.worked);
     // A log that cannot answer costs the tiles only what the log would tell.
     m_alert.counts->setLogFailureHandler([this](const QString &error) { logUnreadable(error); });

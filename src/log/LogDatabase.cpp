@@ -218,6 +218,8 @@ struct WriteTurns {
     std::atomic<int> wanted{0};
 };
 
+std::atomic<quint64> gFinishedWrites{0}; // writes ended, short and long
+
 WriteTurns &writeTurns()
 {
     static WriteTurns turns;
@@ -246,6 +248,7 @@ LogWriteTurn::~LogWriteTurn()
     QMutexLocker lock(&t.mutex);
     --t.turns;
     t.wanted.store(t.turns);
+    gFinishedWrites.fetch_add(1, std::memory_order_release);
     t.changed.wakeAll();
 }
 
@@ -263,10 +266,13 @@ LongLogWrite::~LongLogWrite()
     WriteTurns &t = writeTurns();
     QMutexLocker lock(&t.mutex);
     --t.longWrites;
+    gFinishedWrites.fetch_add(1, std::memory_order_release);
     t.changed.wakeAll();
 }
 
 bool LongLogWrite::turnWanted() { return writeTurns().wanted.load(std::memory_order_relaxed) > 0; }
+
+quint64 LogWriteTurn::finishedWrites() { return gFinishedWrites.load(std::memory_order_acquire); }
 
 namespace {
 QMutex gPendingMutex;

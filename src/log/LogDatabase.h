@@ -83,6 +83,10 @@ public:
     ~LogWriteTurn();
     LogWriteTurn(const LogWriteTurn &) = delete;
     LogWriteTurn &operator=(const LogWriteTurn &) = delete;
+
+    // Moves each time a short write or a transaction of the long writer ends (after its commit
+    // or rollback): a reader of the log sees by it that the program has written since.
+    static quint64 finishedWrites();
 };
 
 class LongLogWrite {

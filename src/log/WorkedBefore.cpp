@@ -3,6 +3,8 @@
 #include "log/LogHealth.h"
 #include "settings/KelvoranError.h"
 
+#include <QCoreApplication>
+
 #include <sqlite3.h>
 
 #include <array>
@@ -30,11 +32,16 @@ void WorkedBefore::checkColumn(const QString &column)
         throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
 }
 
-WorkedBefore::~WorkedBefore() { disconnect(); }
+WorkedBefore::~WorkedBefore()
+{
+    m_turn.reset(); // drops a posted end of a kept read
+    disconnect();
+}
 
 void WorkedBefore::disconnect()
 {
     m_inTransaction = false; // closing the connection ends its read
+    m_readKept = false;
     m_commit = nullptr;
     // The change counter is the connection's own: a new connection starts without answers.
     forgetAnswers();
@@ -54,6 +61,14 @@ void WorkedBefore::connect()
         return;
     m_connection.open();
     m_connected = true;
+    // Only a log in WAL mode lets writers commit while a read is open: a read is kept only there.
+    m_walLog = false;
+    sqlite3_stmt *mode = nullptr;
+    if (sqlite3_prepare_v2(nativeLogHandle(m_connection.database()), "PRAGMA journal_mode", -1, &mode, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW)
+        m_walLog = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
 }
 
 void WorkedBefore::setPath(const QString &path)
@@ -83,6 +98,8 @@ int WorkedBefore::count(const QString &statement, const Binds &binds)
 
 int WorkedBefore::countOrThrow(const QString &statement, const Binds &binds)
 {
+    if (!m_reading)
+        endKeptRead(); // a question on its own sees every committed row
     m_connection.open();
     sqlite3 *db = nativeLogHandle(m_connection.database());
     auto failure = [&]() -> KelvoranError {
@@ -160,9 +177,47 @@ int WorkedBefore::CountCallConfirmed(const QString &call, const QString &mode, c
                  {{"donnee", call}, {"mode", mode}, {"Bande", band}, {"qslr", qsl}});
 }
 
+void WorkedBefore::setReadsKeptForTurn(bool keep)
+{
+    m_keepReads = keep;
+    if (!keep)
+        endKeptRead();
+}
+
+bool WorkedBefore::resumeKeptRead()
+{
+    if (!m_readKept)
+        return false;
+    if (m_inTransaction && m_readWrites == LogWriteTurn::finishedWrites() && !m_readAge.hasExpired(kKeptReadMs)) {
+        m_readKept = false;
+        m_reading = true;
+        m_readBusy = false; // a read begun while the log was busy is never kept
+        m_answersValid = m_keptAnswersValid;
+        return true;
+    }
+    endKeptRead();
+    return false;
+}
+
+void WorkedBefore::endKeptRead() noexcept
+{
+    if (!m_readKept)
+        return;
+    m_readKept = false;
+    if (m_inTransaction && m_commit) {
+        sqlite3_step(m_commit);
+        sqlite3_reset(m_commit);
+    }
+    m_inTransaction = false;
+    m_answersValid = false;
+}
+
 void WorkedBefore::beginRead()
 {
-    endRead();
+    if (m_reading)
+        endRead();
+    if (resumeKeptRead())
+        return;
     m_reading = true;
     m_readBusy = LogHealth::isBusy(m_connection.path());
     if (m_readBusy)
@@ -174,6 +229,8 @@ void WorkedBefore::beginRead()
         m_inTransaction = sqlite3_step(begin) == SQLITE_DONE;
         sqlite3_reset(begin);
         if (m_inTransaction) {
+            m_readWrites = LogWriteTurn::finishedWrites(); // before the read starts: a later write ends it
+            m_readAge.start();
             m_commit = prepared(kCommitKey, QStringLiteral("COMMIT"));
             // The counter moves with every commit of another connection (this one only reads),
             // and reading it starts the read, so it and the answers asked below see the same rows.
@@ -199,18 +256,43 @@ void WorkedBefore::forgetAnswers()
     m_answers.clear();
     m_answersVersion = -1;
     m_answersValid = false;
+    m_keptAnswersValid = false;
 }
 
 void WorkedBefore::endRead() noexcept
 {
+    const bool keep = m_keepReads && m_walLog && m_reading && m_inTransaction && m_commit && !m_readBusy &&
+                      QCoreApplication::instance();
+    m_reading = false;
+    m_readBusy = false;
+    if (keep) {
+        try {
+            if (!m_endPosted) {
+                if (!m_turn)
+                    m_turn = std::make_unique<QObject>();
+                QMetaObject::invokeMethod(
+                    m_turn.get(),
+                    [this] {
+                        m_endPosted = false;
+                        endKeptRead();
+                    },
+                    Qt::QueuedConnection);
+                m_endPosted = true;
+            }
+            m_readKept = true;
+            m_keptAnswersValid = m_answersValid;
+            m_answersValid = false;
+            return;
+        } catch (...) {
+            // Without the posted end the read is not kept.
+        }
+    }
     if (m_inTransaction && m_commit) {
         sqlite3_step(m_commit);
         sqlite3_reset(m_commit);
     }
     m_inTransaction = false;
     m_answersValid = false;
-    m_reading = false;
-    m_readBusy = false;
 }
 
 int WorkedBefore::questionKey(int kind, const QString &column)
@@ -244,6 +326,8 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
 {
     // Busy and damaged logs answer "none", as the counts do, and the question is marked unanswered.
     m_unanswered = true;
+    if (!m_reading)
+        endKeptRead(); // a question on its own sees every committed row
     if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
         return 0;
     QString answerKey;

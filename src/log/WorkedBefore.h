@@ -2,11 +2,14 @@
 
 #include "log/LogDatabase.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <span>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -71,6 +74,15 @@ public:
     // begins by comparing the log's change counter with the one the answers were given under.
     void beginRead();
     void endRead() noexcept;
+    // Decodes come in bursts, read from the network in one turn of the event loop. With kept
+    // reads, endRead() leaves the read open and the next beginRead() goes on with it, which
+    // spares each decode the locking of a new read; the read ends when the event loop turns
+    // (a call posted to it), and sooner when the program has written to the log since it began
+    // (LogWriteTurn::finishedWrites) or when it is older than kKeptReadMs. A write by another
+    // program is seen from the next turn. Only a log in WAL mode keeps reads (no writer waits
+    // for them there). Needs a running event loop on this thread.
+    void setReadsKeptForTurn(bool keep);
+    static constexpr int kKeptReadMs = 100;
     // The next read asks the log again, as after a write (what a benchmark of the statements needs).
     void forgetAnswers();
 
@@ -98,6 +110,9 @@ private:
 
     // Connects when not connected (without asking the database registry at every decode).
     void connect();
+    // Ends a read left open by endRead() (kept reads); never throws.
+    void endKeptRead() noexcept;
+    bool resumeKeptRead();
 
     LogConnection m_connection;
     bool m_connected = false;
@@ -113,5 +128,13 @@ private:
     QHash<QString, quint32> m_answers;
     qint64 m_answersVersion = -1; // the connection's data_version they were given under
     bool m_answersValid = false;  // the current read has checked it
+    bool m_keepReads = false;
+    bool m_walLog = false;        // the connected log is in WAL mode
+    bool m_readKept = false;      // a read left open by endRead(), in a transaction
+    bool m_keptAnswersValid = false;
+    quint64 m_readWrites = 0;     // LogWriteTurn::finishedWrites() when the read began
+    QElapsedTimer m_readAge;
+    std::unique_ptr<QObject> m_turn; // receives the end of a kept read, posted to the event loop
+    bool m_endPosted = false;
     static constexpr qsizetype kMaxAnswers = 50000;
 };

@@ -20,6 +20,7 @@ private slots:
     void refusesColumnsOutsideTheTable_data();
     void refusesColumnsOutsideTheTable();
     void answersFollowCommitsAndBlockNoWriter();
+    void keptReadsLastOneTurnOrUntilTheProgramWrites();
     void emptyMissingAndTablelessLogs();
 
 private:
@@ -156,6 +157,60 @@ void TestWorkedBefore::answersFollowCommitsAndBlockNoWriter()
     QCOMPARE(log.CountWorked("CALL", "Q7NEW", "FT8", "20m", "291"), 1);
     QVERIFY(writer.exec("COMMIT"));
     QCOMPARE(log.CountWorked("CALL", "Q7NEW", "FT8", "20m", "291"), 0);
+}
+
+void TestWorkedBefore::keptReadsLastOneTurnOrUntilTheProgramWrites()
+{
+    TestDataTree tree;
+    const QString path = tree.file("log.sqlite");
+    ensureLogDatabase(path);
+    FixtureDb writer(path);
+    writer.exec("PRAGMA busy_timeout=0"); // a write held up by the kept read would fail at once
+    {
+        // A log not in WAL mode: a writer would wait for an open read, so none is kept.
+        WorkedBefore log(path);
+        log.setReadsKeptForTurn(true);
+        log.beginRead();
+        QVERIFY(!log.HasWorked("CALL", "Q6OLD", "FT8", "20m", "291"));
+        log.endRead();
+        QVERIFY(writer.exec("INSERT INTO adif (CALL, MODE, BAND, DXCC) VALUES ('Q6OLD','FT8','20m','291')"));
+    }
+    LogConnection program(QStringLiteral("kept-reads"), path);
+    program.open(); // puts the log in WAL mode, as the program's windows do
+    WorkedBefore log(path);
+    log.setReadsKeptForTurn(true);
+    const auto workedInRead = [&log](const char *call) {
+        log.beginRead();
+        const bool worked = log.HasWorked("CALL", call, "FT8", "20m", "291");
+        log.endRead();
+        return worked;
+    };
+    const auto turn = [] { QCoreApplication::sendPostedEvents(); };
+    const auto exec = [&writer](const char *sql) { return writer.exec(sql); };
+    QVERIFY(!workedInRead("Q7NEW"));
+    // Another program's write: the decodes of the same turn go on with the read they had...
+    QVERIFY(exec("INSERT INTO adif (CALL, MODE, BAND, DXCC) VALUES ('Q7NEW','FT8','20m','291')"));
+    QVERIFY(!workedInRead("Q7NEW"));
+    // ...and the next turn reads afresh.
+    turn();
+    QVERIFY(workedInRead("Q7NEW"));
+    QVERIFY(exec("DELETE FROM adif WHERE CALL='Q7NEW'"));
+    QVERIFY(workedInRead("Q7NEW"));
+    // A question on its own ends the kept read and sees every committed row.
+    QVERIFY(!log.HasWorked("CALL", "Q7NEW", "FT8", "20m", "291"));
+    // A write of this program ends the kept read at once.
+    QVERIFY(!workedInRead("Q7NEW"));
+    {
+        const LogWriteTurn write;
+        QVERIFY(exec("INSERT INTO adif (CALL, MODE, BAND, DXCC) VALUES ('Q7NEW','FT8','20m','291')"));
+    }
+    QVERIFY(workedInRead("Q7NEW"));
+    // Without kept reads every read ends with endRead().
+    log.setReadsKeptForTurn(false);
+    QVERIFY(exec("DELETE FROM adif WHERE CALL='Q7NEW'"));
+    QVERIFY(!workedInRead("Q7NEW"));
+    QVERIFY(exec("INSERT INTO adif (CALL, MODE, BAND, DXCC) VALUES ('Q7NEW','FT8','20m','291')"));
+    QVERIFY(workedInRead("Q7NEW"));
 }
 
 void TestWorkedBefore::emptyMissingAndTablelessLogs()
