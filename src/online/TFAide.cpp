@@ -12,17 +12,15 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
-TFAide::TFAide(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this))
+TFAide::TFAide(QWidget *parent) : QWidget(parent), m_view(this)
 {
     setObjectName(QStringLiteral("FAide"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_view->setObjectName(QStringLiteral("WebBrowser"));
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view.widget(), 1);
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("Panel1"));
     auto *bar = new QHBoxLayout(bottom);
@@ -59,8 +57,8 @@ void TFAide::FormActivate()
     const QUrl page = webpages::helpUrl(OnlineSettings::read().helpBase, LanguageCode(), AppPaths::baseDir());
     if (page.isEmpty())
         return; // no page for this language on the help site
-    if (m_view->url() != page)
-        m_view->load(page);
+    if (m_view.url() != page)
+        m_view.load(page);
 }
 
 void TFAide::closeEvent(QCloseEvent *event)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "online/WebPageView.h"
+
 #include <QWidget>
 
-class QWebEngineView;
 
 // The help window: the help page of the configured language.
 class TFAide : public QWidget {
     Q_OBJECT
 public:
     explicit TFAide(QWidget *parent = nullptr);
-
-    QWebEngineView *view() const { return m_view; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -20,5 +19,5 @@ private:
     void FormCreate();
     void FormActivate();
 
-    QWebEngineView *m_view;
+    WebPageView m_view;
 };

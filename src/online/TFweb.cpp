@@ -10,10 +10,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <algorithm>
 
-TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this))
+TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(this)
 {
     setObjectName(QStringLiteral("FWeb"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,8 +50,7 @@ TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(new QWebEngineView(this)
     quit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed); // the band buttons give way first
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(top);
-    m_view->setObjectName(QStringLiteral("WebBrowser"));
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view.widget(), 1);
     FormCreate();
 }
 
@@ -75,13 +73,13 @@ void TFweb::changeEvent(QEvent *event)
         FormActivate();
 }
 
-void TFweb::FormActivate() { m_view->load(webpages::bandPageUrl(m_base)); }
+void TFweb::FormActivate() { m_view.load(webpages::bandPageUrl(m_base)); }
 
-void TFweb::BWebClick(const QString &band) { m_view->load(webpages::bandPageUrl(m_base, band)); }
+void TFweb::BWebClick(const QString &band) { m_view.load(webpages::bandPageUrl(m_base, band)); }
 
-void TFweb::BitBtn1Click() { m_view->setZoomFactor(webpages::zoomIn(m_view->zoomFactor())); }
+void TFweb::BitBtn1Click() { m_view.setZoomFactor(webpages::zoomIn(m_view.zoomFactor())); }
 
-void TFweb::BitBtn2Click() { m_view->setZoomFactor(webpages::zoomOut(m_view->zoomFactor())); }
+void TFweb::BitBtn2Click() { m_view.setZoomFactor(webpages::zoomOut(m_view.zoomFactor())); }
 
 void TFweb::closeEvent(QCloseEvent *event)
 {

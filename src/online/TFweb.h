@@ -1,18 +1,17 @@
 #pragma once
 
+#include "online/WebPageView.h"
+
 #include <QUrl>
 #include <QWidget>
 
 class QPushButton;
-class QWebEngineView;
 
 // The band pages window: the HamSpots pages of digital-mode activity, one per band.
 class TFweb : public QWidget {
     Q_OBJECT
 public:
     explicit TFweb(QWidget *parent = nullptr);
-
-    QWebEngineView *view() const { return m_view; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -25,6 +24,6 @@ private:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    QWebEngineView *m_view;
+    WebPageView m_view;
     QUrl m_base;
 };

@@ -5,6 +5,7 @@
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
 #include "online/TFweb.h"
+#include "online/WebPageView.h"
 #include "settings/SecretStore.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -59,6 +59,7 @@ private slots:
     void clusterGrid();
     void clusterFailedRefreshKeepsTheGrid();
     void twoClusterWindowsAndTheTimer();
+    void pagesWithoutTheWebModule();
     void bandPagesAndZoom();
     void helpInEachLanguage_data();
     void helpInEachLanguage();
@@ -283,25 +284,45 @@ void TestOnlineWindows::twoClusterWindowsAndTheTimer()
     QCOMPARE(FakeHttpServer::query(server->requests.at(1), "band"), QStringLiteral("10M"));
 }
 
+void TestOnlineWindows::pagesWithoutTheWebModule()
+{
+    // Run before any window has loaded the module: a missing module leaves the window working,
+    // with the reason in place of the pages.
+    QTemporaryDir empty;
+    WebPageView::setModuleFolder(empty.path());
+    auto *w = new TFweb;
+    w->show();
+    auto *text = w->findChild<QLabel *>(QStringLiteral("WebBrowser"));
+    QVERIFY(text);
+    QVERIFY(text->text().contains(QDir(empty.path()).filePath(QLatin1String(WebPageView::kModuleFile))));
+    w->findChild<QPushButton *>(QStringLiteral("BWeb40"))->click();
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    shot(w, QStringLiteral("bandpages-without-module"));
+    w->close();
+    WebPageView::setModuleFolder(QStringLiteral(KELVORAN_WEB_MODULE_DIR));
+}
+
 void TestOnlineWindows::bandPagesAndZoom()
 {
     auto *w = new TFweb;
-    QSignalSpy loaded(w->view(), &QWebEngineView::loadFinished);
+    auto *view = w->findChild<QWebEngineView *>(QStringLiteral("WebBrowser"));
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
-    QCOMPARE(w->view()->url().path(), QStringLiteral("/spots/jt/"));
+    QCOMPARE(view->url().path(), QStringLiteral("/spots/jt/"));
     QCOMPARE(loaded.at(0).at(0).toBool(), true);
     w->findChild<QPushButton *>(QStringLiteral("BWeb40"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(w->view()->url().path(), QStringLiteral("/spots/40/"), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(w->view()->title().contains(QStringLiteral("/spots/40/")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/spots/40/"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->title().contains(QStringLiteral("/spots/40/")), 60000);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-    QCOMPARE(w->view()->zoomFactor(), 1.1);
+    QCOMPARE(view->zoomFactor(), 1.1);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-    QCOMPARE(w->view()->zoomFactor(), 1.25);
+    QCOMPARE(view->zoomFactor(), 1.25);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
-    QCOMPARE(w->view()->zoomFactor(), 1.1);
+    QCOMPARE(view->zoomFactor(), 1.1);
     shot(w, QStringLiteral("bandpages"));
 }
 
@@ -322,17 +343,25 @@ void TestOnlineWindows::helpInEachLanguage()
     QFETCH(QString, folder);
     writeConfig(language);
     auto *w = new TFAide;
-    QSignalSpy loaded(w->view(), &QWebEngineView::loadFinished);
+    auto *view = w->findChild<QWebEngineView *>(QStringLiteral("WebBrowser"));
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
     QVERIFY(loaded.at(0).at(0).toBool());
-    QCOMPARE(w->view()->url().toLocalFile(), tree->file(QStringLiteral("help/") + folder + QStringLiteral("/index.html")));
-    QTRY_VERIFY_WITH_TIMEOUT(w->view()->title().startsWith(QStringLiteral("Kelvoran")), 60000);
+    QCOMPARE(view->url().toLocalFile(), tree->file(QStringLiteral("help/") + folder + QStringLiteral("/index.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(view->title().startsWith(QStringLiteral("Kelvoran")), 60000);
     QCOMPARE(server->requests.size(), 0); // offline
     shot(w, QStringLiteral("help-") + language);
 }
 
+// As the program's main(): the web engine, loaded later from the module, shares the
+// application's OpenGL context.
+static const bool kSharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
 QTEST_MAIN(TestOnlineWindows)
 #include "TestOnlineWindows.moc"
