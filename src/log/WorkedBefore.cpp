@@ -177,9 +177,10 @@ int WorkedBefore::CountCallConfirmed(const QString &call, const QString &mode, c
                  {{"donnee", call}, {"mode", mode}, {"Bande", band}, {"qslr", qsl}});
 }
 
-void WorkedBefore::setReadsKeptForTurn(bool keep)
+void WorkedBefore::setReadsKeptForTurn(bool keep, int maxAgeMs)
 {
     m_keepReads = keep;
+    m_keptReadMs = maxAgeMs;
     if (!keep)
         endKeptRead();
 }
@@ -188,7 +189,7 @@ bool WorkedBefore::resumeKeptRead()
 {
     if (!m_readKept)
         return false;
-    if (m_inTransaction && m_readWrites == LogWriteTurn::finishedWrites() && !m_readAge.hasExpired(kKeptReadMs)) {
+    if (m_inTransaction && m_readWrites == LogWriteTurn::finishedWrites() && !m_readAge.hasExpired(m_keptReadMs)) {
         m_readKept = false;
         m_reading = true;
         m_readBusy = false; // a read begun while the log was busy is never kept

@@ -78,10 +78,10 @@ public:
     // reads, endRead() leaves the read open and the next beginRead() goes on with it, which
     // spares each decode the locking of a new read; the read ends when the event loop turns
     // (a call posted to it), and sooner when the program has written to the log since it began
-    // (LogWriteTurn::finishedWrites) or when it is older than kKeptReadMs. A write by another
+    // (LogWriteTurn::finishedWrites) or when it is older than `maxAgeMs`. A write by another
     // program is seen from the next turn. Only a log in WAL mode keeps reads (no writer waits
     // for them there). Needs a running event loop on this thread.
-    void setReadsKeptForTurn(bool keep);
+    void setReadsKeptForTurn(bool keep, int maxAgeMs = kKeptReadMs);
     static constexpr int kKeptReadMs = 100;
     // The next read asks the log again, as after a write (what a benchmark of the statements needs).
     void forgetAnswers();
@@ -129,6 +129,7 @@ private:
     qint64 m_answersVersion = -1; // the connection's data_version they were given under
     bool m_answersValid = false;  // the current read has checked it
     bool m_keepReads = false;
+    int m_keptReadMs = kKeptReadMs;
     bool m_walLog = false;        // the connected log is in WAL mode
     bool m_readKept = false;      // a read left open by endRead(), in a transaction
     bool m_keptAnswersValid = false;

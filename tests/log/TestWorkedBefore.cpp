@@ -178,7 +178,7 @@ void TestWorkedBefore::keptReadsLastOneTurnOrUntilTheProgramWrites()
     LogConnection program(QStringLiteral("kept-reads"), path);
     program.open(); // puts the log in WAL mode, as the program's windows do
     WorkedBefore log(path);
-    log.setReadsKeptForTurn(true);
+    log.setReadsKeptForTurn(true, 3600 * 1000); // no read gets too old on a loaded machine
     const auto workedInRead = [&log](const char *call) {
         log.beginRead();
         const bool worked = log.HasWorked("CALL", call, "FT8", "20m", "291");
