@@ -189,11 +189,9 @@ bool WorkedBefore::resumeKeptRead()
 {
     if (!m_readKept)
         return false;
-    if (m_inTransaction && m_readWrites == LogWriteTurn::finishedWrites() && !m_readAge.hasExpired(m_keptReadMs)) {
+    if (m_readWrites == LogWriteTurn::finishedWrites() && !m_readAge.hasExpired(m_keptReadMs)) {
         m_readKept = false;
-        m_reading = true;
-        m_readBusy = false; // a read begun while the log was busy is never kept
-        m_answersValid = m_keptAnswersValid;
+        m_reading = true; // with its answers, still those of the same rows
         return true;
     }
     endKeptRead();
@@ -205,6 +203,11 @@ void WorkedBefore::endKeptRead() noexcept
     if (!m_readKept)
         return;
     m_readKept = false;
+    commitRead();
+}
+
+void WorkedBefore::commitRead() noexcept
+{
     if (m_inTransaction && m_commit) {
         sqlite3_step(m_commit);
         sqlite3_reset(m_commit);
@@ -257,7 +260,6 @@ void WorkedBefore::forgetAnswers()
     m_answers.clear();
     m_answersVersion = -1;
     m_answersValid = false;
-    m_keptAnswersValid = false;
 }
 
 void WorkedBefore::endRead() noexcept
@@ -280,20 +282,14 @@ void WorkedBefore::endRead() noexcept
                     Qt::QueuedConnection);
                 m_endPosted = true;
             }
+            // A question asked outside a read ends it first (and its answers with it).
             m_readKept = true;
-            m_keptAnswersValid = m_answersValid;
-            m_answersValid = false;
             return;
         } catch (...) {
             // Without the posted end the read is not kept.
         }
     }
-    if (m_inTransaction && m_commit) {
-        sqlite3_step(m_commit);
-        sqlite3_reset(m_commit);
-    }
-    m_inTransaction = false;
-    m_answersValid = false;
+    commitRead();
 }
 
 int WorkedBefore::questionKey(int kind, const QString &column)

@@ -112,6 +112,7 @@ private:
     void connect();
     // Ends a read left open by endRead() (kept reads); never throws.
     void endKeptRead() noexcept;
+    void commitRead() noexcept; // ends the read's transaction, if any, and the answers' validity
     bool resumeKeptRead();
 
     LogConnection m_connection;
@@ -132,7 +133,6 @@ private:
     int m_keptReadMs = kKeptReadMs;
     bool m_walLog = false;        // the connected log is in WAL mode
     bool m_readKept = false;      // a read left open by endRead(), in a transaction
-    bool m_keptAnswersValid = false;
     quint64 m_readWrites = 0;     // LogWriteTurn::finishedWrites() when the read began
     QElapsedTimer m_readAge;
     std::unique_ptr<QObject> m_turn; // receives the end of a kept read, posted to the event loop
