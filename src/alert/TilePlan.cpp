@@ -176,17 +176,22 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     const ReferenceLookup::CallsignRow row = m_reference.callsignRow(call);
 
-    // The region the tile asks about: the state for the US, the department for France when its
-    // record has no region code, the record's region code elsewhere; none without one.
+    // The region the tile asks about, and its cell's caption: the state for the US, the
+    // department for France when its record has no region code, the record's region code
+    // elsewhere; none without one.
     QString code;
     bool regional = true;
+    QLatin1String regionCaption("REG");
     if (isUsa(dxcc)) {
         code = row.state;
+        regionCaption = QLatin1String("STATE");
     } else if (regionCode == QLatin1String("-") || regionCode.isEmpty()) {
-        if (dxcc == QLatin1String("227"))
+        if (dxcc == QLatin1String("227")) {
             code = row.state;
-        else
+            regionCaption = QLatin1String("DEPT");
+        } else {
             regional = false;
+        }
     } else {
         code = regionCode;
     }
@@ -267,10 +272,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     cells[Reg].caption = QStringLiteral("REG");
     painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
-    if (isUsa(dxcc))
-        cells[Reg].caption = QStringLiteral("STATE");
-    else if ((regionCode == QLatin1String("-") || regionCode.isEmpty()) && dxcc == QLatin1String("227"))
-        cells[Reg].caption = QStringLiteral("DEPT");
+    cells[Reg].caption = regionCaption;
     if (regional) {
         if (const int worked = m_counts.CountWorked(QStringLiteral("STATE"), code, mode, band, dxcc);
             known(worked) && worked < 1)
