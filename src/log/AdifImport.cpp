@@ -4,6 +4,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
 #include "refdata/CallsignDb.h"
+#include "refdata/EntityRecord.h"
 #include "refdata/TextFields.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
@@ -120,12 +121,9 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
 
     const QStringList entity = SplitRecord(m_lookups.entity(row[Call]));
     if (!entity.isEmpty()) {
-        // French for FR, English for EN, DE and FI (as the board names it), empty otherwise.
-        if (m_language == QLatin1String("FR"))
-            row[Country] = entity.value(0);
-        else if (m_language == QLatin1String("EN") || m_language == QLatin1String("DE")
-                 || m_language == QLatin1String("FI"))
-            row[Country] = entity.value(1);
+        // In the interface's language, as the board names it; empty for a language it has no names in.
+        if (const int name = EntityRecord::nameField(m_language); name >= 0)
+            row[Country] = entity.value(name);
         row[Dxcc] = entity.value(2);
         row[Cqz] = entity.value(4);
         row[Ituz] = entity.value(5);

@@ -60,10 +60,8 @@ namespace {
 // the name shown.
 void countryFor(const EntityRecord &record, const QString &languageCode, QString &country)
 {
-    static const QStringList named = {QStringLiteral("FR"), QStringLiteral("EN"), QStringLiteral("DE"),
-                                      QStringLiteral("FI")};
-    if (named.contains(languageCode))
-        country = record.nameFor(languageCode);
+    if (const int name = EntityRecord::nameField(languageCode); name >= 0)
+        country = record.field(name);
 }
 
 } // namespace

@@ -14,10 +14,16 @@ QString EntityRecord::field(int index) const
 
 QString EntityRecord::nameFor(const QString &languageCode) const
 {
+    const int f = nameField(languageCode);
+    return f < 0 ? QString() : field(f);
+}
+
+int EntityRecord::nameField(const QString &languageCode)
+{
     if (languageCode == QLatin1String("FR"))
-        return frenchName();
+        return FrenchName;
     if (languageCode == QLatin1String("EN") || languageCode == QLatin1String("DE")
         || languageCode == QLatin1String("FI"))
-        return englishName();
-    return QString();
+        return EnglishName;
+    return -1;
 }

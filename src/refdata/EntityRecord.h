@@ -40,6 +40,9 @@ public:
     // The name shown for a language code: French for "FR", English for "EN", "DE" and "FI";
     // empty for any other code (callers then keep what they showed before).
     QString nameFor(const QString &languageCode) const;
+    // The field nameFor() reads for a language code (FrenchName or EnglishName), or -1 when the
+    // code names no country.
+    static int nameField(const QString &languageCode);
 
 private:
     QString m_line;
