@@ -1,5 +1,5 @@
 // Reads any bytes as an ADIF file: no crash, no read outside the data, every field inside the
-// file, and a reading delivers as many records as the count says.
+// file, records numbered in order, and a reading delivers as many records as the count says.
 #include "log/AdifReader.h"
 
 #include <cstdint>
@@ -15,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *begin = nullptr;
     while ((status = reader.next(record)) == AdifReader::Status::Record) {
         ++records;
+        if (record.number != records || record.cutValues < 0 || record.badTags < 0)
+            std::abort();
         for (const AdifField &f : record.fields) {
-            if (f.name.isEmpty() || f.value.size() < 0)
+            if (f.name.isEmpty() || f.value.size() < 0 || f.value.data() < bytes.constData() ||
+                f.value.data() + f.value.size() > bytes.constData() + bytes.size())
                 std::abort();
             if (!begin)
                 begin = f.name.data() - 1;
@@ -26,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (reader.position() > reader.size())
             std::abort();
     }
-    if (status == AdifReader::Status::Error && reader.errorText().isEmpty())
+    if (status != AdifReader::Status::End)
         std::abort();
     if (records != reader.recordsRead() || records != AdifReader::countRecords(bytes))
         std::abort();
