@@ -1,5 +1,6 @@
 // Reads any bytes as an ADIF file: no crash, no read outside the data, every field inside the
-// file, records numbered in order, and a reading delivers as many records as the count says.
+// file, records numbered in order, values decoded in the file's encoding without a blank left,
+// and a reading delivers as many records as the count says.
 #include "log/AdifReader.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int records = 0;
     AdifReader::Status status;
     const char *begin = nullptr;
+    const AdifText::Encoding encoding = AdifText::encodingOf(bytes);
     while ((status = reader.next(record)) == AdifReader::Status::Record) {
         ++records;
         if (record.number != records || record.cutValues < 0 || record.badTags < 0)
@@ -24,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!begin)
                 begin = f.name.data() - 1;
             (void)record.find(f.name);
-            (void)f.value.toByteArray();
+            const QString text = AdifText::decode(f.value, encoding);
+            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\t')) ||
+                (encoding == AdifText::Encoding::Windows1252 && text.size() != f.value.size()))
+                std::abort();
+            (void)AdifText::hasControlCharacter(text);
         }
         if (reader.position() > reader.size())
             std::abort();
