@@ -10,8 +10,8 @@
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 
-#include <QFile>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,7 +107,7 @@ QString shownValue(const QString &value)
 {
     QString shown = value.trimmed().left(20);
     for (QChar &c : shown)
-        if (AdifText::hasControlCharacter(QString(c)))
+        if (AdifText::isControlCharacter(c.unicode()))
             c = QLatin1Char('?');
     return shown;
 }

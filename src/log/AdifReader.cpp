@@ -187,11 +187,9 @@ QString decode(QByteArrayView value, Encoding encoding)
 
 bool hasControlCharacter(const QString &text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+    for (QChar c : text)
+        if (isControlCharacter(c.unicode()))
             return true;
-    }
     return false;
 }
 } // namespace AdifText

@@ -71,6 +71,8 @@ enum class Encoding { Utf8, Windows1252 };
 Encoding encodingOf(QByteArrayView file);
 // The value as text; tabs, line feeds, carriage returns and form feeds read as spaces.
 QString decode(QByteArrayView value, Encoding encoding);
-// True when the text holds a control character (C0, DEL or C1); blanks decoded as spaces are none.
+// A control character: C0, DEL or C1.
+inline bool isControlCharacter(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// True when the text holds a control character (the blanks decode() read as spaces are none).
 bool hasControlCharacter(const QString &text);
 } // namespace AdifText
