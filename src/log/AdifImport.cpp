@@ -72,8 +72,9 @@ QString qsoDate(const AdifRecord &record)
     const QString date = leadingDigits(record, "QSO_DATE", 8);
     if (date.isEmpty())
         return {};
-    const int year = QStringView(date).first(4).toInt();
-    if (year < 1900 || !QDate(year, QStringView(date).sliced(4, 2).toInt(), QStringView(date).sliced(6, 2).toInt()).isValid())
+    const QStringView digits(date);
+    const int year = digits.first(4).toInt();
+    if (year < 1900 || !QDate(year, digits.sliced(4, 2).toInt(), digits.sliced(6, 2).toInt()).isValid())
         return {};
     return date;
 }
@@ -96,8 +97,10 @@ QString megahertz(QByteArrayView v)
         return QString::fromLatin1(v);
     while (!decimals.isEmpty() && decimals.back() == '0')
         decimals.chop(1);
+    if (decimals.isEmpty())
+        return QString::fromLatin1(whole);
     if (whole.size() + 1 + decimals.size() <= kFreqWidth)
-        return QString::fromLatin1(whole) + (decimals.isEmpty() ? QString() : QLatin1Char('.') + QString::fromLatin1(decimals));
+        return QString::fromLatin1(whole) + QLatin1Char('.') + QString::fromLatin1(decimals);
     const int places = int(kFreqWidth - whole.size() - 1);
     return QString::number(QByteArray(v.data(), v.size()).toDouble(), 'f', qMax(0, places)).left(kFreqWidth);
 }
@@ -141,8 +144,8 @@ QString AdifRecordMapper::text(const AdifRecord &record, const char *name) const
 AdifRecordName AdifRecordMapper::name(const AdifRecord &record) const
 {
     const AdifField *date = record.find("QSO_DATE");
-    return {record.number, shownValue(text(record, "CALL")),
-            date ? shownValue(QString::fromLatin1(date->value.first(qMin<qsizetype>(8, date->value.size())))) : QString()};
+    const QByteArrayView written = date ? date->value.first(qMin<qsizetype>(8, date->value.size())) : QByteArrayView();
+    return {record.number, shownValue(text(record, "CALL")), shownValue(QString::fromLatin1(written))};
 }
 
 AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, ImportedRow &row)
@@ -269,7 +272,8 @@ void workNext(AdifReader &reader, AdifRecordMapper &mapper, ImportedRow &row, Ad
         }
         using Worked = AdifImport::Worked;
         item->problems = quint8((outcome == Outcome::RowWithoutDate ? Worked::NoDate : 0) |
-                                (record.cutValues > 0 ? Worked::CutValue : 0) | (record.badTags > 0 ? Worked::BadTag : 0));
+                                (record.cutValues > 0 ? Worked::CutValue : 0) |
+                                (record.badTags > 0 ? Worked::BadTag : 0));
         if (item->problems != 0 || item->kind != Kind::Row)
             item->name = mapper.name(record);
     } catch (const KelvoranError &e) {
@@ -294,9 +298,8 @@ class AdifImport::ReadAhead {
 public:
     ReadAhead(std::unique_ptr<AdifReader> reader, std::function<std::unique_ptr<ContactLookups>()> makeLookups,
               const QString &language, AdifText::Encoding encoding)
-        : m_thread([this, reader = std::move(reader), makeLookups = std::move(makeLookups), language, encoding]() mutable {
-              produce(*reader, makeLookups, language, encoding);
-          })
+        : m_thread([this, reader = std::move(reader), makeLookups = std::move(makeLookups), language,
+                    encoding]() mutable { produce(*reader, makeLookups, language, encoding); })
     {
     }
 
@@ -406,8 +409,8 @@ void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
     if (!file.open(QIODevice::ReadOnly))
         throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
     if (file.size() > kLargest)
-        throw operatorError(QStringLiteral("AdifTooLarge"), QStringLiteral("\"%1\" is larger than 1 GB: it is not read."),
-                            {filePath});
+        throw operatorError(QStringLiteral("AdifTooLarge"),
+                            QStringLiteral("\"%1\" is larger than 1 GB: it is not read."), {filePath});
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});

@@ -569,9 +569,11 @@ void TestAdif::badFiles_data()
     QTest::newRow("length larger than the rest")
         << good + "<QSO_DATE:8>20260103<CALL:900>Q3ABC<EOR>" << 3
         << "longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 3 Q3ABC 20260103.";
-    QTest::newRow("negative length") << good + "<CALL:-5>Q3ABC<EOR>" << 2 << "balise illisible, ignorée (le reste de l'enregistrement est lu) : n° 3.";
+    QTest::newRow("negative length") << good + "<CALL:-5>Q3ABC<EOR>" << 2
+                                     << "balise illisible, ignorée (le reste de l'enregistrement est lu) : n° 3.";
     QTest::newRow("huge length")
-        << good + "<CALL:18446744073709551621>Q3ABC<EOR>" << 3 << "longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 3 Q3ABC.";
+        << good + "<CALL:18446744073709551621>Q3ABC<EOR>" << 3
+        << "longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 3 Q3ABC.";
     QTest::newRow("no <EOR> at all") << QByteArray("<CALL:5>Q1ABC<QSO_DATE:8>20260101") << 0 << "sans <EOR>";
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
