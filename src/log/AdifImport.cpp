@@ -10,6 +10,7 @@
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -56,14 +57,6 @@ bool allDigits(QByteArrayView v)
     return true;
 }
 
-QString text(const AdifRecord &record, const char *name, bool *found = nullptr)
-{
-    const AdifField *f = record.find(name);
-    if (found)
-        *found = f != nullptr;
-    return f ? QString::fromUtf8(f->value) : QString();
-}
-
 // The first `count` characters of the value when they are digits; empty otherwise.
 QString leadingDigits(const AdifRecord &record, const char *name, qsizetype count)
 {
@@ -73,19 +66,53 @@ QString leadingDigits(const AdifRecord &record, const char *name, qsizetype coun
     return QString::fromLatin1(f->value.first(count));
 }
 
-// A decimal number of megahertz, written as the log writes frequencies: three decimals, the
-// digits beyond the kilohertz dropped. Empty when the value is not such a number.
+// The date of the record, "YYYYMMDD", when it is a day of the calendar; empty otherwise.
+QString qsoDate(const AdifRecord &record)
+{
+    const QString date = leadingDigits(record, "QSO_DATE", 8);
+    if (date.isEmpty())
+        return {};
+    const QStringView digits(date);
+    const int year = digits.first(4).toInt();
+    if (year < 1900 || !QDate(year, digits.sliced(4, 2).toInt(), digits.sliced(6, 2).toInt()).isValid())
+        return {};
+    return date;
+}
+
+// The log's FREQ column holds ten characters.
+constexpr qsizetype kFreqWidth = 10;
+
+// A decimal number of megahertz as the file writes it (so that an export gives it back); when it
+// is longer than the log's column, its trailing zeros dropped and then rounded to what fits.
+// Empty when the value is not such a number.
 QString megahertz(QByteArrayView v)
 {
+    v = v.trimmed();
     const qsizetype dot = v.indexOf('.');
     const QByteArrayView whole = dot < 0 ? v : v.first(dot);
-    const QByteArrayView decimals = dot < 0 ? QByteArrayView() : v.sliced(dot + 1);
+    QByteArrayView decimals = dot < 0 ? QByteArrayView() : v.sliced(dot + 1);
     if (whole.isEmpty() || whole.size() > 6 || !allDigits(whole) || !allDigits(decimals))
         return {};
-    QByteArray kilohertz = decimals.first(qMin<qsizetype>(3, decimals.size())).toByteArray();
-    while (kilohertz.size() < 3)
-        kilohertz.append('0');
-    return QString::number(whole.toByteArray().toInt()) + QLatin1Char('.') + QString::fromLatin1(kilohertz);
+    if (v.size() <= kFreqWidth)
+        return QString::fromLatin1(v);
+    while (!decimals.isEmpty() && decimals.back() == '0')
+        decimals.chop(1);
+    if (decimals.isEmpty())
+        return QString::fromLatin1(whole);
+    if (whole.size() + 1 + decimals.size() <= kFreqWidth)
+        return QString::fromLatin1(whole) + QLatin1Char('.') + QString::fromLatin1(decimals);
+    const int places = int(kFreqWidth - whole.size() - 1);
+    return QString::number(QByteArray(v.data(), v.size()).toDouble(), 'f', qMax(0, places)).left(kFreqWidth);
+}
+
+// A value shown to the operator: cut short, control characters as "?".
+QString shownValue(const QString &value)
+{
+    QString shown = value.trimmed().left(20);
+    for (QChar &c : shown)
+        if (AdifText::isControlCharacter(c.unicode()))
+            c = QLatin1Char('?');
+    return shown;
 }
 
 QString asciiLower(QString s)
@@ -108,6 +135,19 @@ QString StandardFrequency(const QString &mode, const QString &band)
     return {};
 }
 
+QString AdifRecordMapper::text(const AdifRecord &record, const char *name) const
+{
+    const AdifField *f = record.find(name);
+    return f ? AdifText::decode(f->value, m_encoding) : QString();
+}
+
+AdifRecordName AdifRecordMapper::name(const AdifRecord &record) const
+{
+    const AdifField *date = record.find("QSO_DATE");
+    const QByteArrayView written = date ? date->value.first(qMin<qsizetype>(8, date->value.size())) : QByteArrayView();
+    return {record.number, shownValue(text(record, "CALL")), shownValue(QString::fromLatin1(written))};
+}
+
 AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, ImportedRow &row)
 {
     for (QString &v : row)
@@ -115,9 +155,13 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
     row[Call] = text(record, "CALL");
     if (row[Call].trimmed().isEmpty())
         return Outcome::NoCall;
-    row[QsoDate] = leadingDigits(record, "QSO_DATE", 8);
-    if (row[QsoDate].isEmpty())
-        return Outcome::BadDate;
+    row[Gridsquare] = text(record, "GRIDSQUARE");
+    row[RstSent] = text(record, "RST_SENT");
+    row[RstRcvd] = text(record, "RST_RCVD");
+    for (const int column : {Call, Gridsquare, RstSent, RstRcvd})
+        if (AdifText::hasControlCharacter(row[column]))
+            return Outcome::ControlCharacter;
+    row[QsoDate] = qsoDate(record);
 
     const QStringList entity = SplitRecord(m_lookups.entity(row[Call]));
     if (!entity.isEmpty()) {
@@ -146,20 +190,21 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
     row[Band] = asciiLower(text(record, "BAND"));
     row[TimeOn] = leadingDigits(record, "TIME_ON", 4);
     row[TimeOff] = leadingDigits(record, "TIME_OFF", 4);
-    row[RstSent] = text(record, "RST_SENT");
-    row[RstRcvd] = text(record, "RST_RCVD");
+    // Absent, the flags say "not yet", as for a QSO logged by hand: the QSL filters list it.
     row[QslSent] = text(record, "QSL_SENT");
     row[QslRcvd] = text(record, "QSL_RCVD");
-    row[Gridsquare] = text(record, "GRIDSQUARE");
+    for (const int column : {QslSent, QslRcvd})
+        if (row[column].trimmed().isEmpty())
+            row[column] = QStringLiteral("N");
     if (const AdifField *dxcc = record.find("DXCC"); dxcc && !dxcc->value.isEmpty())
-        row[Dxcc] = QString::fromUtf8(dxcc->value);
+        row[Dxcc] = text(record, "DXCC");
 
     const AdifField *freq = record.find("FREQ");
     row[Freq] = freq ? megahertz(freq->value) : QString();
     if (row[Freq].isEmpty())
         row[Freq] = StandardFrequency(row[Mode], row[Band]);
     row[Export] = QStringLiteral("Y");
-    return Outcome::Row;
+    return row[QsoDate].isEmpty() ? Outcome::RowWithoutDate : Outcome::Row;
 }
 
 AdifImport::AdifImport(const QString &logPath, ContactLookups &lookups, const QString &languageCode)
@@ -189,9 +234,8 @@ AdifImport::Worked &AdifImport::Chunk::addRow(const ImportedRow &row)
     item.firstValue = values.size();
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (const QString &v : row) {
+        // Every value is a text, an empty one included (never NULL), as the program's other writes.
         Value &value = values.emplace_back();
-        if (v.isNull())
-            continue; // stored as NULL, as a null text always was
         value.offset = bytes.size();
         bytes.resize(bytes.size() + utf8.requiredSpace(v.size()));
         char *end = utf8.appendToBuffer(bytes.data() + value.offset, v);
@@ -215,24 +259,23 @@ void workNext(AdifReader &reader, AdifRecordMapper &mapper, ImportedRow &row, Ad
         item.unterminated = reader.unterminatedRecord();
         return;
     }
-    if (status == AdifReader::Status::Error) {
-        AdifImport::Worked &item = chunk.items.emplace_back();
-        item.kind = Kind::Error;
-        item.error = reader.errorText();
-        return;
-    }
+    using Outcome = AdifRecordMapper::Outcome;
     try {
-        switch (mapper.map(record, row)) {
-        case AdifRecordMapper::Outcome::Row:
-            chunk.addRow(row).states = mapper.takeStates();
-            break;
-        case AdifRecordMapper::Outcome::NoCall:
-            chunk.items.emplace_back().kind = Kind::NoCall;
-            break;
-        case AdifRecordMapper::Outcome::BadDate:
-            chunk.items.emplace_back().kind = Kind::BadDate;
-            break;
+        const Outcome outcome = mapper.map(record, row);
+        AdifImport::Worked *item = nullptr;
+        if (outcome == Outcome::Row || outcome == Outcome::RowWithoutDate) {
+            item = &chunk.addRow(row);
+            item->states = mapper.takeStates();
+        } else {
+            item = &chunk.items.emplace_back();
+            item->kind = outcome == Outcome::NoCall ? Kind::NoCall : Kind::ControlCharacter;
         }
+        using Worked = AdifImport::Worked;
+        item->problems = quint8((outcome == Outcome::RowWithoutDate ? Worked::NoDate : 0) |
+                                (record.cutValues > 0 ? Worked::CutValue : 0) |
+                                (record.badTags > 0 ? Worked::BadTag : 0));
+        if (item->problems != 0 || item->kind != Kind::Row)
+            item->name = mapper.name(record);
     } catch (const KelvoranError &e) {
         AdifImport::Worked &item = chunk.items.emplace_back();
         item.kind = Kind::Error;
@@ -254,10 +297,9 @@ void AdifImport::work(Chunk &chunk)
 class AdifImport::ReadAhead {
 public:
     ReadAhead(std::unique_ptr<AdifReader> reader, std::function<std::unique_ptr<ContactLookups>()> makeLookups,
-              const QString &language)
-        : m_thread([this, reader = std::move(reader), makeLookups = std::move(makeLookups), language]() mutable {
-              produce(*reader, makeLookups, language);
-          })
+              const QString &language, AdifText::Encoding encoding)
+        : m_thread([this, reader = std::move(reader), makeLookups = std::move(makeLookups), language,
+                    encoding]() mutable { produce(*reader, makeLookups, language, encoding); })
     {
     }
 
@@ -298,13 +340,14 @@ private:
     static constexpr size_t kChunksAhead = 8;
 
     void produce(AdifReader &reader, const std::function<std::unique_ptr<ContactLookups>()> &makeLookups,
-                 const QString &language)
+                 const QString &language, AdifText::Encoding encoding)
     {
         Chunk chunk;
         try {
             // Made and destroyed on this thread, with its connections.
             const std::unique_ptr<ContactLookups> lookups = makeLookups();
             AdifRecordMapper mapper(*lookups, language);
+            mapper.setEncoding(encoding);
             ImportedRow row;
             for (;;) {
                 workNext(reader, mapper, row, chunk);
@@ -366,13 +409,16 @@ void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
     if (!file.open(QIODevice::ReadOnly))
         throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
     if (file.size() > kLargest)
-        throw KelvoranError(QStringLiteral("\"%1\" is larger than 1 GB: it is not read.").arg(filePath));
+        throw operatorError(QStringLiteral("AdifTooLarge"),
+                            QStringLiteral("\"%1\" is larger than 1 GB: it is not read."), {filePath});
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    m_summary.encoding = AdifText::encodingOf(data);
+    m_mapper.setEncoding(m_summary.encoding);
     if (readAheadLookups)
         m_readAhead = std::make_unique<ReadAhead>(std::make_unique<AdifReader>(data), std::move(readAheadLookups),
-                                                  m_mapper.language());
+                                                  m_mapper.language(), m_summary.encoding);
     m_summary.records = AdifReader::countRecords(data);
     if (!m_readAhead)
         m_reader = std::make_unique<AdifReader>(std::move(data));
@@ -424,10 +470,7 @@ bool AdifImport::insert(const Chunk &chunk, const Worked &row)
     const char *bytes = chunk.bytes.data();
     for (int c = 0; c < Count; ++c) {
         const Chunk::Value &v = values[c];
-        if (v.size < 0)
-            sqlite3_bind_null(insert, c + 1);
-        else
-            sqlite3_bind_text(insert, c + 1, bytes + v.offset, int(v.size), SQLITE_STATIC);
+        sqlite3_bind_text(insert, c + 1, bytes + v.offset, int(v.size), SQLITE_STATIC);
     }
     const bool done = sqlite3_step(insert) == SQLITE_DONE;
     if (!done)
@@ -501,6 +544,23 @@ void AdifImport::finish()
         m_summary.unterminated = true;
 }
 
+void AdifImport::Records::add(const AdifRecordName &name)
+{
+    ++count;
+    if (first.size() < kNamed)
+        first.append(name);
+}
+
+void AdifImport::noteProblems(const Worked &worked)
+{
+    if (worked.problems & Worked::NoDate)
+        m_summary.noDate.add(worked.name);
+    if (worked.problems & Worked::CutValue)
+        m_summary.cutValues.add(worked.name);
+    if (worked.problems & Worked::BadTag)
+        m_summary.badTags.add(worked.name);
+}
+
 bool AdifImport::step(int maxRecords)
 {
     if (m_finished || (!m_reader && !m_readAhead))
@@ -527,12 +587,11 @@ bool AdifImport::step(int maxRecords)
             break;
         }
         ++m_processed;
-        if (worked.kind == Worked::Kind::NoCall) {
-            ++m_summary.skippedNoCall;
-            continue;
-        }
-        if (worked.kind == Worked::Kind::BadDate) {
-            ++m_summary.skippedBadDate;
+        if (worked.problems != 0)
+            noteProblems(worked);
+        if (worked.kind == Worked::Kind::NoCall || worked.kind == Worked::Kind::ControlCharacter) {
+            ++(worked.kind == Worked::Kind::NoCall ? m_summary.skippedNoCall : m_summary.skippedControl);
+            m_summary.skipped.add(worked.name);
             continue;
         }
         if (!beginBatch() || !insert(*chunk, worked)) {
@@ -566,7 +625,14 @@ AdifImportTexts AdifImportTexts::fromLanguageFile()
     t.imported = captions.text(QStringLiteral("LImportes"));
     t.skipped = captions.text(QStringLiteral("LIgnores"));
     t.noCall = captions.text(QStringLiteral("LSansIndicatif"));
-    t.badDate = captions.text(QStringLiteral("LSansDate"));
+    t.control = captions.text(QStringLiteral("LControle"));
+    t.skippedNames = captions.text(QStringLiteral("LIgnoresListe"));
+    t.noDate = captions.text(QStringLiteral("LDateVide"));
+    t.cutValues = captions.text(QStringLiteral("LLongueurs"));
+    t.badTags = captions.text(QStringLiteral("LBalises"));
+    t.record = captions.text(QStringLiteral("LEnregistrement"));
+    t.more = captions.text(QStringLiteral("LEtAutres"));
+    t.windows1252 = captions.text(QStringLiteral("LWindows1252"));
     t.unterminated = captions.text(QStringLiteral("LSansEOR"));
     t.cancelled = captions.text(QStringLiteral("LAnnule"));
     t.stopped = captions.text(QStringLiteral("LArrete"));
@@ -574,20 +640,48 @@ AdifImportTexts AdifImportTexts::fromLanguageFile()
     return t;
 }
 
+namespace {
+// "record 12 G4ABC 20260101, record 40 F5XYZ and 3 more": the first few records, then how many
+// are not named, so that a file with thousands of bad records still gives a short message.
+QString recordNames(const AdifImport::Records &records, const AdifImportTexts &texts)
+{
+    QStringList names;
+    for (const AdifRecordName &r : records.first) {
+        QStringList parts{QString(texts.record).arg(r.number)};
+        if (!r.call.isEmpty())
+            parts << r.call;
+        if (!r.date.isEmpty())
+            parts << r.date;
+        names << parts.join(QLatin1Char(' '));
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (records.count > records.first.size())
+        text += QLatin1Char(' ') + QString(texts.more).arg(records.count - records.first.size());
+    return text;
+}
+} // namespace
+
 QString AdifImport::summaryText(const Summary &s, int processed, const AdifImportTexts &texts)
 {
     QStringList lines;
     lines << QString(texts.file).arg(QFileInfo(s.fileName).fileName());
+    if (s.encoding == AdifText::Encoding::Windows1252)
+        lines << texts.windows1252;
     lines << QString(texts.imported).arg(s.imported);
-    const int skipped = s.skippedNoCall + s.skippedBadDate;
-    if (skipped > 0) {
+    if (s.skipped.count > 0) {
         QStringList why;
         if (s.skippedNoCall)
             why << QString(texts.noCall).arg(s.skippedNoCall);
-        if (s.skippedBadDate)
-            why << QString(texts.badDate).arg(s.skippedBadDate);
-        lines << QString(texts.skipped).arg(QString::number(skipped), why.join(QStringLiteral(", ")));
+        if (s.skippedControl)
+            why << QString(texts.control).arg(s.skippedControl);
+        lines << QString(texts.skipped).arg(QString::number(s.skipped.count), why.join(QStringLiteral(", ")));
+        lines << QString(texts.skippedNames).arg(recordNames(s.skipped, texts));
     }
+    const std::pair<const Records *, const QString *> listed[] = {
+        {&s.noDate, &texts.noDate}, {&s.cutValues, &texts.cutValues}, {&s.badTags, &texts.badTags}};
+    for (const auto &[records, text] : listed)
+        if (records->count > 0)
+            lines << QString(*text).arg(QString::number(records->count), recordNames(*records, texts));
     if (s.unterminated)
         lines << texts.unterminated;
     if (s.cancelled)

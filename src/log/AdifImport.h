@@ -36,27 +36,44 @@ enum Index {
 
 using ImportedRow = std::array<QString, AdifImportColumns::Count>;
 
+// What names a record for the operator in the import's message: its place in the file, its call
+// and its date as written (both cut short, control characters shown as "?").
+struct AdifRecordName {
+    int number = 0;
+    QString call;
+    QString date;
+};
+
 // One ADIF record as a row of the log. Call, date, times, band, mode, reports, locator and QSL
 // flags come from the record (the first field of each name); country, zones, continent and
-// region are worked out from the call; the file's FREQ is kept when it is a number of
-// megahertz (to the kilohertz), otherwise the standard frequency of the mode on the band.
+// region are worked out from the call; the file's FREQ is kept as written when it is a number of
+// megahertz, otherwise the standard frequency of the mode on the band. A value the record does
+// not give is stored as empty text, an absent QSL flag as "N" (as a QSO logged by hand).
 class AdifRecordMapper {
 public:
-    enum class Outcome { Row, NoCall, BadDate };
+    // RowWithoutDate: a row all the same, its date left empty (missing or impossible). A record
+    // without a call, or with a control character in its call, locator or a report, gives no row.
+    enum class Outcome { Row, RowWithoutDate, NoCall, ControlCharacter };
 
     AdifRecordMapper(ContactLookups &lookups, const QString &languageCode)
         : m_lookups(lookups), m_language(languageCode) {}
 
+    void setEncoding(AdifText::Encoding encoding) { m_encoding = encoding; }
+    AdifText::Encoding encoding() const { return m_encoding; }
     // Throws KelvoranError when a look-up fails (a missing callsign database).
     Outcome map(const AdifRecord &record, ImportedRow &row);
+    AdifRecordName name(const AdifRecord &record) const;
     // The US states the records gave (a LoTW confirmation carries STATE), for the callsign
     // database; taken once read.
     QList<QPair<QString, QString>> takeStates() { return std::exchange(m_states, {}); }
     QString language() const { return m_language; }
 
 private:
+    QString text(const AdifRecord &record, const char *name) const;
+
     ContactLookups &m_lookups;
     QString m_language;
+    AdifText::Encoding m_encoding = AdifText::Encoding::Utf8;
     QList<QPair<QString, QString>> m_states;
 };
 
@@ -70,7 +87,14 @@ struct AdifImportTexts {
     QString imported;      // %1 QSOs imported
     QString skipped;       // %1 records skipped, %2 the reasons joined by ", "
     QString noCall;        // %1 records without a call
-    QString badDate;       // %1 records without a readable date
+    QString control;       // %1 records with a control character in a call, a locator or a report
+    QString skippedNames;  // %1 the records skipped
+    QString noDate;        // %1 QSOs imported without a date, %2 the records
+    QString cutValues;     // %1 records with a length running over their <EOR>, %2 the records
+    QString badTags;       // %1 records with an unreadable tag, %2 the records
+    QString record;        // %1 a record's number in the file
+    QString more;          // %1 records not named
+    QString windows1252;   // the file was read as Windows-1252
     QString unterminated;  // the last record has no <EOR>
     QString cancelled;     // %1 records read of %2
     QString stopped;       // %1 the error
@@ -85,12 +109,24 @@ struct AdifImportTexts {
 // the end: each commit writes the index pages its rows touched, so fewer commits cost less.
 class AdifImport {
 public:
+    // Records with one kind of problem: how many, and the first few of them.
+    struct Records {
+        static constexpr int kNamed = 5;
+        int count = 0;
+        QList<AdifRecordName> first;
+        void add(const AdifRecordName &name);
+    };
     struct Summary {
         QString fileName;
         int records = 0;      // complete records in the file (known after start)
         int imported = 0;
+        AdifText::Encoding encoding = AdifText::Encoding::Utf8;
         int skippedNoCall = 0;
-        int skippedBadDate = 0;
+        int skippedControl = 0;
+        Records skipped;      // without a call or with a control character: not imported
+        Records noDate;       // imported with an empty date
+        Records cutValues;    // a length ran over the record's "<EOR>"
+        Records badTags;      // a tag could not be read
         bool unterminated = false; // the file ended with a record without "<EOR>"
         bool cancelled = false;
         QString error;        // why the import stopped early; empty when it read the whole file
@@ -118,14 +154,18 @@ public:
     int processed() const { return m_processed; }
     const Summary &summary() const { return m_summary; }
 
-    // The operator's message at the end: file, records imported, skipped and why, failure.
+    // The operator's message at the end: file, its encoding when not UTF-8, records imported,
+    // skipped and why, the records read with problems (a few of each named), failure.
     QString summaryText(const AdifImportTexts &texts) const { return summaryText(m_summary, m_processed, texts); }
     static QString summaryText(const Summary &summary, int processed, const AdifImportTexts &texts);
 
     // One record read and worked out, or the end of the file. The values of a row are kept as
     // the UTF-8 bytes the insert binds, in the Chunk that holds the record.
     struct Worked {
-        enum class Kind { Row, NoCall, BadDate, End, Error } kind = Kind::End;
+        enum class Kind { Row, NoCall, ControlCharacter, End, Error } kind = Kind::End;
+        enum Problem : quint8 { NoDate = 1, CutValue = 2, BadTag = 4 };
+        quint8 problems = 0;   // of a record read
+        AdifRecordName name;   // of a record skipped or with problems
         size_t firstValue = 0; // with Row: its first value in the chunk's values
         QString error;
         bool unterminated = false; // with End
@@ -136,7 +176,7 @@ public:
     struct Chunk {
         struct Value {
             qsizetype offset = 0;
-            qsizetype size = -1; // -1: NULL
+            qsizetype size = 0;
         };
         std::vector<Worked> items;
         std::vector<Value> values;
@@ -154,6 +194,7 @@ private:
     const Worked &next(const Chunk *&chunk);
     void work(Chunk &chunk);
     bool insert(const Chunk &chunk, const Worked &row);
+    void noteProblems(const Worked &worked);
     void openDatabase();
     void finish();
     bool beginBatch();

@@ -14,7 +14,21 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
 }
 
-QString shown(QByteArrayView name) { return QString::fromLatin1(name.first(qMin<qsizetype>(40, name.size()))); }
+// Where the first "<EOR>" (any letter case) begins in d[from, to); -1 when none does. The "<EOR>"
+// may end beyond `to`, inside the `n` bytes of the data.
+qint64 endOfRecordIn(const char *d, qint64 from, qint64 to, qint64 n)
+{
+    while (from < to) {
+        const void *lt = std::memchr(d + from, '<', size_t(to - from));
+        if (!lt)
+            return -1;
+        const qint64 at = static_cast<const char *>(lt) - d;
+        if (n - at >= 5 && qstrnicmp(d + at, 5, "<EOR>", 5) == 0)
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
 } // namespace
 
 const AdifField *AdifRecord::find(QByteArrayView name) const
@@ -31,17 +45,22 @@ AdifReader::AdifReader(QByteArray data) : m_data(std::move(data))
         m_pos = 3;
 }
 
-AdifReader::Status AdifReader::fail(const QString &text)
+void AdifReader::skipTag(AdifRecord &record, qint64 p)
 {
-    m_error = text;
-    return Status::Error;
+    ++record.badTags;
+    const char *const d = m_data.constData();
+    const qint64 n = m_data.size();
+    while (p < n && d[p] != '>' && d[p] != '<')
+        ++p;
+    m_pos = p < n && d[p] == '>' ? p + 1 : p;
 }
 
 AdifReader::Status AdifReader::next(AdifRecord &record)
 {
-    if (!m_error.isEmpty())
-        return Status::Error;
     record.fields.clear();
+    record.cutValues = 0;
+    record.badTags = 0;
+    record.number = m_records + 1;
     const char *const d = m_data.constData();
     const qint64 n = m_data.size();
     while (m_pos < n) {
@@ -56,12 +75,11 @@ AdifReader::Status AdifReader::next(AdifRecord &record)
             ++p;
         const QByteArrayView name(d + tagStart + 1, p - tagStart - 1);
         if (p == n) {
-            if (name.isEmpty()) {
-                m_pos = n;
-                break;
-            }
+            // The file ends inside a tag's name (a lone "<" at the end is no tag).
+            if (!name.isEmpty())
+                ++record.badTags;
             m_pos = n;
-            return fail(QStringLiteral("The file ends inside the tag <%1 (byte %2).").arg(shown(name)).arg(tagStart));
+            break;
         }
         if (name.isEmpty() || (d[p] != ':' && d[p] != '>')) {
             // Not a tag: a "<" in text between fields.
@@ -78,6 +96,8 @@ AdifReader::Status AdifReader::next(AdifRecord &record)
             if (sameName(name, "EOH") && !m_headerDone) {
                 // Everything before belongs to the header.
                 record.fields.clear();
+                record.cutValues = 0;
+                record.badTags = 0;
                 m_headerDone = true;
             }
             continue; // any other tag without a value carries nothing
@@ -93,31 +113,33 @@ AdifReader::Status AdifReader::next(AdifRecord &record)
             tooLong = tooLong || length > n;
             ++p;
         }
-        if (p == digitsStart) {
-            if (p == n)
-                return fail(QStringLiteral("The file ends inside the tag <%1 (byte %2).").arg(shown(name)).arg(tagStart));
-            return fail(QStringLiteral("The tag <%1> at byte %2 has no valid length.").arg(shown(name)).arg(tagStart));
-        }
-        if (p < n && d[p] == ':') {
+        if (p < n && p > digitsStart && d[p] == ':') {
             ++p;
             while (p < n && isLetter(d[p]))
                 ++p;
         }
-        if (p == n)
-            return fail(QStringLiteral("The file ends inside the tag <%1 (byte %2).").arg(shown(name)).arg(tagStart));
-        if (d[p] != '>')
-            return fail(QStringLiteral("The tag <%1> at byte %2 is not closed by \">\".").arg(shown(name)).arg(tagStart));
+        if (p == digitsStart || p == n || d[p] != '>') {
+            skipTag(record, p);
+            continue;
+        }
         ++p;
-        if (tooLong || length > n - p)
-            return fail(QStringLiteral("The value of <%1> at byte %2 runs past the end of the file (length %3, %4 bytes left).")
-                            .arg(shown(name))
-                            .arg(tagStart)
-                            .arg(QString::fromLatin1(QByteArrayView(d + digitsStart, qMin<qint64>(p - digitsStart, 30))))
-                            .arg(n - p));
+        const qint64 valueEnd = tooLong || length > n - p ? n : p + length;
+        const qint64 eor = endOfRecordIn(d, p, valueEnd, n);
+        if (eor >= 0) {
+            // A length longer than the value: the value ends where the record does.
+            record.fields.push_back({name, QByteArrayView(d + p, eor - p)});
+            ++record.cutValues;
+            m_pos = eor;
+            continue;
+        }
+        if (valueEnd == n && (tooLong || length > n - p)) {
+            skipTag(record, p - 1);
+            continue;
+        }
         record.fields.push_back({name, QByteArrayView(d + p, length)});
         m_pos = p + length;
     }
-    m_unterminated = !record.fields.empty();
+    m_unterminated = !record.fields.empty() || record.badTags > 0 || record.cutValues > 0;
     record.fields.clear();
     return Status::End;
 }
@@ -130,3 +152,44 @@ int AdifReader::countRecords(const QByteArray &data)
     }
     return reader.recordsRead();
 }
+
+namespace AdifText {
+namespace {
+// Windows-1252's bytes 0x80 to 0x9F; the five it leaves undefined keep their C1 code points.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool isBlank(char16_t c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+} // namespace
+
+Encoding encodingOf(QByteArrayView file) { return file.isValidUtf8() ? Encoding::Utf8 : Encoding::Windows1252; }
+
+QString decode(QByteArrayView value, Encoding encoding)
+{
+    QString text;
+    if (encoding == Encoding::Utf8) {
+        text = QString::fromUtf8(value);
+    } else {
+        text.resize(value.size());
+        QChar *out = text.data();
+        for (char c : value) {
+            const uchar b = uchar(c);
+            *out++ = QChar(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+        }
+    }
+    for (QChar &c : text)
+        if (isBlank(c.unicode()))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (isControlCharacter(c.unicode()))
+            return true;
+    return false;
+}
+} // namespace AdifText

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -21,6 +22,10 @@ const QString kSection = QStringLiteral("ADIF");
 const QString kPrefix = QStringLiteral("AFenADIF");
 // How often the progress bar shows the records read.
 constexpr int kProgressMs = 100;
+constexpr int kWidth = 520;
+constexpr int kHeight = 80;
+// With the summary of an import shown below the buttons.
+constexpr int kHeightWithSummary = 260;
 } // namespace
 
 TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
@@ -39,6 +44,9 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     BAnnuler = named(new QPushButton(QStringLiteral("Annuler"), this), "BAnnuler");
     BAnnuler->setEnabled(false);
     BQuitter = named(new QPushButton(QStringLiteral("Quitter"), this), "BQuitter");
+    MemoResume = named(new QPlainTextEdit(this), "MemoResume");
+    MemoResume->setReadOnly(true);
+    MemoResume->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
@@ -49,6 +57,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(BQuitter);
     layout->addLayout(buttons);
+    layout->addWidget(MemoResume, 1);
 
     m_progress = new QTimer(this);
     m_progress->setInterval(kProgressMs);
@@ -61,7 +70,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     });
     connect(BQuitter, &QPushButton::clicked, this, &QWidget::close);
 
-    RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(520, 80));
+    RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(kWidth, kHeight));
     const Captions captions(kSection);
     applyCaptions(this, captions, {"FenCap", "BRecherche", "BRechercheH", "BAnnuler", "BAnnulerH"});
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
@@ -105,6 +114,7 @@ void TFADIF::importFile(const QString &path)
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setFormat(QStringLiteral("%v"));
     ProgressBar1->setValue(0);
+    MemoResume->clear();
     BRecherche->setEnabled(false);
     BAnnuler->setEnabled(true);
     m_thread = QThread::create([job = m_job.get()] { job->run(); });
@@ -146,7 +156,13 @@ void TFADIF::endImport()
         return;
     }
     showProgress();
-    emit importFinished(m_job->summaryText(AdifImportTexts::fromLanguageFile()), !m_job->summary().error.isEmpty());
+    const QString summary = m_job->summaryText(AdifImportTexts::fromLanguageFile());
+    MemoResume->setPlainText(summary);
+    if (MemoResume->isHidden()) {
+        MemoResume->show();
+        setFixedSize(kWidth, kHeightWithSummary);
+    }
+    emit importFinished(summary, !m_job->summary().error.isEmpty());
 }
 
 void TFADIF::stopImport()

@@ -6,6 +6,7 @@
 class AdifImportJob;
 class QThread;
 class QFileDialog;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -13,8 +14,9 @@ class QTimer;
 // The ADIF import window: the operator picks a file, its records are added to the log on a
 // thread of their own (the progress bar moves, the window and the program answer, a QSO logged
 // meanwhile goes in between two of the import's transactions, the cancel button stops after the
-// current record). At the end the window tells the log window, which reloads and shows the
-// summary. Shown with show(); closing it during an import cancels the import.
+// current record). At the end the window shows the summary below its buttons (what was imported,
+// and which records had problems) and tells the log window, which reloads and shows it too.
+// Shown with show(); closing it during an import cancels the import.
 class TFADIF : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ private:
 
     QProgressBar *ProgressBar1;
     QPushButton *BRecherche, *BAnnuler, *BQuitter;
+    QPlainTextEdit *MemoResume; // the last import's summary, shown once it ended
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *m_progress;
     std::unique_ptr<AdifImportJob> m_job;

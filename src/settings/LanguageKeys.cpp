@@ -76,7 +76,9 @@ std::vector<LanguageSection> build()
     {"ADIF",
      {
         "FenCap", "BRecherche", "BAnnuler", "BAnnulerH", "LFichier", "LImportes", "LIgnores",
-        "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide", "BRechercheH"
+        "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide", "BRechercheH",
+        "LControle", "LIgnoresListe", "LDateVide", "LLongueurs", "LBalises", "LEnregistrement", "LEtAutres",
+        "LWindows1252"
      }},
     {"StatsGen",
      {
@@ -184,7 +186,7 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed"
+        "StatsFailed", "DxccListFailed", "AdifTooLarge"
      }},
     };
     std::vector<LanguageSection> sections;

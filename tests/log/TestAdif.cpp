@@ -35,21 +35,25 @@ QString summaryOf(const AdifImport &import)
     return import.summaryText(AdifImportTexts::fromLanguageFile());
 }
 
-// Every record of the bytes as "NAME=value;NAME=value", records joined by " | ".
-QString readAll(const QByteArray &bytes, AdifReader::Status *last = nullptr, bool *unterminated = nullptr)
+// Every record of the bytes as "NAME=value;NAME=value", with "cut=n" for the values cut at the
+// record's <EOR> and "bad=n" for the tags skipped; records joined by " | ".
+QString readAll(const QByteArray &bytes, bool *unterminated = nullptr)
 {
     AdifReader reader(bytes);
     AdifRecord record;
     QStringList records;
-    AdifReader::Status status;
-    while ((status = reader.next(record)) == AdifReader::Status::Record) {
+    while (reader.next(record) == AdifReader::Status::Record) {
         QStringList fields;
         for (const AdifField &f : record.fields)
             fields << QString::fromLatin1(f.name.toByteArray().toUpper()) + QLatin1Char('=') + QString::fromUtf8(f.value);
+        if (record.cutValues)
+            fields << QStringLiteral("cut=%1").arg(record.cutValues);
+        if (record.badTags)
+            fields << QStringLiteral("bad=%1").arg(record.badTags);
+        if (record.number != records.size() + 1)
+            fields << QStringLiteral("number=%1").arg(record.number);
         records << fields.join(QLatin1Char(';'));
     }
-    if (last)
-        *last = status;
     if (unterminated)
         *unterminated = reader.unterminatedRecord();
     return records.join(QStringLiteral(" | "));
@@ -86,7 +90,13 @@ private slots:
     void importFiles();
     void recordMapping_data();
     void recordMapping();
-    void missingValuesStayApartFromEmptyOnes();
+    void missingValuesAreEmptyTexts();
+    void handEditedFile_data();
+    void handEditedFile();
+    void thousandsOfBadRecordsKeepTheMessageShort();
+    void encodings_data();
+    void encodings();
+    void frequenciesComeBackFromAnExport();
     void badFiles_data();
     void badFiles();
     void unreadableFile();
@@ -146,58 +156,69 @@ void TestAdif::reader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("records");
-    QTest::addColumn<bool>("error");
     QTest::addColumn<bool>("unterminated");
 
-    QTest::newRow("plain") << QByteArray("<CALL:5>Q1ABC<BAND:3>20m<EOR>") << "CALL=Q1ABC;BAND=20m" << false << false;
+    QTest::newRow("plain") << QByteArray("<CALL:5>Q1ABC<BAND:3>20m<EOR>") << "CALL=Q1ABC;BAND=20m" << false;
     QTest::newRow("lower case, blanks, line per record")
-        << QByteArray("<call:5>Q1ABC <band:3>20M <eor>\n<call:4>Q2AB <eor>\n") << "CALL=Q1ABC;BAND=20M | CALL=Q2AB" << false
+        << QByteArray("<call:5>Q1ABC <band:3>20M <eor>\n<call:4>Q2AB <eor>\n") << "CALL=Q1ABC;BAND=20M | CALL=Q2AB"
         << false;
     QTest::newRow("header text and fields are no record")
-        << QByteArray("Some log\n<ADIF_VER:5>3.0.4\n<EOH>\n<CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false << false;
+        << QByteArray("Some log\n<ADIF_VER:5>3.0.4\n<EOH>\n<CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false;
     QTest::newRow("header text with a < in it")
-        << QByteArray("Export <by> me: 1 < 2\n<EOH><CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false << false;
+        << QByteArray("Export <by> me: 1 < 2\n<EOH><CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false;
     QTest::newRow("no header") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2ABC<EOR>") << "CALL=Q1ABC | CALL=Q2ABC"
-                               << false << false;
+                               << false;
     QTest::newRow("type indicators") << QByteArray("<CALL:5:S>Q1ABC<QSO_DATE:8:d>20260101<EOR>")
-                                     << "CALL=Q1ABC;QSO_DATE=20260101" << false << false;
-    QTest::newRow("value holding <EOR> and <")
-        << QByteArray("<COMMENT:13>a <EOR> b < c<CALL:5>Q1ABC<EOR>") << "COMMENT=a <EOR> b < c;CALL=Q1ABC" << false
-        << false;
+                                     << "CALL=Q1ABC;QSO_DATE=20260101" << false;
+    QTest::newRow("value holding < and a tag")
+        << QByteArray("<COMMENT:14>a <EOH> b < c<<CALL:5>Q1ABC<EOR>") << "COMMENT=a <EOH> b < c<;CALL=Q1ABC" << false;
     QTest::newRow("comments after values, CR LF")
         << QByteArray("<eoh>\r\n<QSO_DATE:8>20260210 // QSO Date\r\n<CALL:5>Q1ABC\r\n<eor>\r\n")
-        << "QSO_DATE=20260210;CALL=Q1ABC" << false << false;
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false << false;
+        << "QSO_DATE=20260210;CALL=Q1ABC" << false;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC" << false;
     QTest::newRow("UTF-8 value taken by bytes")
-        << QByteArray("<COUNTRY:11>Guin\xC3\xA9" "e-Bis<EOR>") << QString::fromUtf8("COUNTRY=Guinée-Bis") << false << false;
-    QTest::newRow("empty value and empty record") << QByteArray("<STATE:0><EOR><EOR>") << "STATE= | " << false << false;
-    QTest::newRow("no <EOR>") << QByteArray("<CALL:5>Q1ABC<BAND:3>20m") << "" << false << true;
-    QTest::newRow("last record without <EOR>") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2ABC")
-                                               << "CALL=Q1ABC" << false << true;
-    QTest::newRow("empty file") << QByteArray() << "" << false << false;
-    QTest::newRow("a lone < at the end") << QByteArray("<CALL:5>Q1ABC<EOR><") << "CALL=Q1ABC" << false << false;
-    QTest::newRow("truncated inside a value") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2") << "CALL=Q1ABC" << true
-                                              << false;
-    QTest::newRow("truncated inside a tag") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:") << "CALL=Q1ABC" << true << false;
-    QTest::newRow("truncated in a name") << QByteArray("<CALL:5>Q1ABC<EOR><CAL") << "CALL=Q1ABC" << true << false;
-    QTest::newRow("length larger than the rest") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:50>Q2ABC<EOR>")
-                                                 << "CALL=Q1ABC" << true << false;
-    QTest::newRow("negative length") << QByteArray("<CALL:-5>Q1ABC<EOR>") << "" << true << false;
-    QTest::newRow("huge length") << QByteArray("<CALL:99999999999999999999999>Q1ABC<EOR>") << "" << true << false;
-    QTest::newRow("tag not closed") << QByteArray("<CALL:5 >Q1ABC<EOR>") << "" << true << false;
-    QTest::newRow("binary garbage") << QByteArray("\x00\x01\xff\xfe<<<\x80\x81>>\x00 \x7f", 15) << "" << false << false;
+        << QByteArray("<COUNTRY:11>Guin\xC3\xA9" "e-Bis<EOR>") << QString::fromUtf8("COUNTRY=Guinée-Bis") << false;
+    QTest::newRow("empty value and empty record") << QByteArray("<STATE:0><EOR><EOR>") << "STATE= | " << false;
+    QTest::newRow("no <EOR>") << QByteArray("<CALL:5>Q1ABC<BAND:3>20m") << "" << true;
+    QTest::newRow("last record without <EOR>") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2ABC") << "CALL=Q1ABC"
+                                               << true;
+    QTest::newRow("empty file") << QByteArray() << "" << false;
+    QTest::newRow("a lone < at the end") << QByteArray("<CALL:5>Q1ABC<EOR><") << "CALL=Q1ABC" << false;
+    // A value shortened by hand, its length not: the value ends at the record's <EOR> and the
+    // next record stays whole, whatever the length and the <EOR>'s letter case.
+    QTest::newRow("length running into <EOR>")
+        << QByteArray("<CALL:5>Q1ABC<NAME:6>Joe<EOR>\n<CALL:5>Q2ABC<EOR>") << "CALL=Q1ABC;NAME=Joe;cut=1 | CALL=Q2ABC"
+        << false;
+    QTest::newRow("length running over <eor> into the next record")
+        << QByteArray("<NAME:12>Joe<eor><CALL:5>Q2ABC<EOR><CALL:5>Q3ABC<EOR>")
+        << "NAME=Joe;cut=1 | CALL=Q2ABC | CALL=Q3ABC" << false;
+    QTest::newRow("length larger than the rest")
+        << QByteArray("<CALL:5>Q1ABC<EOR><CALL:50>Q2ABC<EOR>") << "CALL=Q1ABC | CALL=Q2ABC;cut=1" << false;
+    QTest::newRow("huge length") << QByteArray("<CALL:99999999999999999999999>Q1ABC<EOR>") << "CALL=Q1ABC;cut=1"
+                                 << false;
+    // A tag that cannot be read is skipped; the record and the file go on.
+    QTest::newRow("letters for a length")
+        << QByteArray("<CALL:5>Q1ABC<NAME:abc>Joe<BAND:3>20m<EOR><CALL:5>Q2ABC<EOR>")
+        << "CALL=Q1ABC;BAND=20m;bad=1 | CALL=Q2ABC" << false;
+    QTest::newRow("negative length") << QByteArray("<CALL:-5>Q1ABC<EOR><CALL:5>Q2ABC<EOR>") << "bad=1 | CALL=Q2ABC"
+                                     << false;
+    QTest::newRow("tag not closed") << QByteArray("<CALL:5 >Q1ABC<BAND:3>20m<EOR>") << "BAND=20m;bad=1" << false;
+    QTest::newRow("tag cut by the next tag") << QByteArray("<NAME:3<CALL:5>Q1ABC<EOR>") << "CALL=Q1ABC;bad=1" << false;
+    QTest::newRow("length past the end, no <EOR> after")
+        << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2ABC<NAME:50>Joe") << "CALL=Q1ABC" << true;
+    QTest::newRow("truncated inside a value") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:5>Q2") << "CALL=Q1ABC" << true;
+    QTest::newRow("truncated inside a tag") << QByteArray("<CALL:5>Q1ABC<EOR><CALL:") << "CALL=Q1ABC" << true;
+    QTest::newRow("truncated in a name") << QByteArray("<CALL:5>Q1ABC<EOR><CAL") << "CALL=Q1ABC" << true;
+    QTest::newRow("binary garbage") << QByteArray("\x00\x01\xff\xfe<<<\x80\x81>>\x00 \x7f", 15) << "" << false;
 }
 
 void TestAdif::reader()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, records);
-    QFETCH(bool, error);
     QFETCH(bool, unterminated);
-    AdifReader::Status last;
     bool open = false;
-    QCOMPARE(readAll(bytes, &last, &open), records);
-    QCOMPARE(last == AdifReader::Status::Error, error);
+    QCOMPARE(readAll(bytes, &open), records);
     QCOMPARE(open, unterminated);
     QCOMPARE(AdifReader::countRecords(bytes), int(records.isEmpty() ? 0 : records.count(QStringLiteral(" | ")) + 1));
 }
@@ -209,31 +230,38 @@ void TestAdif::importFiles_data()
     QTest::addColumn<QString>("summary");
 
     // CALL,QSO_DATE,TIME_ON,TIME_OFF,BAND,MODE,FREQ,RST_SENT,RST_RCVD,QSL_SENT,QSL_RCVD,GRIDSQUARE,DXCC,COUNTRY,CQZ,ITUZ,CONT,STATE,export
+    // The file's frequency is kept as written; QSL flags the file does not give are "N", as for a
+    // QSO logged by hand (WSJT-X never writes them).
     QTest::newRow("wsjtx_log.adi")
         << "wsjtx_log.adi"
-        << QStringList{QString::fromUtf8("K1ABC,20260301,1200,1201,20m,FT8,14.075,-10,-12,,,FN42,291,États-Unis,5,8,NA,MA,Y"),
-                       "JA1XYZ,20260302,0815,0816,40m,MFSK,7.047,-05,+02,,,PM95,339,Japon,25,45,AS,-,Y",
-                       "F5ABC,20260303,1900,1903,30m,JT65,10.138,-15,-18,,,JN03,227,France,14,27,EU,-,Y"}
+        << QStringList{QString::fromUtf8("K1ABC,20260301,1200,1201,20m,FT8,14.075500,-10,-12,N,N,FN42,291,États-Unis,5,8,NA,MA,Y"),
+                       "JA1XYZ,20260302,0815,0816,40m,MFSK,7.047500,-05,+02,N,N,PM95,339,Japon,25,45,AS,-,Y",
+                       "F5ABC,20260303,1900,1903,30m,JT65,10.138000,-15,-18,N,N,JN03,227,France,14,27,EU,-,Y"}
         << "3 QSO";
     // Written by WSJT-X 2.6.1 itself through "Log QSO" (its header, FT4 as MFSK, a comment whose
     // length counts characters, not bytes).
     QTest::newRow("genuine wsjtx_log.adi")
         << "wsjtx_log_genuine.adi"
-        << QStringList{QString::fromUtf8("K1ABC,20261215,2059,2059,20m,FT8,14.075,-15,-12,,,FN42,291,États-Unis,5,8,NA,MA,Y"),
-                       "JA1XYZ,20261215,2059,2059,20m,MFSK,14.081,+02,-05,,,PM95,339,Japon,25,45,AS,-,Y"}
+        << QStringList{QString::fromUtf8("K1ABC,20261215,2059,2059,20m,FT8,14.075500,-15,-12,N,N,FN42,291,États-Unis,5,8,NA,MA,Y"),
+                       "JA1XYZ,20261215,2059,2059,20m,MFSK,14.081500,+02,-05,N,N,PM95,339,Japon,25,45,AS,-,Y"}
         << "2 QSO";
     QTest::newRow("LoTW confirmations")
         << "lotw_confirmations.adi"
-        << QStringList{"JA1XYZ,20260210,0830,,20m,FT8,14.076,,,,Y,,339,Japon,25,45,AS,-,Y",
-                       QString::fromUtf8("K1ABC,20260215,2015,,20m,JT65,14.074,,,,Y,,291,États-Unis,5,8,NA,MA,Y")}
+        << QStringList{"JA1XYZ,20260210,0830,,20m,FT8,14.07600,,,N,Y,,339,Japon,25,45,AS,-,Y",
+                       QString::fromUtf8("K1ABC,20260215,2015,,20m,JT65,14.07400,,,N,Y,,291,États-Unis,5,8,NA,MA,Y")}
         << "2 QSO";
-    // Type indicators are read; DXCC of length 0 keeps the entity's number; no call and an
-    // unreadable date are skipped and counted; the last record has no <EOR>.
+    // Type indicators are read; DXCC of length 0 keeps the entity's number; a record without a
+    // call is skipped and named, one with an unreadable date imported with the date empty and
+    // named; the last record has no <EOR>.
     QTest::newRow("type indicators, byte order mark")
         << "typed_bom.adi"
-        << QStringList{"G4ABC,20250101,0930,,15m,JT9,21.078,-07,,,,,223,Angleterre,14,27,EU,-,Y",
-                       "G3AAA,20250104,,,,FT8,,,,,,,223,Angleterre,14,27,EU,-,Y"}
-        << QString::fromUtf8("2 QSO importé(s).\n2 enregistrement(s) ignoré(s) : 1 sans indicatif, 1 sans date lisible.\n"
+        << QStringList{"G4ABC,20250101,0930,,15m,JT9,21.078,-07,,N,N,,223,Angleterre,14,27,EU,-,Y",
+                       "G4XYZ,,,,,FT8,,,,N,N,,223,Angleterre,14,27,EU,-,Y",
+                       "G3AAA,20250104,,,,FT8,,,,N,N,,223,Angleterre,14,27,EU,-,Y"}
+        << QString::fromUtf8("3 QSO importé(s).\n1 enregistrement(s) ignoré(s) : 1 sans indicatif.\n"
+                             "Enregistrements ignorés : n° 2 20250102.\n"
+                             "1 QSO importé(s) avec la date vide (absente ou impossible dans le fichier), à corriger "
+                             "dans la fenêtre du log : n° 3 G4XYZ 2025-1-3.\n"
                              "Le fichier se termine par un enregistrement sans <EOR> : il n'est pas importé.");
 }
 
@@ -268,34 +296,41 @@ void TestAdif::recordMapping_data()
 
     const QByteArray lower = "<call:6>JA1XYZ<band:3>20M<mode:3>FT8<qso_date:8>20260301<time_on:6>123456";
     QTest::newRow("lower-case tags, FT8 without FREQ")
-        << lower + "<eor>" << "FR" << "JA1XYZ,20260301,1234,,20m,FT8,,,,,,,339,Japon,25,45,AS,-,Y";
+        << lower + "<eor>" << "FR" << "JA1XYZ,20260301,1234,,20m,FT8,,,,N,N,,339,Japon,25,45,AS,-,Y";
     QTest::newRow("JT65 gets the standard frequency")
         << QByteArray(lower).replace("<mode:3>FT8", "<mode:4>JT65") + "<eor>" << "EN"
-        << "JA1XYZ,20260301,1234,,20m,JT65,14.076,,,,,,339,Japan,25,45,AS,-,Y";
+        << "JA1XYZ,20260301,1234,,20m,JT65,14.076,,,N,N,,339,Japan,25,45,AS,-,Y";
     QTest::newRow("JT9 on 2 m, German names the country in English")
         << QByteArray("<CALL:6>JA1XYZ<BAND:2>2m<MODE:3>JT9<QSO_DATE:8>20260301<EOR>") << "DE"
-        << "JA1XYZ,20260301,,,2m,JT9,144.489,,,,,,339,Japan,25,45,AS,-,Y";
+        << "JA1XYZ,20260301,,,2m,JT9,144.489,,,N,N,,339,Japan,25,45,AS,-,Y";
     QTest::newRow("a language without names leaves the country empty")
         << QByteArray("<CALL:6>JA1XYZ<BAND:2>2m<MODE:3>JT9<QSO_DATE:8>20260301<EOR>") << "IT"
-        << "JA1XYZ,20260301,,,2m,JT9,144.489,,,,,,339,,25,45,AS,-,Y";
-    QTest::newRow("FREQ kept when it is a number of megahertz")
-        << QByteArray("<CALL:6>JA1XYZ<BAND:3>20m<MODE:4>JT65<QSO_DATE:8>20260301<FREQ:2>14<EOR>") << "FR"
-        << "JA1XYZ,20260301,,,20m,JT65,14.000,,,,,,339,Japon,25,45,AS,-,Y";
-    QTest::newRow("FREQ not a number")
-        << QByteArray("<CALL:6>JA1XYZ<BAND:3>20m<MODE:4>JT65<QSO_DATE:8>20260301<FREQ:5>14MHz<EOR>") << "FR"
-        << "JA1XYZ,20260301,,,20m,JT65,14.076,,,,,,339,Japon,25,45,AS,-,Y";
+        << "JA1XYZ,20260301,,,2m,JT9,144.489,,,N,N,,339,,25,45,AS,-,Y";
+    // FREQ is kept as written when it is a number of megahertz (an export gives it back); beyond
+    // the log's ten characters, its trailing zeros go, then it is rounded.
+    const QByteArray jt65 = "<CALL:6>JA1XYZ<BAND:3>20m<MODE:4>JT65<QSO_DATE:8>20260301";
+    const QString jt65Row = "JA1XYZ,20260301,,,20m,JT65,%1,,,N,N,,339,Japon,25,45,AS,-,Y";
+    const QList<QPair<QByteArray, QString>> frequencies = {
+        {"<FREQ:2>14", "14"}, {"<FREQ:8>7.079439", "7.079439"}, {"<FREQ:8>10.13790", "10.13790"},
+        {"<FREQ:8> 14.076 ", "14.076"}, {"<FREQ:13>14.0740000000", "14.074"}, {"<FREQ:14>144.1740006789", "144.174001"},
+        {"<FREQ:5>14MHz", "14.076"}, {"<FREQ:6>14,074", "14.076"}, {"<FREQ:0>", "14.076"}};
+    for (const auto &[freq, stored] : frequencies)
+        QTest::addRow("FREQ %s", freq.constData()) << jt65 + freq + "<EOR>" << "FR" << jt65Row.arg(stored);
     QTest::newRow("first occurrence counts, DXCC of length 3")
         << QByteArray("<CALL:6>JA1XYZ<CALL:5>K1ABC<QSO_DATE:8>20260301<QSO_DATE:8>20270101<DXCC:3>291<EOR>") << "FR"
-        << "JA1XYZ,20260301,,,,,,,,,,,291,Japon,25,45,AS,-,Y";
+        << "JA1XYZ,20260301,,,,,,,,N,N,,291,Japon,25,45,AS,-,Y";
     QTest::newRow("US station unknown to the callsign database")
         << QByteArray("<CALL:5>W9ZZZ<QSO_DATE:8>20260301<EOR>") << "FR"
-        << QString::fromUtf8("W9ZZZ,20260301,,,,,,,,,,,291,États-Unis,,,NA,,Y");
+        << QString::fromUtf8("W9ZZZ,20260301,,,,,,,,N,N,,291,États-Unis,,,NA,,Y");
     QTest::newRow("unknown call keeps the entity values empty")
         << QByteArray("<CALL:3>???<QSO_DATE:8>20260301<QSL_SENT:1>N<QSL_RCVD:1>Y<EOR>") << "FR"
         << "???,20260301,,,,,,,,N,Y,,,,,,,,Y";
     QTest::newRow("short time and date are unreadable")
         << QByteArray("<CALL:6>JA1XYZ<QSO_DATE:8>20260301<TIME_ON:3>123<TIME_OFF:4>12ab<EOR>") << "FR"
-        << "JA1XYZ,20260301,,,,,,,,,,,339,Japon,25,45,AS,-,Y";
+        << "JA1XYZ,20260301,,,,,,,,N,N,,339,Japon,25,45,AS,-,Y";
+    QTest::newRow("empty QSL flags are not yet sent nor received")
+        << QByteArray("<CALL:6>JA1XYZ<QSO_DATE:8>20260301<QSL_SENT:0><QSL_RCVD:1> <EOR>") << "FR"
+        << "JA1XYZ,20260301,,,,,,,,N,N,,339,Japon,25,45,AS,-,Y";
 }
 
 void TestAdif::recordMapping()
@@ -318,26 +353,208 @@ void TestAdif::recordMapping()
     QCOMPARE(values.join(','), expected);
 }
 
-void TestAdif::missingValuesStayApartFromEmptyOnes()
+void TestAdif::missingValuesAreEmptyTexts()
 {
-    // A value the record does not give is stored as NULL, an empty one as an empty text, the
-    // window's way (on threads) as the plain one.
-    m_tree->writeFile("one.adi", "<CALL:5>G3AAA<QSO_DATE:8>20250104<BAND:0><MODE:3>FT8<RST_SENT:0><EOR>\n");
+    // A value the record does not give is stored as an empty text, as every other write of the
+    // program does (other programs reading the log compare with ''), the window's way (on
+    // threads) as the plain one; absent QSL flags are "N".
+    m_tree->writeFile("one.adi", "<CALL:5>G3AAA<QSO_DATE:8>20250104<BAND:0><MODE:3>FT8<RST_SENT:0><EOR>\n"
+                                 "<CALL:5>G3BBB<QSO_DATE:8>20250230<EOR>\n");
     import(m_tree->file("one.adi"));
     AdifImportJob job(logDatabasePath(), m_tree->file("one.adi"), "FR");
     job.run();
     QSqlQuery q(m_db->db());
-    QVERIFY(q.exec("SELECT quote(CALL), quote(BAND), quote(RST_SENT), quote(TIME_ON), quote(FREQ), quote(GRIDSQUARE), "
-                   "quote(COUNTRY) FROM adif ORDER BY id"));
+    QVERIFY(q.exec("SELECT quote(CALL), quote(QSO_DATE), quote(BAND), quote(RST_SENT), quote(TIME_ON), quote(FREQ), "
+                   "quote(GRIDSQUARE), quote(QSL_SENT), quote(QSL_RCVD), quote(COUNTRY) FROM adif ORDER BY id"));
     QStringList stored;
     while (q.next()) {
         QStringList values;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 10; ++i)
             values << q.value(i).toString();
         stored << values.join(',');
     }
-    const QString expected = QStringLiteral("'G3AAA','','',NULL,NULL,NULL,'Angleterre'");
-    QCOMPARE(stored, QStringList({expected, expected}));
+    const QStringList expected = {"'G3AAA','20250104','','','','','','N','N','Angleterre'",
+                                  "'G3BBB','','','','','','','N','N','Angleterre'"};
+    QCOMPARE(stored, expected + expected);
+    QCOMPARE(m_db->count("QSL_SENT='N' AND QSL_RCVD='N'"), 4);
+}
+
+// A log edited by hand: lengths not updated after a value was shortened, tags with no readable
+// length, impossible dates, a line feed and a tab inside values, control characters in a call, a
+// locator and a report. Every QSO that can be is imported, and the message names the records
+// the operator should look at, in the interface's language.
+void TestAdif::handEditedFile_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("FR") << "FR"
+                        << QString::fromUtf8(
+                               "Import de hand_edited.adi\n"
+                               "10 QSO importé(s).\n"
+                               "3 enregistrement(s) ignoré(s) : 3 avec un caractère de contrôle dans l'indicatif, le "
+                               "locator ou un report.\n"
+                               "Enregistrements ignorés : n° 10 M0?AB 20260305, n° 11 M0CDE 20260305, n° 12 M0EFG 20260305.\n"
+                               "5 QSO importé(s) avec la date vide (absente ou impossible dans le fichier), à corriger "
+                               "dans la fenêtre du log : n° 4 G4ABC 99999999, n° 5 G4ABD 20261399, n° 6 G4ABE 00000000, "
+                               "n° 7 G4ABF 20260230, n° 8 G4ABG.\n"
+                               "2 enregistrement(s) dont une longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 1 "
+                               "K1ABC 20260301, n° 2 JA1XYZ 20260302.\n"
+                               "1 enregistrement(s) avec une balise illisible, ignorée (le reste de l'enregistrement est "
+                               "lu) : n° 3 F5ABC 20260303.");
+    QTest::newRow("EN") << "EN"
+                        << QString::fromUtf8(
+                               "Import of hand_edited.adi\n"
+                               "10 QSO(s) imported.\n"
+                               "3 record(s) skipped: 3 with a control character in the call, the locator or a report.\n"
+                               "Records skipped: record 10 M0?AB 20260305, record 11 M0CDE 20260305, record 12 M0EFG "
+                               "20260305.\n"
+                               "5 QSO(s) imported with an empty date (missing or impossible in the file), to be corrected "
+                               "in the log window: record 4 G4ABC 99999999, record 5 G4ABD 20261399, record 6 G4ABE "
+                               "00000000, record 7 G4ABF 20260230, record 8 G4ABG.\n"
+                               "2 record(s) with a length running past <EOR> (value cut at <EOR>): record 1 K1ABC "
+                               "20260301, record 2 JA1XYZ 20260302.\n"
+                               "1 record(s) with an unreadable tag, skipped (the rest of the record is read): record 3 "
+                               "F5ABC 20260303.");
+    QTest::newRow("DE") << "DE"
+                        << QString::fromUtf8(
+                               "Import von hand_edited.adi\n"
+                               "10 QSO(s) importiert.\n"
+                               "3 Datensatz/Datensätze übersprungen: 3 mit einem Steuerzeichen im Rufzeichen, im Locator "
+                               "oder in einem Rapport.\n"
+                               "Übersprungene Datensätze: Nr. 10 M0?AB 20260305, Nr. 11 M0CDE 20260305, Nr. 12 M0EFG "
+                               "20260305.\n"
+                               "5 QSO(s) mit leerem Datum importiert (in der Datei fehlend oder unmöglich), im Log-Fenster "
+                               "zu korrigieren: Nr. 4 G4ABC 99999999, Nr. 5 G4ABD 20261399, Nr. 6 G4ABE 00000000, Nr. 7 "
+                               "G4ABF 20260230, Nr. 8 G4ABG.\n"
+                               "2 Datensatz/Datensätze mit einer Länge über das <EOR> hinaus (Wert am <EOR> "
+                               "abgeschnitten): Nr. 1 K1ABC 20260301, Nr. 2 JA1XYZ 20260302.\n"
+                               "1 Datensatz/Datensätze mit einem unlesbaren Tag, übersprungen (der Rest des Datensatzes "
+                               "wird gelesen): Nr. 3 F5ABC 20260303.");
+    QTest::newRow("FI") << "FI"
+                        << QString::fromUtf8(
+                               "Tuonti: hand_edited.adi\n"
+                               "10 QSO:ta tuotu.\n"
+                               "3 tietuetta ohitettu: 3, joiden tunnuksessa, lokaattorissa tai raportissa on ohjausmerkki.\n"
+                               "Ohitetut tietueet: tietue 10 M0?AB 20260305, tietue 11 M0CDE 20260305, tietue 12 M0EFG "
+                               "20260305.\n"
+                               "5 QSO:ta tuotu tyhjällä päivämäärällä (puuttuu tiedostosta tai on mahdoton), korjaa ne "
+                               "loki-ikkunassa: tietue 4 G4ABC 99999999, tietue 5 G4ABD 20261399, tietue 6 G4ABE "
+                               "00000000, tietue 7 G4ABF 20260230, tietue 8 G4ABG.\n"
+                               "2 tietuetta, joissa pituus ulottuu <EOR>-merkin yli (arvo katkaistu <EOR>-merkin "
+                               "kohdalta): tietue 1 K1ABC 20260301, tietue 2 JA1XYZ 20260302.\n"
+                               "1 tietuetta, joissa on lukukelvoton tagi; se ohitettiin (tietueen muu osa luettiin): "
+                               "tietue 3 F5ABC 20260303.");
+}
+
+void TestAdif::handEditedFile()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, summary);
+    IniFile(AppPaths::configFile()).writeText(QStringLiteral("Generale"), QStringLiteral("Lang"), language);
+    AdifImport import(logDatabasePath(), *m_lookups, "FR");
+    import.start(kFixtures + "hand_edited.adi");
+    while (import.step(3)) {
+    }
+    QCOMPARE(summaryOf(import), summary);
+    // CALL,QSO_DATE,TIME_ON,TIME_OFF,BAND,MODE,FREQ,RST_SENT,RST_RCVD,QSL_SENT,QSL_RCVD,GRIDSQUARE,DXCC,COUNTRY,CQZ,ITUZ,CONT,STATE,export
+    const QString england = "N,N,,223,Angleterre,14,27,EU,-,Y";
+    const QStringList expected = {
+        QString::fromUtf8("K1ABC,20260301,1200,,20m,FT8,14.075123,,,N,N,,291,États-Unis,5,8,NA,MA,Y"),
+        // The value of the length 500 ends at the <EOR>: the report inside it is lost, the next
+        // record is whole.
+        "JA1XYZ,20260302,,,40m,FT8,,,,N,N,,339,Japon,25,45,AS,-,Y",
+        "F5ABC,20260303,,,30m,JT65,10.138,,-15,N,N,,227,France,14,27,EU,-,Y",
+        "G4ABC,,,,15m,FT8,,,," + england, "G4ABD,,,,15m,FT8,,,," + england, "G4ABE,,,,15m,FT8,,,," + england,
+        "G4ABF,,,,15m,FT8,,,," + england, "G4ABG,,,,15m,FT8,,,," + england,
+        "G4T B,20260304,,,17m,FT 8,,,," + england,
+        "M0XYZ,20260306,,,20m,FT8,14.07410,,," + england};
+    QCOMPARE(rows(*m_db), expected);
+    QCOMPARE(import.summary().imported, 10);
+    // The window's way (on threads) gives the same rows and message.
+    AdifImportJob job(logDatabasePath(), kFixtures + "hand_edited.adi", "FR");
+    job.run();
+    QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summary);
+    QCOMPARE(rows(*m_db), expected + expected);
+}
+
+void TestAdif::thousandsOfBadRecordsKeepTheMessageShort()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray call = "Q" + QByteArray::number(i);
+        const QByteArray record = "<CALL:" + QByteArray::number(call.size()) + ">" + call;
+        if (i % 3 == 0)
+            bytes += record + "<QSO_DATE:8>20261399<EOR>\n";
+        else if (i % 3 == 1)
+            bytes += record + "<QSO_DATE:8>20260101<NAME:x>Jo<EOR>\n";
+        else
+            bytes += "<QSO_DATE:8>20260101<EOR>\n";
+    }
+    m_tree->writeFile("many.adi", bytes);
+    const AdifImport::Summary summary = import(m_tree->file("many.adi"));
+    QCOMPARE(summary.imported, 2000);
+    const QString text = AdifImport::summaryText(summary, 3000, AdifImportTexts::fromLanguageFile());
+    QCOMPARE(text.count(QLatin1Char('\n')), 5);
+    QVERIFY2(text.size() < 1200, qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("1000 enregistrement(s) ignoré(s) : 1000 sans indicatif.\nEnregistrements "
+                                             "ignorés : n° 3 20260101, n° 6 20260101, n° 9 20260101, n° 12 20260101, n° 15 "
+                                             "20260101 et 995 autre(s).")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("1000 QSO importé(s) avec la date vide")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("n° 13 Q12 20261399 et 995 autre(s).")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("1000 enregistrement(s) avec une balise illisible")), qPrintable(text));
+}
+
+// A file that is not valid UTF-8 is read as Windows-1252 (older loggers write it, or Latin-1),
+// and the message says so; a UTF-8 file is read as UTF-8.
+void TestAdif::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("stored"); // CALL,RST_SENT
+    QTest::addColumn<bool>("windows1252");
+    const QByteArray windows = fixture("windows1252.adi");
+    const QStringList accented = {QString::fromUtf8("F5éèA,"), QString::fromUtf8("FŒABC,€-5")};
+    QTest::newRow("Windows-1252") << windows << accented << true;
+    QByteArray utf8 = windows;
+    utf8.replace("<CALL:5>F5\xE9\xE8" "A", "<CALL:7>F5\xC3\xA9\xC3\xA8" "A")
+        .replace("<NAME:7>Ren\xE9" "e \x93", "<NAME:10>Ren\xC3\xA9" "e \xE2\x80\x9C")
+        .replace("<CALL:5>F\x8C" "ABC", "<CALL:6>F\xC5\x92" "ABC")
+        .replace("<RST_SENT:3>\x80-5", "<RST_SENT:5>\xE2\x82\xAC-5");
+    QTest::newRow("the same in UTF-8") << utf8 << accented << false;
+    QTest::newRow("UTF-8 with a byte order mark") << "\xEF\xBB\xBF" + utf8 << accented << false;
+}
+
+void TestAdif::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, windows1252);
+    m_tree->writeFile("old.adi", bytes);
+    AdifImport import(logDatabasePath(), *m_lookups, "FR");
+    import.start(m_tree->file("old.adi"));
+    while (import.step(10)) {
+    }
+    QCOMPARE(rows(*m_db, {"CALL", "RST_SENT"}), stored);
+    const QString sentence = QString::fromUtf8("Le fichier n'est pas en UTF-8 : il a été lu en Windows-1252.");
+    QCOMPARE(summaryOf(import).contains(sentence), windows1252);
+    AdifImportJob job(logDatabasePath(), m_tree->file("old.adi"), "FR");
+    job.run();
+    QCOMPARE(rows(*m_db, {"CALL", "RST_SENT"}), stored + stored);
+    QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summaryOf(import));
+}
+
+// An import then an export gives back the file's frequencies as they were written.
+void TestAdif::frequenciesComeBackFromAnExport()
+{
+    setExportKeys({{"CALL", "1"}, {"FREQ", "1"}});
+    QCOMPARE(import(kFixtures + "frequencies.adi").imported, 4);
+    QCOMPARE(ExportADIF(false).written, 4);
+    const QByteArray exported = m_tree->readFile("adif/KelvoranExport.adi");
+    const QByteArray original = fixture("frequencies.adi");
+    for (const QByteArray &freq : {"<FREQ:8>7.079439", "<FREQ:8>10.13790", "<FREQ:10>144.174001", "<FREQ:2>14"}) {
+        QVERIFY(original.contains(freq));
+        QVERIFY2(exported.contains(freq), freq.constData());
+    }
 }
 
 void TestAdif::badFiles_data()
@@ -347,10 +564,16 @@ void TestAdif::badFiles_data()
     QTest::addColumn<QString>("message");
 
     const QByteArray good = "<CALL:5>Q1ABC<QSO_DATE:8>20260101<EOR>\n<CALL:5>Q2ABC<QSO_DATE:8>20260102<EOR>\n";
-    QTest::newRow("truncated") << good + "<CALL:5>Q3A" << 2 << "runs past the end";
-    QTest::newRow("length larger than the rest") << good + "<CALL:900>Q3ABC<EOR>" << 2 << "runs past the end";
-    QTest::newRow("negative length") << good + "<CALL:-5>Q3ABC<EOR>" << 2 << "no valid length";
-    QTest::newRow("huge length") << good + "<CALL:18446744073709551621>Q3ABC<EOR>" << 2 << "runs past the end";
+    // Nothing stops the import: what can be read is imported, what cannot is counted.
+    QTest::newRow("truncated") << good + "<CALL:5>Q3A" << 2 << "sans <EOR>";
+    QTest::newRow("length larger than the rest")
+        << good + "<QSO_DATE:8>20260103<CALL:900>Q3ABC<EOR>" << 3
+        << "longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 3 Q3ABC 20260103.";
+    QTest::newRow("negative length") << good + "<CALL:-5>Q3ABC<EOR>" << 2
+                                     << "balise illisible, ignorée (le reste de l'enregistrement est lu) : n° 3.";
+    QTest::newRow("huge length")
+        << good + "<CALL:18446744073709551621>Q3ABC<EOR>" << 3
+        << "longueur dépasse le <EOR> (valeur coupée au <EOR>) : n° 3 Q3ABC.";
     QTest::newRow("no <EOR> at all") << QByteArray("<CALL:5>Q1ABC<QSO_DATE:8>20260101") << 0 << "sans <EOR>";
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,11 @@ void TestAdifWindow::importThroughTheWindowThenExport()
     QVERIFY(!done->isModal());
     auto *bar = control<QProgressBar>(window, "ProgressBar1");
     QCOMPARE(bar->text(), QString("3 / 3"));
+    // The import window shows the same summary below its buttons.
+    auto *summary = control<QPlainTextEdit>(window, "MemoResume");
+    QVERIFY(summary->isVisible());
+    QCOMPARE(summary->toPlainText(), done->text());
+    QVERIFY(window->height() > 80);
     // The log was reloaded, newest first.
     log.SQLQueryLog()->fetchAll();
     QCOMPARE(log.SQLQueryLog()->rowCount(), 3);
