@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
 #include "stats/TDMStats.h"
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -136,34 +136,30 @@ int writeReportPdf(const QString &templatePath, const std::function<std::optiona
 int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
                        const std::function<void(qint64 lines, int pages)> &progress, const std::atomic<bool> *stop)
 {
-    // Written beside and put in place when whole: a stopped or failed report leaves no file.
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+    // Written beside and put in place when whole and on disk: a stopped or failed report leaves
+    // no file, and the old one stays. The PDF writer does not look at what its writes return:
+    // the safe writer notices a failed one at the commit.
+    SafeFileWriter file(pdfPath);
     int pages = 0;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setPageLayout(report.tmpl.layout);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Kelvoran"));
         writer.setTitle(QFileInfo(report.tmpl.file).completeBaseName());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
+            throw FileWriteError(pdfPath, file.device().errorString());
         try {
             pages = writeReport(writer, painter, report, progress, stop);
         } catch (...) {
             painter.end();
-            file.cancelWriting();
             throw;
         }
         painter.end();
     }
-    if (pages < 0) {
-        file.cancelWriting();
-        return -1;
-    }
-    if (!file.commit())
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+    if (pages < 0)
+        return -1; // the new file is dropped
+    file.commit();
     return pages;
 }

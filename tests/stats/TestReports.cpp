@@ -1,4 +1,5 @@
 #include "common/FindControl.h"
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
@@ -35,6 +36,8 @@ private slots:
     void logReportAsksFirst();
     void previewCountsPagesAndSavesOnAWorker();
     void stoppedPdfLeavesNoFile();
+    void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data();
+    void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy();
     void templateOfTheInterfaceLanguage();
     void translatedTemplatesKeepTheLayout();
 
@@ -322,6 +325,60 @@ void TestReports::stoppedPdfLeavesNoFile()
     QCOMPARE(writeReportPdfFile(report, pdf, {}, &stop), -1);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(pages >= 2);
+}
+
+void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data()
+{
+    QTest::addColumn<int>("leaveBytes");
+    QTest::newRow("full disk") << 0;
+    QTest::newRow("nearly full disk") << 16 * 1024; // the first pages fit, the end not
+}
+
+void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy()
+{
+    QFETCH(int, leaveBytes);
+    writeLog(300);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString pdf = disk.path() + "report.pdf";
+    const QByteArray old = "%PDF-1.4 the last good report\n";
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    TDMStats stats;
+    TFReport report(stats);
+    report.showReport(ReportKind::Log);
+    ReportPreview *preview = report.preview();
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->counting(), 60000);
+    disk.fill(leaveBytes);
+
+    QSignalSpy written(preview, &ReportPreview::written);
+    preview->savePdf(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 120000);
+    QVERIFY(!written[0][0].toBool());
+    const QString error = written[0][1].toString();
+    // In the interface's language (French here), naming the file, in the preview.
+    QVERIFY2(error.contains(QString::fromUtf8("Impossible d'écrire \"%1\"").arg(pdf)), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromUtf8("Le fichier n'a pas été modifié")), qPrintable(error));
+    QTRY_VERIFY(preview->findChild<QMessageBox *>());
+    QCOMPARE(preview->findChild<QMessageBox *>()->text(), error);
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    f.close();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({"filler", "report.pdf"}));
+
+    // Once there is room, the same report is saved; it is larger than the room that was left.
+    disk.freeSpace();
+    preview->savePdf(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 120000);
+    QVERIFY(written[1][0].toBool());
+    QVERIFY(QFileInfo(pdf).size() > leaveBytes + 4096);
+    QVERIFY(pdfText(pdf).contains("Q299X"));
 }
 
 void TestReports::templateOfTheInterfaceLanguage()
