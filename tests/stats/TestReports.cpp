@@ -329,9 +329,10 @@ void TestReports::stoppedPdfLeavesNoFile()
 
 void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data()
 {
-    QTest::addColumn<int>("leaveBytes");
+    QTest::addColumn<int>("leaveBytes"); // below 0: the report's size less that many bytes
     QTest::newRow("full disk") << 0;
     QTest::newRow("nearly full disk") << 16 * 1024; // the first pages fit, the end not
+    QTest::newRow("all but the end fits") << -8 * 1024;
 }
 
 void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy()
@@ -354,6 +355,11 @@ void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy()
     ReportPreview *preview = report.preview();
     QVERIFY(preview);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->counting(), 60000);
+    if (leaveBytes < 0) {
+        const QString whole = tree->file("whole.pdf");
+        QVERIFY(report.saveReportPdf(ReportKind::Log, whole));
+        leaveBytes += int(QFileInfo(whole).size());
+    }
     disk.fill(leaveBytes);
 
     QSignalSpy written(preview, &ReportPreview::written);
