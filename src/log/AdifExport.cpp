@@ -7,7 +7,6 @@
 #include "settings/Clock.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
-#include "settings/OperatorError.h"
 #include "settings/SafeFile.h"
 #include "settings/Settings.h"
 
