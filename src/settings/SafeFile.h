@@ -39,7 +39,7 @@ public:
     void write(const QByteArray &bytes);
     // The new file as a device, for writers that take one (a PDF writer) and do not look at
     // what each write returns: commit() then fails if any of their writes failed.
-    QIODevice &device() { return m_file; }
+    QFileDevice &device() { return m_file; }
     // Flushes, syncs and renames the new file over the old one.
     void commit();
 

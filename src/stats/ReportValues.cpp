@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -150,16 +151,25 @@ int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
         QPainter painter;
         if (!painter.begin(&writer))
             throw FileWriteError(pdfPath, file.device().errorString());
+        // A write that failed (a full disk) ends the report at the next page: the rest would go
+        // nowhere.
+        std::atomic<bool> halt = stop && *stop;
+        auto watch = [&](qint64 lines, int done) {
+            if ((stop && *stop) || file.device().error() != QFileDevice::NoError)
+                halt = true;
+            if (progress)
+                progress(lines, done);
+        };
         try {
-            pages = writeReport(writer, painter, report, progress, stop);
+            pages = writeReport(writer, painter, report, watch, &halt);
         } catch (...) {
             painter.end();
             throw;
         }
         painter.end();
     }
-    if (pages < 0)
-        return -1; // the new file is dropped
-    file.commit();
+    if (pages < 0 && file.device().error() == QFileDevice::NoError)
+        return -1; // stopped: the new file is dropped
+    file.commit(); // throws when a write failed
     return pages;
 }

@@ -4,6 +4,7 @@
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "stats/ReportPages.h"
@@ -38,6 +39,7 @@ private slots:
     void stoppedPdfLeavesNoFile();
     void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data();
     void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy();
+    void pdfOnAFullDiskStopsSoon();
     void templateOfTheInterfaceLanguage();
     void translatedTemplatesKeepTheLayout();
 
@@ -385,6 +387,25 @@ void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy()
     QVERIFY(written[1][0].toBool());
     QVERIFY(QFileInfo(pdf).size() > leaveBytes + 4096);
     QVERIFY(pdfText(pdf).contains("Q299X"));
+}
+
+void TestReports::pdfOnAFullDiskStopsSoon()
+{
+    writeLog(3000);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const PreparedReport report = prepareReport(ReportTemplate::load(tree->file("ReportLog.lrf")),
+                                                [](const QString &) { return std::nullopt; }, logDatabasePath());
+    int total = 0;
+    paginateReport(report, [&total](int, qint64, qint64) { ++total; });
+    disk.fill();
+    int reached = 0;
+    QVERIFY_THROWS_EXCEPTION(FileWriteError, writeReportPdfFile(report, disk.path() + "report.pdf",
+                                                                [&reached](qint64, int page) { reached = page; }));
+    // The pages after the failed write are not laid out for nothing.
+    QVERIFY2(reached < total / 2, qPrintable(QStringLiteral("%1 of %2 pages").arg(reached).arg(total)));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"filler"});
 }
 
 void TestReports::templateOfTheInterfaceLanguage()
