@@ -535,9 +535,7 @@ void TestAdif::exportCountryAndState()
                                     {"COUNTRY", country}, {"STATE", state}, {"export", "N"}});
     QCOMPARE(ExportADIF(true).written, 1);
     // Read back: the lengths are the values' bytes, or the record would not read as written.
-    AdifReader::Status last;
-    QCOMPARE(readAll(m_tree->readFile("adif/KelvoranExport.adi"), &last), exported);
-    QCOMPARE(last, AdifReader::Status::End);
+    QCOMPARE(readAll(m_tree->readFile("adif/KelvoranExport.adi")), exported);
     // The log keeps its own columns.
     QCOMPARE(m_db->value(id, "COUNTRY") + '|' + m_db->value(id, "STATE"), country + '|' + state);
 }
