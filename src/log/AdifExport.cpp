@@ -2,14 +2,14 @@
 
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "refdata/EntityNames.h"
 #include "settings/AppPaths.h"
 #include "settings/Clock.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
-#include "settings/OperatorError.h"
+#include "settings/SafeFile.h"
 #include "settings/Settings.h"
 
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -43,13 +43,21 @@ void appendTag(QByteArray &out, const char *name, QByteArrayView value)
     out.append('<').append(name).append(':').append(QByteArray::number(value.size())).append('>').append(value);
 }
 
-void writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    if (file.write(bytes) != bytes.size())
-        throw operatorError(QStringLiteral("FileWrite"), QStringLiteral("Cannot write \"%1\": %2"), {file.fileName(), file.errorString()});
-}
-
 const QString kLogAdif = QStringLiteral("LogADIF");
+
+// What the log holds in STATE for a QSO outside the entities that have states: no state.
+constexpr QByteArrayView kNoState = "-";
+
+// The English names of the entities for COUNTRY; without the entity records every row keeps
+// its own name.
+DxccEnglishNames englishNames()
+{
+    try {
+        return DxccEnglishNames::read(AppPaths::file(QLatin1String(AppPaths::Entities)));
+    } catch (const KelvoranError &) {
+        return {};
+    }
+}
 } // namespace
 
 QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp)
@@ -96,11 +104,9 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
 
     QList<qint64> ids;
     {
-        QSaveFile file(outputPath);
-        if (!file.open(QIODevice::WriteOnly))
-            throw operatorError(QStringLiteral("FileCreate"), QStringLiteral("Cannot create \"%1\": %2"), {outputPath, file.errorString()});
-        writeAll(file, AdifExportHeader(VersionText(),
-                                        Clock::current().nowUtc().toString(QStringLiteral("yyyyMMdd hhmmss"))));
+        // Written beside the last export and put in its place only when whole and on disk.
+        SafeFileWriter file(outputPath);
+        file.write(AdifExportHeader(VersionText(), Clock::current().nowUtc().toString(QStringLiteral("yyyyMMdd hhmmss"))));
 
         QStringList columns{QStringLiteral("id")};
         for (const char *n : names())
@@ -118,6 +124,13 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
         std::array<int, Count> lengths;
         for (int i = 0; i < Count; ++i)
             lengths[i] = LogColumns::declaredLength(QLatin1String(names()[i]));
+        // COUNTRY is the entity's English name, as the DXCC list writes it; the log keeps the
+        // name in the interface's language.
+        const DxccEnglishNames countries = enabled[Country] ? englishNames() : DxccEnglishNames();
+        auto column = [stmt](int field) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, field + 1));
+            return QByteArrayView(text, text ? sqlite3_column_bytes(stmt, field + 1) : 0);
+        };
         QByteArray chunk;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -125,21 +138,24 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
             for (int i = 0; i < Count; ++i) {
                 if (!enabled[i])
                     continue;
-                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i + 1));
-                const int bytes = sqlite3_column_bytes(stmt, i + 1);
-                appendTag(chunk, names()[i], cutUtf8(QByteArrayView(text, text ? bytes : 0), lengths[i]));
+                QByteArrayView value = column(i);
+                if (i == State && value == kNoState)
+                    continue;
+                if (i == Country)
+                    if (const QByteArrayView english = countries.nameOf(column(Dxcc)); !english.isEmpty())
+                        value = english;
+                appendTag(chunk, names()[i], cutUtf8(value, lengths[i]));
             }
             chunk.append("<EOR>\n");
             if (chunk.size() > (1 << 16)) {
-                writeAll(file, chunk);
+                file.write(chunk);
                 chunk.clear();
             }
         }
         if (rc != SQLITE_DONE)
             throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        writeAll(file, chunk);
-        if (!file.commit())
-            throw operatorError(QStringLiteral("FileWrite"), QStringLiteral("Cannot write \"%1\": %2"), {outputPath, file.errorString()});
+        file.write(chunk);
+        file.commit();
     }
     result.written = int(ids.size());
 

@@ -9,6 +9,8 @@
 // tag and the column of the log.
 namespace AdifExportFields {
 inline constexpr int Count = 18;
+// The places in names() of the fields written differently from the log's column.
+inline constexpr int Dxcc = 12, Country = 13, State = 14;
 const std::array<const char *, Count> &names();
 } // namespace AdifExportFields
 
@@ -28,9 +30,11 @@ QByteArray AdifQsoLine(const std::array<QString, AdifExportFields::Count> &value
 
 // Writes the whole log (lastOnly false) or the QSOs not exported yet (lastOnly true), oldest
 // first, to "adif/KelvoranExport.adi" beside the executable. A field is written when its key
-// of [LogADIF] reads as the integer 1. The file is written next to the old one and renamed
-// over it only when complete: a failure (missing folder, full disk) throws KelvoranError and
-// leaves the previous export and the log as they were.
+// of [LogADIF] reads as the integer 1. COUNTRY is the English name of the entity of the row's
+// DXCC (the row's own name when the entity is unknown); STATE is left out for the "-" of a QSO
+// outside the entities that have states. The file is written next to the old one and renamed
+// over it only when complete and flushed: a failure (missing folder, full disk) throws
+// FileWriteError and leaves the previous export and the log as they were.
 //
 // For the last QSOs, exactly the rows written are then marked as exported, in one
 // transaction; with [LogADIF] ExportQSL those whose QSL_SENT was "N" are marked as QSL sent

@@ -2,6 +2,7 @@
 
 #include "online/HamQthWire.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,20 +10,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 
 void replaceFile(const QString &path, const QByteArray &content, bool ownerOnly)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KelvoranError(QStringLiteral("%1 : %2").arg(path, file.errorString()));
-    // Before any byte is written: a session id never lies in a file others can read.
-    if (ownerOnly)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(content);
-    if (!file.commit())
-        throw KelvoranError(QStringLiteral("%1 : %2").arg(path, file.errorString()));
+    // Owner-only before any byte is written: a session id never lies in a file others can read.
+    WriteFileSafely(path, content,
+                    ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions());
     if (ownerOnly)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

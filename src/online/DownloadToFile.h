@@ -29,5 +29,6 @@ void DownloadToFile(QNetworkAccessManager &manager, const QUrl &url, const QStri
                     const DownloadOptions &options, QObject *context,
                     std::function<void(const DownloadResult &)> done);
 
-// Replaces a file whole (written beside it, then renamed). Throws KelvoranError on failure.
+// Replaces a file whole (written beside it, then renamed when every byte is on disk). Throws
+// FileWriteError on failure, the old file kept.
 void replaceFile(const QString &path, const QByteArray &content, bool ownerOnly);

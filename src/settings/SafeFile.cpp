@@ -47,8 +47,9 @@ void SafeFileWriter::write(const QByteArray &bytes)
 
 void SafeFileWriter::commit()
 {
-    // The buffered tail goes to disk here, and its failure must stop the rename.
-    if (!m_file.flush())
+    // The buffered tail goes to disk here, and its failure must stop the rename. A failed write
+    // through device() left its error behind.
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
         fail(m_file.errorString());
     m_done = true;
     const bool written = m_file.commit();

@@ -37,6 +37,9 @@ public:
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
     void write(const QByteArray &bytes);
+    // The new file as a device, for writers that take one (a PDF writer) and do not look at
+    // what each write returns: commit() then fails if any of their writes failed.
+    QFileDevice &device() { return m_file; }
     // Flushes, syncs and renames the new file over the old one.
     void commit();
 

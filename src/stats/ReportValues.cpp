@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
 #include "stats/TDMStats.h"
@@ -9,7 +10,7 @@
 #include <QPainter>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -136,34 +137,39 @@ int writeReportPdf(const QString &templatePath, const std::function<std::optiona
 int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
                        const std::function<void(qint64 lines, int pages)> &progress, const std::atomic<bool> *stop)
 {
-    // Written beside and put in place when whole: a stopped or failed report leaves no file.
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+    // Written beside and put in place when whole and on disk: a stopped or failed report leaves
+    // no file, and the old one stays. The PDF writer does not look at what its writes return:
+    // the safe writer notices a failed one at the commit.
+    SafeFileWriter file(pdfPath);
     int pages = 0;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setPageLayout(report.tmpl.layout);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Kelvoran"));
         writer.setTitle(QFileInfo(report.tmpl.file).completeBaseName());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
+            throw FileWriteError(pdfPath, file.device().errorString());
+        // A write that failed (a full disk) ends the report at the next page: the rest would go
+        // nowhere.
+        std::atomic<bool> halt = stop && *stop;
+        auto watch = [&](qint64 lines, int done) {
+            if ((stop && *stop) || file.device().error() != QFileDevice::NoError)
+                halt = true;
+            if (progress)
+                progress(lines, done);
+        };
         try {
-            pages = writeReport(writer, painter, report, progress, stop);
+            pages = writeReport(writer, painter, report, watch, &halt);
         } catch (...) {
             painter.end();
-            file.cancelWriting();
             throw;
         }
         painter.end();
     }
-    if (pages < 0) {
-        file.cancelWriting();
-        return -1;
-    }
-    if (!file.commit())
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+    if (pages < 0 && file.device().error() == QFileDevice::NoError)
+        return -1; // stopped: the new file is dropped
+    file.commit(); // throws when a write failed
     return pages;
 }

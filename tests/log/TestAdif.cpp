@@ -105,6 +105,8 @@ private slots:
     void exportLine_data();
     void exportLine();
     void exportFileBytes();
+    void exportCountryAndState_data();
+    void exportCountryAndState();
     void exportLastMarksExactlyTheWrittenRows();
     void exportFailureKeepsTheOldFileAndMarksNothing();
     void roundTrip();
@@ -722,6 +724,43 @@ void TestAdif::exportFileBytes()
     QCOMPARE(m_tree->readFile("adif/KelvoranExport.adi"), expected);
     // The full export marks nothing.
     QCOMPARE(m_db->count("export='N'"), 1);
+}
+
+void TestAdif::exportCountryAndState_data()
+{
+    QTest::addColumn<QString>("dxcc");
+    QTest::addColumn<QString>("country"); // as the log holds it
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("exported"); // the record read back from the file
+
+    QTest::newRow("French name, no state") << "462" << "Afrique du Sud" << "-" << "COUNTRY=South Africa";
+    QTest::newRow("US state kept") << "291" << QString::fromUtf8("États-Unis") << "MA"
+                                   << "COUNTRY=United States;STATE=MA";
+    QTest::newRow("Canadian province kept") << "1" << "Canada" << "QC" << "COUNTRY=Canada;STATE=QC";
+    QTest::newRow("English name shorter in bytes") << "517" << QString::fromUtf8("Curaçao") << "-"
+                                                   << "COUNTRY=Curacao";
+    QTest::newRow("unknown entity keeps the row's name")
+        << "999" << QString::fromUtf8("Guinée-Bis") << "-" << QString::fromUtf8("COUNTRY=Guinée-Bis");
+    QTest::newRow("no entity number keeps the row's name")
+        << "" << QString::fromUtf8("Réunion") << "" << QString::fromUtf8("COUNTRY=Réunion;STATE=");
+    QTest::newRow("entity number that is no number") << "46 2" << "Afrique du Sud" << "-"
+                                                     << "COUNTRY=Afrique du Sud";
+}
+
+void TestAdif::exportCountryAndState()
+{
+    QFETCH(QString, dxcc);
+    QFETCH(QString, country);
+    QFETCH(QString, state);
+    QFETCH(QString, exported);
+    setExportKeys({{"COUNTRY", "1"}, {"STATE", "1"}}); // COUNTRY follows DXCC even when DXCC is not written
+    const qint64 id = m_db->insert({{"CALL", "Q1ABC"}, {"QSO_DATE", "20260101"}, {"DXCC", dxcc},
+                                    {"COUNTRY", country}, {"STATE", state}, {"export", "N"}});
+    QCOMPARE(ExportADIF(true).written, 1);
+    // Read back: the lengths are the values' bytes, or the record would not read as written.
+    QCOMPARE(readAll(m_tree->readFile("adif/KelvoranExport.adi")), exported);
+    // The log keeps its own columns.
+    QCOMPARE(m_db->value(id, "COUNTRY") + '|' + m_db->value(id, "STATE"), country + '|' + state);
 }
 
 void TestAdif::exportLastMarksExactlyTheWrittenRows()

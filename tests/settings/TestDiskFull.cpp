@@ -1,61 +1,20 @@
 // The operator's files on a full file system: every writer must fail loudly and leave the
 // old file whole. Runs on a small tmpfs, which needs root (as in CI); skipped otherwise.
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
+#include "log/AdifExport.h"
+#include "log/LogFixture.h"
 #include "macro/MacroTexts.h"
+#include "online/DownloadToFile.h"
 #include "refdata/HeardLocators.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 #include "settings/SafeFile.h"
 
-#include <QProcess>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-// A 256 KiB tmpfs mounted for one test.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        if (::geteuid() != 0 || !m_dir.isValid())
-            return;
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_dir.path()})
-                    == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
-
-    // Takes every free byte with a filler file.
-    void fill()
-    {
-        const int fd = ::open(QFile::encodeName(path() + QStringLiteral("filler")).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND, 0600);
-        QVERIFY(fd >= 0);
-        const QByteArray block(4096, 'x');
-        while (::write(fd, block.constData(), block.size()) > 0) {
-        }
-        const char one = 'x';
-        while (::write(fd, &one, 1) > 0) {
-        }
-        ::close(fd);
-    }
-    void freeSpace() { QFile::remove(path() + QStringLiteral("filler")); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -72,6 +31,8 @@ private slots:
     void cleanup();
     void writerKeepsOldFile_data();
     void writerKeepsOldFile();
+    void exportKeepsTheLastGoodFile_data();
+    void exportKeepsTheLastGoodFile();
     void appendLeavesNoHalfLine();
     void writesAgainOnceThereIsRoom();
 
@@ -111,6 +72,8 @@ void TestDiskFull::writerKeepsOldFile_data()
     QTest::newRow("heard locators") << QString::fromLatin1(AppPaths::DecodeLocators)
                                     << QByteArray("K1ABC=FN42\n").repeated(512).left(4095) + '\n' << 3;
     QTest::newRow("export written in pieces") << QString::fromLatin1(AppPaths::AdifExport) << QByteArray("<EOH>\n") << 4;
+    QTest::newRow("download, large") << QString::fromLatin1(AppPaths::Cluster) << QByteArray("<spots/>\n") << 5;
+    QTest::newRow("download, small, owner only") << QStringLiteral("init/hamqth.xml") << QByteArray("<old/>\n") << 6;
 }
 
 void TestDiskFull::writerKeepsOldFile()
@@ -145,6 +108,8 @@ void TestDiskFull::writerKeepsOldFile()
             out.commit();
             break;
         }
+        case 5: replaceFile(path, QByteArray(100000, 's'), false); break;
+        case 6: replaceFile(path, QByteArray("<session>1234</session>"), true); break;
         }
         QFAIL("the write on a full disk was reported as done");
     } catch (const KelvoranError &e) {
@@ -153,6 +118,68 @@ void TestDiskFull::writerKeepsOldFile()
     QCOMPARE(readAll(path), old);
     const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files);
     QCOMPARE(left, QStringList{QFileInfo(path).fileName()}); // no temporary file stays behind
+}
+
+void TestDiskFull::exportKeepsTheLastGoodFile_data()
+{
+    QTest::addColumn<bool>("lastOnly");
+    QTest::addColumn<int>("qsos");
+    QTest::addColumn<int>("leaveBytes");
+    // A small export stays in the file's buffer: only the final flush meets the full disk.
+    QTest::newRow("new QSOs, full disk") << true << 30 << 0;
+    QTest::newRow("whole log, full disk") << false << 30 << 0;
+    // A large one fails part way, after some of it went to disk.
+    QTest::newRow("new QSOs, nearly full disk") << true << 600 << 64 * 1024;
+    QTest::newRow("whole log, nearly full disk") << false << 600 << 64 * 1024;
+}
+
+void TestDiskFull::exportKeepsTheLastGoodFile()
+{
+    QFETCH(bool, lastOnly);
+    QFETCH(int, qsos);
+    QFETCH(int, leaveBytes);
+    QTemporaryDir logDir; // the log itself is on a disk with room
+    const QString logPath = logDir.filePath(QStringLiteral("log.sqlite"));
+    {
+        FixtureDb db(logPath);
+        db.createTable();
+        db.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < qsos; ++i)
+            db.insert({{"CALL", QStringLiteral("Q%1ABC").arg(i)}, {"QSO_DATE", "20260101"}, {"TIME_ON", "1200"},
+                       {"BAND", "20m"}, {"MODE", "FT8"}, {"DXCC", "462"}, {"COUNTRY", "Afrique du Sud"},
+                       {"STATE", "-"}, {"GRIDSQUARE", "KG33"}, {"export", "N"}});
+        db.exec(QStringLiteral("COMMIT"));
+    }
+    {
+        IniFile config(AppPaths::configFile());
+        for (const char *name : AdifExportFields::names())
+            config.writeText(QStringLiteral("LogADIF"), QLatin1String(name), QStringLiteral("1"));
+    }
+    const QString path = AppPaths::file(QLatin1String(AppPaths::AdifExport));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray old = "<EOH>\n" + QByteArray("<CALL:5>Q1OLD<EOR>\n").repeated(290);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    m_disk->fill(leaveBytes);
+
+    try {
+        ExportADIF(lastOnly, logPath, path);
+        QFAIL("the export on a full disk was reported as done");
+    } catch (const KelvoranError &e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    FixtureDb db(logPath);
+    QCOMPARE(db.count(QStringLiteral("export='N'")), qsos); // nothing marked
+
+    // Once there is room, the same export goes through.
+    m_disk->freeSpace();
+    QCOMPARE(ExportADIF(lastOnly, logPath, path).written, qsos);
+    QCOMPARE(db.count(QStringLiteral("export='N'")), lastOnly ? 0 : qsos);
 }
 
 void TestDiskFull::appendLeavesNoHalfLine()

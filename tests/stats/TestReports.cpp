@@ -1,8 +1,10 @@
 #include "common/FindControl.h"
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
 #include "settings/KelvoranError.h"
+#include "settings/SafeFile.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "stats/ReportPages.h"
@@ -35,6 +37,9 @@ private slots:
     void logReportAsksFirst();
     void previewCountsPagesAndSavesOnAWorker();
     void stoppedPdfLeavesNoFile();
+    void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data();
+    void pdfOnAFullDiskKeepsTheOldFileAndSaysWhy();
+    void pdfOnAFullDiskStopsSoon();
     void templateOfTheInterfaceLanguage();
     void translatedTemplatesKeepTheLayout();
 
@@ -322,6 +327,85 @@ void TestReports::stoppedPdfLeavesNoFile()
     QCOMPARE(writeReportPdfFile(report, pdf, {}, &stop), -1);
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(pages >= 2);
+}
+
+void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy_data()
+{
+    QTest::addColumn<int>("leaveBytes"); // below 0: the report's size less that many bytes
+    QTest::newRow("full disk") << 0;
+    QTest::newRow("nearly full disk") << 16 * 1024; // the first pages fit, the end not
+    QTest::newRow("all but the end fits") << -8 * 1024;
+}
+
+void TestReports::pdfOnAFullDiskKeepsTheOldFileAndSaysWhy()
+{
+    QFETCH(int, leaveBytes);
+    writeLog(300);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString pdf = disk.path() + "report.pdf";
+    const QByteArray old = "%PDF-1.4 the last good report\n";
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    TDMStats stats;
+    TFReport report(stats);
+    report.showReport(ReportKind::Log);
+    ReportPreview *preview = report.preview();
+    QVERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->counting(), 60000);
+    if (leaveBytes < 0) {
+        const QString whole = tree->file("whole.pdf");
+        QVERIFY(report.saveReportPdf(ReportKind::Log, whole));
+        leaveBytes += int(QFileInfo(whole).size());
+    }
+    disk.fill(leaveBytes);
+
+    QSignalSpy written(preview, &ReportPreview::written);
+    preview->savePdf(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 120000);
+    QVERIFY(!written[0][0].toBool());
+    const QString error = written[0][1].toString();
+    // In the interface's language (French here), naming the file, in the preview.
+    QVERIFY2(error.contains(QString::fromUtf8("Impossible d'écrire \"%1\"").arg(pdf)), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromUtf8("Le fichier n'a pas été modifié")), qPrintable(error));
+    QTRY_VERIFY(preview->findChild<QMessageBox *>());
+    QCOMPARE(preview->findChild<QMessageBox *>()->text(), error);
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    f.close();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({"filler", "report.pdf"}));
+
+    // Once there is room, the same report is saved; it is larger than the room that was left.
+    disk.freeSpace();
+    preview->savePdf(pdf);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 120000);
+    QVERIFY(written[1][0].toBool());
+    QVERIFY(QFileInfo(pdf).size() > leaveBytes + 4096);
+    QVERIFY(pdfText(pdf).contains("Q299X"));
+}
+
+void TestReports::pdfOnAFullDiskStopsSoon()
+{
+    writeLog(3000);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const PreparedReport report = prepareReport(ReportTemplate::load(tree->file("ReportLog.lrf")),
+                                                [](const QString &) { return std::nullopt; }, logDatabasePath());
+    int total = 0;
+    paginateReport(report, [&total](int, qint64, qint64) { ++total; });
+    disk.fill();
+    int reached = 0;
+    QVERIFY_THROWS_EXCEPTION(FileWriteError, writeReportPdfFile(report, disk.path() + "report.pdf",
+                                                                [&reached](qint64, int page) { reached = page; }));
+    // The pages after the failed write are not laid out for nothing.
+    QVERIFY2(reached < total / 2, qPrintable(QStringLiteral("%1 of %2 pages").arg(reached).arg(total)));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"filler"});
 }
 
 void TestReports::templateOfTheInterfaceLanguage()
