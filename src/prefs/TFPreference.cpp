@@ -159,6 +159,10 @@ QWidget *TFPreference::buildGeneralTab()
     auto problemLabel = [station](const char *name) {
         auto *label = named(new QLabel(station), name);
         label->setWordWrap(true);
+        // Wrapped to the width the fields give it, never widening the tab.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
         label->hide();
         return label;
