@@ -369,10 +369,10 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
 
 // An edit or a tick not yet written is written before the rows are read again, which would
 // drop it. When it cannot be written, the view stays as it is, with it: false, after telling
-// the operator (showFailure), or KelvoranError.
+// the operator (showFailure), or KelvoranError. (An open cell editor is left alone: the log
+// lock filters at every status message, and a click elsewhere commits the editor anyway.)
 bool TLog::writeEditsFirst(bool showFailure)
 {
-    commitOpenEditor(DBGridLog);
     if (showFailure)
         return runGuarded(this, [this] { m_SQLQueryLog->applyEdits(); });
     m_SQLQueryLog->applyEdits();
@@ -460,6 +460,7 @@ void TLog::sortBy(int column)
 {
     if (column < 0 || column >= LogColumns::all().size())
         return;
+    commitOpenEditor(DBGridLog);
     writeEditsFirst(false);
     m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
     m_sortColumn = column;
