@@ -2,6 +2,7 @@
 
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "log/TypedLogValue.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDatabase>
@@ -43,18 +44,19 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
         bind("dateqso", entry.dateExport);
         bind("timeon", entry.timeOn);
         bind("timeoff", entry.timeOff);
-        bind("indicatif", entry.call);
+        // Call, locator and state in the form the questions compare with, however they were typed.
+        bind("indicatif", StoredLogValue(QStringLiteral("CALL"), entry.call));
         bind("band", entry.band);
         bind("frequence", entry.frequency);
         bind("rsts", entry.rstSent);
         bind("rstr", entry.rstReceived);
         bind("mode", entry.mode);
-        bind("loc", entry.locator);
+        bind("loc", StoredLogValue(QStringLiteral("GRIDSQUARE"), entry.locator));
         bind("waz", qso.cqZone);
         bind("itu", qso.ituZone);
         bind("dxcc", qso.dxcc);
         bind("country", qso.country);
-        bind("region", qso.regionCode);
+        bind("region", StoredLogValue(QStringLiteral("STATE"), qso.regionCode));
         bind("cont", qso.continent);
         bind("qsls", QStringLiteral("N"));
         bind("qslr", QStringLiteral("N"));

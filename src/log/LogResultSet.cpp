@@ -2,6 +2,7 @@
 
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "log/TypedLogValue.h"
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 
@@ -405,6 +406,14 @@ void LogResultSet::setValue(int row, const QString &column, const QString &value
     emit dataChanged(index(row, c), index(row, c));
 }
 
+void LogResultSet::setTypedValue(int row, const QString &column, const QString &typed)
+{
+    const QString stored = StoredLogValue(column, typed);
+    const int c = LogColumns::indexOf(column);
+    RequireFitsColumn(column, stored, m_titles.value(c, column));
+    setValue(row, column, stored);
+}
+
 int LogResultSet::appendNewRow()
 {
     if (m_edit)
@@ -510,7 +519,20 @@ void LogResultSet::applyUpdates()
     writePending();
 }
 
-void LogResultSet::writePending()
+void LogResultSet::applyEdits()
+{
+    if (m_edit)
+        postEdit();
+    if (m_posted.isEmpty() && m_inserted.empty())
+        return;
+    fetchAll(); // the open read ends before this connection writes
+    LogHealth::requireWritable(m_connection->path());
+    m_connection->open();
+    writePending(false);
+    emit afterPost();
+}
+
+void LogResultSet::writePending(bool withDeletions)
 {
     QSqlDatabase db = m_connection->database();
     const LogWriteTurn turn; // an import running commits first
@@ -554,7 +576,7 @@ void LogResultSet::writePending()
                 fail(q.lastError());
             newIds.emplace_back(temporaryId, q.lastInsertId().toLongLong());
         }
-        for (const qint64 id : std::as_const(m_deleted)) {
+        for (const qint64 id : withDeletions ? m_deleted : QSet<qint64>()) {
             if (!q.prepare(QStringLiteral("DELETE FROM adif WHERE id=:id")))
                 fail(q.lastError());
             q.bindValue(QStringLiteral(":id"), id);
@@ -574,7 +596,8 @@ void LogResultSet::writePending()
     }
     m_posted.clear();
     m_inserted.clear();
-    m_deleted.clear();
+    if (withDeletions)
+        m_deleted.clear();
     for (const auto &[temporaryId, id] : newIds) {
         const int r = rowOfId(temporaryId);
         if (r >= 0) {
@@ -639,15 +662,17 @@ bool LogResultSet::setData(const QModelIndex &index, const QVariant &value, int 
 {
     if (!index.isValid() || index.column() == 0)
         return false;
-    QString text;
-    if (role == Qt::CheckStateRole)
-        text = value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N");
-    else if (role == Qt::EditRole)
-        text = value.toString();
-    else
-        return false;
+    const QString column = LogColumns::all()[index.column()];
     try {
-        setValue(index.row(), LogColumns::all()[index.column()], text);
+        if (role == Qt::CheckStateRole)
+            setValue(index.row(), column, value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N"));
+        else if (role == Qt::EditRole)
+            setTypedValue(index.row(), column, value.toString());
+        else
+            return false;
+    } catch (const LogValueTooLong &e) {
+        emit valueRefused(e.message());
+        return false;
     } catch (const KelvoranError &e) {
         // Leaving a row posted an edit that could not be written: it stays pending.
         emit writeFailed(e.message());

@@ -63,6 +63,9 @@ public:
 
     // Editing, as a data-aware grid does it.
     void setValue(int row, const QString &column, const QString &value);
+    // What the operator typed for a cell: stored in its stored form (StoredLogValue); a value
+    // longer than its column declares is refused with LogValueTooLong and nothing changes.
+    void setTypedValue(int row, const QString &column, const QString &typed);
     int appendNewRow();            // a new row in the edit buffer, shown first; returns its row
     bool isEditing() const { return m_edit.has_value(); }
     int editedRow() const;
@@ -70,6 +73,10 @@ public:
     void cancel();                 // drops the edit buffer
     void deleteRow(int row);       // the row leaves the view; its deletion is pending
     void applyUpdates();           // writes every pending change in one transaction
+    // Writes the edit being made and the posted ones, as post() does, before the rows are read
+    // again; deletions stay pending. Throws KelvoranError when they cannot be written (they then
+    // stay pending).
+    void applyEdits();
     bool hasPendingChanges() const;
     int pendingDeletions() const { return int(m_deleted.size()); }
 
@@ -93,6 +100,9 @@ signals:
     void afterPost();
     // An edit made through the view could not be written; the changes stay pending.
     void writeFailed(const QString &message);
+    // A value typed through the view was refused (too long for its column); the cell keeps its
+    // value. The message is in the interface language.
+    void valueRefused(const QString &message);
 
 private:
     static constexpr int kFields = 19; // every column but id
@@ -120,7 +130,7 @@ private:
     void overlay(Row &row) const;
     void discardPending();
     void postEdit();
-    void writePending();
+    void writePending(bool withDeletions = true);
 
     std::unique_ptr<LogConnection> m_connection;
     sqlite3_stmt *m_statementHandle = nullptr; // the ids of the open read, stepped directly for speed

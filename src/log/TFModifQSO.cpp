@@ -1,6 +1,7 @@
 #include "log/TFModifQSO.h"
 
 #include "log/LogResultSet.h"
+#include "log/TypedLogValue.h"
 #include "refdata/CallsignDb.h"
 #include "settings/Captions.h"
 #include "settings/LanguageKeys.h"
@@ -59,9 +60,15 @@ TFModifQSO::TFModifQSO(LogResultSet *rows, QItemSelectionModel *current, std::fu
         const int span = column == QLatin1String("COUNTRY") ? 2 : 1;
         grid->addWidget(*f.label, f.row, f.col, 1, span);
         grid->addWidget(edit, f.row + 1, f.col, 1, span);
-        if (column == QLatin1String("CALL"))
+        edit->setMaxLength(LogColumns::declaredLength(column)); // never more than the log shows
+        if (column == QLatin1String("CALL") || column == QLatin1String("STATE"))
             keepUpperCase(edit); // connected first: the edit below sees the upper-case text
         connect(edit, &QLineEdit::textEdited, this, [this, column, edit] { this->edit(column, edit->text()); });
+        // The field shows the stored form once the operator leaves it ("jn18EU" -> "JN18eu").
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            edit->setModified(false);
+            showCurrentRow();
+        });
         if (column == QLatin1String("STATE"))
             connect(edit, &QLineEdit::editingFinished, this, [this, edit] { learnState(edit->text()); });
     }
@@ -167,7 +174,9 @@ void TFModifQSO::showCurrentRow()
     m_loading = true;
     for (auto &[column, edit] : fields) {
         const QString text = rs->value(row, column);
-        if (edit->text() != text)
+        // The field being typed in keeps the operator's text while it stands for the stored value.
+        const bool typing = edit->hasFocus() && edit->isModified() && StoredLogValue(column, edit->text()) == text;
+        if (edit->text() != text && !typing)
             edit->setText(text);
     }
     DBEditId->setText(rs->value(row, 0));
@@ -184,7 +193,7 @@ void TFModifQSO::edit(const QString &column, const QString &value)
     const int row = currentRow();
     if (row < 0)
         return;
-    runGuarded(this, [&] { m_rows->setValue(row, column, value); });
+    runGuarded(this, [&] { m_rows->setTypedValue(row, column, value); });
 }
 
 void TFModifQSO::learnState(const QString &text)

@@ -185,6 +185,8 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(NavRefresh, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { DBNavigator1Refresh(); }); });
     connect(m_SQLQueryLog, &LogResultSet::afterPost, this, [this] { SQLQueryLogAfterPost(); });
     connect(m_SQLQueryLog, &LogResultSet::writeFailed, this, [this](const QString &message) { showError(this, message); });
+    connect(m_SQLQueryLog, &LogResultSet::valueRefused, this,
+            [this](const QString &message) { showInformation(QStringLiteral("ValueRefused"), message, true); });
 
     // FormCreate
     RestoreWindowGeometry(this, kSection, kPrefix);
@@ -239,13 +241,21 @@ void TLog::buildGrid()
     }
     DBGridLog->installEventFilter(new DeleteKeyFilter(this));
 
-    // Leaving a row posts its edit, which writes it at once.
+    // Leaving a row posts its edit, which writes it at once: the edit of any row but the one now
+    // current (a box ticked on another row is in the edit buffer without that row being current).
     connect(DBGridLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (m_SQLQueryLog->isEditing() && previous.isValid() && m_SQLQueryLog->editedRow() == previous.row())
+            [this](const QModelIndex &current, const QModelIndex &) {
+                if (m_SQLQueryLog->isEditing() && m_SQLQueryLog->editedRow() != current.row())
                     runGuarded(this, [this] { m_SQLQueryLog->post(); });
                 emit currentRowChanged(current.row());
             });
+    // A click on a check box changes its row without making it current: the row being edited
+    // becomes the current one, so that leaving it writes the tick like any edit.
+    connect(m_SQLQueryLog, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft) {
+        const int edited = m_SQLQueryLog->editedRow();
+        if (edited >= 0 && topLeft.row() == edited && currentRow() != edited)
+            DBGridLog->setCurrentIndex(m_SQLQueryLog->index(edited, topLeft.column()));
+    });
     connect(m_SQLQueryLog, &QAbstractItemModel::modelReset, this, [this] { emit currentRowChanged(currentRow()); });
 
     PopupMenu1 = named(new QMenu(DBGridLog), "PopupMenu1");
@@ -357,6 +367,18 @@ void TLog::reopen(const QString &statement, bool reportFailure, const QString &c
     fitIdColumn();
 }
 
+// An edit or a tick not yet written is written before the rows are read again, which would
+// drop it. When it cannot be written, the view stays as it is, with it: false, after telling
+// the operator (showFailure), or KelvoranError. (An open cell editor is left alone: the log
+// lock filters at every status message, and a click elsewhere commits the editor anyway.)
+bool TLog::writeEditsFirst(bool showFailure)
+{
+    if (showFailure)
+        return runGuarded(this, [this] { m_SQLQueryLog->applyEdits(); });
+    m_SQLQueryLog->applyEdits();
+    return true;
+}
+
 // A log past 99,999 QSOs has numbers wider than the column's first width: it widens to the
 // largest number of the log (never narrows).
 void TLog::fitIdColumn()
@@ -374,6 +396,8 @@ void TLog::fitIdColumn()
 
 void TLog::BLogEntierClick()
 {
+    if (!writeEditsFirst(true))
+        return;
     m_filterColumn.clear();
     m_filterValue.clear();
     m_sortColumn = -1;
@@ -388,6 +412,7 @@ void TLog::LogFilter(const QString &column, const QString &value)
     // The column goes into the statement text: only a column of the table is accepted.
     if (!LogColumns::isTextColumn(column))
         throw KelvoranError(QStringLiteral("Not a column of the log: \"%1\"").arg(column));
+    writeEditsFirst(false);
     m_filterColumn = column;
     m_filterValue = value;
     m_sortColumn = -1;
@@ -397,6 +422,8 @@ void TLog::LogFilter(const QString &column, const QString &value)
 
 void TLog::LogOrderNat()
 {
+    if (!writeEditsFirst(true))
+        return;
     m_filterColumn.clear();
     m_sortColumn = -1;
     reopen(kNaturalOrder, true);
@@ -404,6 +431,8 @@ void TLog::LogOrderNat()
 
 void TLog::LogExportLastQSO()
 {
+    if (!writeEditsFirst(true))
+        return;
     m_filterColumn = QStringLiteral("export");
     m_filterValue = QStringLiteral("N");
     m_sortColumn = -1;
@@ -431,9 +460,10 @@ void TLog::sortBy(int column)
 {
     if (column < 0 || column >= LogColumns::all().size())
         return;
+    commitOpenEditor(DBGridLog);
+    writeEditsFirst(false);
     m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
     m_sortColumn = column;
-    commitOpenEditor(DBGridLog);
     reopen(viewStatement(), false, m_filterColumn, m_filterValue);
 }
 

@@ -30,7 +30,9 @@ public:
     void setStatsRefresh(std::function<void()> refresh) { m_statsRefresh = std::move(refresh); }
 
     // Operations on the result set (also used by the QSO entry, the alert board and ADIF).
-    void BLogEntierClick();                                   // reload; failures go to standard output
+    // Reload; a read failure goes to standard output. Every operation on the result set writes
+    // the edit or tick not yet written first, and changes nothing when that fails.
+    void BLogEntierClick();
     void LogFilter(const QString &column, const QString &value); // throws KelvoranError
     void LogOrderNat();
     void LogExportLastQSO();
@@ -70,6 +72,7 @@ private:
     void loadCaptions();
     void reopen(const QString &statement, bool reportFailure, const QString &column = {},
                 const QString &value = {});
+    bool writeEditsFirst(bool showFailure);
     void SQLQueryLogAfterPost();
     void startFetching();
     void exportADIF(bool lastOnly);

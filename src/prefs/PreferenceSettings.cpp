@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "refdata/Locator.h"
 #include "settings/ColorTexts.h"
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
@@ -15,6 +16,9 @@ const QString kFrequences = QStringLiteral("Frequences");
 const QString kApparence = QStringLiteral("Apparence");
 
 QString key(const char *k) { return QString::fromLatin1(k); }
+
+// What older copies stored as the locator when none was typed.
+constexpr const char *kLocatorMask = "XX##";
 
 // Save writes the start-up flags in this order.
 const std::array<int, StartupFlagCount> kSaveOrder = {0, 2, 1, 3, 4, 5};
@@ -52,6 +56,8 @@ General loadGeneral(const IniFile &config)
     General g;
     g.callsign = readConfigText(config, ConfigKey::StationCall);
     g.locator = readConfigText(config, ConfigKey::StationLocator);
+    if (g.locator == QLatin1String(kLocatorMask))
+        g.locator.clear(); // older saves wrote the field's input mask when no locator was typed
     g.passwordInFile = readConfigText(config, ConfigKey::HamQthPassword);
     for (int i = 0; i < StartupFlagCount; ++i)
         g.startup[i] = readConfigBool(config, startupFlagKey(i));
@@ -115,6 +121,22 @@ Values loadAll(const IniFile &config)
     return {loadGeneral(config), loadExport(config), loadFrequencies(config), loadNetwork(config)};
 }
 
+StationCheck checkStation(const General &general)
+{
+    StationCheck check;
+    check.callsign = CheckCallsignShape(general.callsign);
+    check.locatorFault = !IsMaidenheadLocator(general.locator.trimmed());
+    return check;
+}
+
+QString savedCallsign(const QString &typed) { return typed.trimmed().toUpper(); }
+
+QString savedLocator(const QString &typed)
+{
+    const QString locator = typed.trimmed();
+    return IsMaidenheadLocator(locator) ? CanonicalLocator(locator) : locator;
+}
+
 namespace {
 void writeColors(IniFile &config, const std::function<QString(ColorKey)> &textOf)
 {
@@ -145,8 +167,8 @@ void save(IniFile &config, const Values &v)
         {"AFenLogW", 370},    {"AFenLogH", 276},   {"AFenPreferenceW", 370}, {"AFenPreferenceH", 276}};
     for (const auto &[k, value] : fixedSizes)
         config.writeInt(kApplication, key(k), value);
-    writeConfigText(config, ConfigKey::StationCall, v.general.callsign);
-    writeConfigText(config, ConfigKey::StationLocator, v.general.locator);
+    writeConfigText(config, ConfigKey::StationCall, savedCallsign(v.general.callsign));
+    writeConfigText(config, ConfigKey::StationLocator, savedLocator(v.general.locator));
     for (int i = 0; i < ExportFlagCount; ++i)
         config.writeBool(kLogAdif, key(ExportFlags[i].key), v.exportFlags.flags[i]);
     for (int i = 0; i < BandCount; ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refdata/CallsignShape.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -72,7 +74,20 @@ Frequencies loadFrequencies(const IniFile &config);
 Network loadNetwork(const IniFile &config);
 Values loadAll(const IniFile &config);
 
-// Writes everything in the order of Save; the password is not written here (it goes to the
+// What keeps the station's values from being saved: the callsign must have a callsign's shape,
+// the locator must be a Maidenhead locator of 4 or 6 characters.
+struct StationCheck {
+    CallsignFault callsign = CallsignFault::None;
+    bool locatorFault = false;
+    bool ok() const { return callsign == CallsignFault::None && !locatorFault; }
+};
+StationCheck checkStation(const General &general);
+// The callsign and locator as Save writes them: upper case, the locator as "AA00aa", without
+// spaces around them.
+QString savedCallsign(const QString &typed);
+QString savedLocator(const QString &typed);
+
+// Writes everything in the order of Save (savedCallsign, savedLocator); the password is not written here (it goes to the
 // secret store) and a password found in the file is removed once the store holds it.
 void save(IniFile &config, const Values &values);
 void writeResetValues(IniFile &config);

@@ -155,10 +155,28 @@ QWidget *TFPreference::buildGeneralTab()
     Edit6 = upperCaseEdit(station, "Edit6");
     Edit6->setPlaceholderText(QStringLiteral("XXXXX")); // no callsign stored yet
     Edit7 = upperCaseEdit(station, "Edit7");
+    // Under each field, the reason it is not saved (hidden while there is none).
+    auto problemLabel = [station](const char *name) {
+        auto *label = named(new QLabel(station), name);
+        label->setWordWrap(true);
+        // Wrapped to the width the fields give it, never widening the tab.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+        label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+        label->hide();
+        return label;
+    };
+    LCallProblem = problemLabel("LCallProblem");
+    LLocatorProblem = problemLabel("LLocatorProblem");
     stationLayout->addWidget(named(new QLabel(QStringLiteral("Indicatif :"), station), "LYourCall"), 0, 0);
     stationLayout->addWidget(Edit6, 0, 1);
-    stationLayout->addWidget(named(new QLabel(QStringLiteral("Locator :"), station), "LYourGrid"), 1, 0);
-    stationLayout->addWidget(Edit7, 1, 1);
+    stationLayout->addWidget(LCallProblem, 1, 0, 1, 2);
+    stationLayout->addWidget(named(new QLabel(QStringLiteral("Locator :"), station), "LYourGrid"), 2, 0);
+    stationLayout->addWidget(Edit7, 2, 1);
+    stationLayout->addWidget(LLocatorProblem, 3, 0, 1, 2);
+    connect(Edit6, &QLineEdit::textEdited, LCallProblem, &QWidget::hide);
+    connect(Edit7, &QLineEdit::textEdited, LLocatorProblem, &QWidget::hide);
     grid->addWidget(station, 0, 0);
 
     auto *hamqth = named(new QGroupBox(QStringLiteral("HamQTH"), tab), "GBHamQth");
@@ -453,14 +471,41 @@ PreferenceSettings::Values TFPreference::controlValues() const
     return v;
 }
 
+bool TFPreference::showStationCheck(const PreferenceSettings::General &general)
+{
+    const PreferenceSettings::StationCheck check = PreferenceSettings::checkStation(general);
+    const Captions captions(QStringLiteral("Preference"));
+    const char *callKey = nullptr;
+    switch (check.callsign) {
+    case CallsignFault::None: break;
+    case CallsignFault::Empty: callKey = "MsgCallEmpty"; break;
+    case CallsignFault::Spaces: callKey = "MsgCallSpaces"; break;
+    case CallsignFault::Characters: callKey = "MsgCallCharacters"; break;
+    case CallsignFault::NoLetterOrDigit: callKey = "MsgCallLetterDigit"; break;
+    case CallsignFault::Shape: callKey = "MsgCallShape"; break;
+    }
+    LCallProblem->setText(callKey ? captions.text(QLatin1String(callKey)) : QString());
+    LCallProblem->setVisible(callKey != nullptr);
+    LLocatorProblem->setText(check.locatorFault ? captions.text(QStringLiteral("MsgLocatorShape")) : QString());
+    LLocatorProblem->setVisible(check.locatorFault);
+    if (check.ok())
+        return true;
+    PageControl1->setCurrentWidget(TabSheetGeneral);
+    (callKey ? Edit6 : Edit7)->setFocus();
+    return false;
+}
+
 void TFPreference::BSauveConfigClick()
 {
-    IniFile config = openConfig();
     const PreferenceSettings::Values values = controlValues();
+    // Nothing is written while the callsign or the locator is not right.
+    if (!showStationCheck(values.general))
+        return;
+    IniFile config = openConfig();
     PreferenceSettings::save(config, values);
     config.writeBool(QStringLiteral("RefData"), QStringLiteral("Weekly"), CBMajHebdo->isChecked());
     config.writeInt(QStringLiteral("RefData"), QStringLiteral("LotwDays"), SELotwJours->value());
-    savePassword(values.general.callsign, Edit14->text(), Edit14->property("passwordInFile").toBool());
+    savePassword(PreferenceSettings::savedCallsign(values.general.callsign), Edit14->text(), Edit14->property("passwordInFile").toBool());
     emit saved();
     close();
 }

@@ -59,6 +59,8 @@ private:
     void savePassword(const QString &callsign, const QString &password, bool passwordWasInFile);
     static QString passwordNotSavedText(const SecretStore::Result &failed);
     void onTabShown(int index);
+    // Shows next to each station field why it cannot be saved; true when both can.
+    bool showStationCheck(const PreferenceSettings::General &general);
 
     std::optional<std::pair<int, bool>> m_pendingPick;
 
@@ -79,6 +81,7 @@ private:
     QColorDialog *ColorDialog1;
 
     QLineEdit *Edit6, *Edit7, *Edit14;
+    QLabel *LCallProblem, *LLocatorProblem; // why the callsign or the locator is not saved
     std::array<QCheckBox *, PreferenceSettings::StartupFlagCount> startupBoxes{};
     QComboBox *CBLang;
     std::array<ColorRow, 11> colorRows;

@@ -13,7 +13,7 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Generale", "ProgName", "Kelvoran"}, // the file wins; the title is never " ver ..." alone
     {"Generale", "Lang", "FR"},
     {"Station", "SIndicatif", ""},
-    {"Station", "SLocator", "XX##"},
+    {"Station", "SLocator", ""},
     {"Station", "SHamQTHPass", ""},
     {"Application", "ContactOn", "0"},
     {"Application", "QsoOn", "0"},

@@ -167,7 +167,8 @@ std::vector<LanguageSection> build()
         "BCoulBandeBackH", "BCoulBandeTextH", "BCoulBaseContactBackH", "BCoulBaseContactTextH",
         "BCoulQSOBackH", "BCoulQSOTextH", "CBForward", "CBForwardH", "EForwardPortsH", "CBHighlight",
         "CBHighlightH", "GBRefData", "CBMajHebdo", "LLotwJours", "BMajRefPref", "BSauveConfigH", "BRAZConfigH",
-        "CBLogWsjtx", "CBLogWsjtxH"
+        "CBLogWsjtx", "CBLogWsjtxH", "MsgCallEmpty", "MsgCallSpaces", "MsgCallCharacters", "MsgCallLetterDigit",
+        "MsgCallShape", "MsgLocatorShape"
      }},
     {"RefData",
      {
@@ -186,7 +187,7 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed", "AdifTooLarge"
+        "StatsFailed", "DxccListFailed", "AdifTooLarge", "LogValueTooLong"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -373,6 +373,7 @@ void TestMainWindow::savedPreferencesApplyAtOnce()
     control<QAction>(w, "MenuPreference")->trigger();
     TFPreference *prefs = app.windows().FPreference;
     control<QLineEdit>(prefs, "Edit6")->setText(QStringLiteral("F4NEW"));
+    control<QLineEdit>(prefs, "Edit7")->setText(QStringLiteral("JN18"));
     ColorTexts::instance().setText(ColorKey::ECoulContactFond, QStringLiteral("clLime")); // an "F" button's pick
     control<QPushButton>(prefs, "BSauveConfig")->click();
     QCOMPARE(w->ownCallsign(), QStringLiteral("F4NEW"));

@@ -39,7 +39,10 @@ void TestNetworkSettings::savedPreferencesApplyAtOnce()
     QVERIFY(tree.layProgramTree());
     const quint16 first = freePort();
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
-                   QStringLiteral("[Network]\nCBUDP=1\nAdresse=127.0.0.1\nPort=%1\n").arg(first).toUtf8());
+                   QStringLiteral("[Network]\nCBUDP=1\nAdresse=127.0.0.1\nPort=%1\n[Station]\nSIndicatif=F4ABC\n"
+                                  "SLocator=JN18eu\n")
+                       .arg(first)
+                       .toUtf8());
     KelvoranApp app;
     app.createWindows();
     WsjtxLink *link = app.link();

@@ -1,6 +1,7 @@
 #include "common/TestDataTree.h"
 #include "log/LogFixture.h"
 #include "log/LogResultSet.h"
+#include "log/TypedLogValue.h"
 #include "log/LogSchema.h"
 #include "log/WorkedBefore.h"
 #include "settings/KelvoranError.h"
@@ -47,6 +48,8 @@ private slots:
     void postedEditIsWrittenAtOnce();
     void deletionWaitsForTheNextApply();
     void cancelAndNewRows();
+    void typedValues_data();
+    void typedValues();
     void roundTrip_data();
     void roundTrip();
     void faultsKeepChangesPending_data();
@@ -211,6 +214,46 @@ void TestLogResultSet::cancelAndNewRows()
     QCOMPARE(rs.rowOfId(id), fresh);
     QCOMPARE(m_db->value(id, "CALL"), QString("Q7NEW"));
     QCOMPARE(m_db->count("CALL IS NULL"), 0);
+}
+
+void TestLogResultSet::typedValues_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // "<refused>": too long, nothing changes
+    QTest::newRow("call") << "CALL" << " q1abc/p " << "Q1ABC/P";
+    QTest::newRow("state") << "STATE" << "ma" << "MA";
+    QTest::newRow("locator") << "GRIDSQUARE" << "jn18EU" << "JN18eu";
+    QTest::newRow("square") << "GRIDSQUARE" << " jn18 " << "JN18";
+    QTest::newRow("not a locator") << "GRIDSQUARE" << "jn18e" << "JN18E";
+    QTest::newRow("other column as typed") << "MODE" << "ft8 " << "ft8 ";
+    QTest::newRow("RST of six") << "RST_SENT" << "599599" << "<refused>";
+    QTest::newRow("locator of eight") << "GRIDSQUARE" << "JN18eu12" << "<refused>";
+    // The column's length is counted in bytes: 39 letters and one two-byte letter make 41.
+    QTest::newRow("country, bytes") << "COUNTRY" << QString(39, 'a') + QString::fromUtf8("é") << "<refused>";
+    QTest::newRow("country that fits") << "COUNTRY" << QString::fromUtf8("Côte d'Ivoire") << QString::fromUtf8("Côte d'Ivoire");
+}
+
+// What the operator types is stored in the form the questions compare with, or refused whole
+// when its column cannot hold it.
+void TestLogResultSet::typedValues()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    LogResultSet rs(m_path);
+    rs.open(kReload);
+    const int row = rs.rowOfId(2);
+    const QString before = m_db->value(2, column);
+    if (stored == "<refused>") {
+        QVERIFY_THROWS_EXCEPTION(LogValueTooLong, rs.setTypedValue(row, column, typed));
+        QVERIFY(!rs.isEditing());
+        QCOMPARE(rs.value(row, column), before);
+        return;
+    }
+    rs.setTypedValue(row, column, typed);
+    rs.post();
+    QCOMPARE(m_db->value(2, column), stored);
 }
 
 void TestLogResultSet::roundTrip_data()

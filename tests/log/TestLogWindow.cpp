@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -75,6 +76,11 @@ private slots:
     void filters_data();
     void filters();
     void tickingQslAndLeavingTheRowWrites();
+    void tickOnAnotherRowIsWritten_data();
+    void tickOnAnotherRowIsWritten();
+    void tickStaysWhenTheFileIsLocked();
+    void tooLongValueIsRefusedAndTold();
+    void typedCallStateAndLocatorStoredAsCompared();
     void deletionPendingUntilRefresh();
     void closingStepAndReload();
     void filterShownWithItsWayBack();
@@ -228,6 +234,166 @@ void TestLogWindow::tickingQslAndLeavingTheRowWrites()
     QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("Y"));
     QCOMPARE(alert.CountCallConfirmed("Q1ABC", "FT8", "20m", "Y"), 1);
     QCOMPARE(statsRefreshed, 1);
+}
+
+void TestLogWindow::tickOnAnotherRowIsWritten_data()
+{
+    QTest::addColumn<QString>("then"); // what the operator does after the tick
+    QTest::newRow("another row") << "row";
+    QTest::newRow("mode button, then the whole log") << "filter";
+    QTest::newRow("whole log") << "reload";
+    QTest::newRow("sort by a column") << "sort";
+    QTest::newRow("closing") << "close";
+}
+
+// The QSLr box of a row that is not the current one, ticked with the mouse as the operator
+// does it, reaches the file whatever comes next.
+void TestLogWindow::tickOnAnotherRowIsWritten()
+{
+    QFETCH(QString, then);
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    log.setCurrentRow(0); // Q3DEF
+    const int row = 2;    // Q1ABC FT8, id 5
+    QCOMPARE(log.SQLQueryLog()->idAt(row), 5);
+    const QModelIndex cell = log.SQLQueryLog()->index(row, LogColumns::indexOf("QSL_RCVD"));
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualRect(cell);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(log.SQLQueryLog()->data(cell, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    if (then == "row") {
+        const QRect other = grid->visualRect(log.SQLQueryLog()->index(1, LogColumns::indexOf("CALL")));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, other.center());
+        QCOMPARE(log.currentRow(), 1);
+    } else if (then == "filter") {
+        control<QPushButton>(&log, "Button1")->click();
+        QCOMPARE(shownCalls(log), (QStringList{"Q2XYZ", "Q1ABC"}));
+        control<QPushButton>(&log, "BLogEntier")->click();
+    } else if (then == "reload") {
+        control<QPushButton>(&log, "BLogEntier")->click();
+    } else if (then == "sort") {
+        emit grid->horizontalHeader()->sectionClicked(LogColumns::indexOf("CALL"));
+    } else {
+        QVERIFY(log.close());
+    }
+    QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("Y"));
+    control<QPushButton>(&log, "BLogEntier")->click();
+    QCOMPARE(log.SQLQueryLog()->value(log.SQLQueryLog()->rowOfId(5), "QSL_RCVD"), QString("Y"));
+}
+
+// A filter asked while the tick cannot be written leaves the view as it is, with the tick, and
+// says why; the tick is written once the file is free.
+void TestLogWindow::tickStaysWhenTheFileIsLocked()
+{
+    TLog log;
+    log.SQLQueryLog()->connection().close();
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    const QModelIndex cell = log.SQLQueryLog()->index(2, LogColumns::indexOf("QSL_RCVD")); // id 5
+    QVERIFY(log.SQLQueryLog()->setData(cell, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m_db->exec("BEGIN IMMEDIATE"));
+    QVERIFY(m_db->exec("UPDATE adif SET CONT='EU'"));
+    control<QPushButton>(&log, "BJT9")->click();
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
+    QVERIFY(!control<QLabel>(&log, "LFiltre")->isVisible());
+    QCOMPARE(log.SQLQueryLog()->value(2, "QSL_RCVD"), QString("Y"));
+    QMessageBox *box = nullptr;
+    for (QMessageBox *b : log.findChildren<QMessageBox *>())
+        box = b;
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("locked"), qPrintable(box->text()));
+    box->close();
+    QVERIFY(m_db->exec("COMMIT"));
+    control<QPushButton>(&log, "BJT9")->click();
+    QCOMPARE(shownCalls(log), QStringList{"Q3DEF"});
+    QCOMPARE(m_db->value(5, "QSL_RCVD"), QString("Y"));
+}
+
+// Typed into the grid, a value longer than its column holds is refused, in the interface
+// language and in the log window; the log keeps what it had.
+void TestLogWindow::tooLongValueIsRefusedAndTold()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    const int rst = LogColumns::indexOf("RST_SENT");
+    auto typeInto = [&](int row, const QString &text) {
+        grid->setCurrentIndex(log.SQLQueryLog()->index(row, rst));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    typeInto(0, "599599"); // Q3DEF, id 3; the editor hands its text over when the event loop turns
+    QTRY_VERIFY(log.findChild<QMessageBox *>("ValueRefused"));
+    auto *box = log.findChild<QMessageBox *>("ValueRefused");
+    QVERIFY(box->isVisible());
+    const IniFile lang(m_tree->file("lang/FR/lang.kvl"));
+    QCOMPARE(box->text(), lang.readText("Errors", "LogValueTooLong", {}).arg("599599", "RSTs", "4"));
+    box->close();
+    QCOMPARE(log.SQLQueryLog()->value(0, "RST_SENT"), QString());
+    QVERIFY(!log.SQLQueryLog()->isEditing());
+    log.setCurrentRow(1);
+    control<QPushButton>(&log, "BLogEntier")->click();
+    QCOMPARE(m_db->value(3, "RST_SENT"), QString());
+    // What the column holds is taken.
+    typeInto(0, "-15");
+    QTRY_COMPARE(log.SQLQueryLog()->value(0, "RST_SENT"), QString("-15"));
+    log.setCurrentRow(1);
+    QCOMPARE(m_db->value(3, "RST_SENT"), QString("-15"));
+    QVERIFY(!log.findChild<QMessageBox *>("ValueRefused"));
+}
+
+// A call, state or locator typed in the edit window or the grid is stored as the board's
+// questions compare it: the station's state counts as worked.
+void TestLogWindow::typedCallStateAndLocatorStoredAsCompared()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setCurrentRow(1); // Q2XYZ FT8 40m, id 2, DXCC 291
+    control<QAction>(&log, "MenuEditQSO")->trigger();
+    auto *edit = log.findChild<TFModifQSO *>();
+    QVERIFY(edit);
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    const auto type = [&](const char *field, const QString &text) {
+        QLineEdit *line = control<QLineEdit>(edit, field);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Tab);
+    };
+    type("DBEditSTATE", "ma");
+    type("DBEditGRIDSQUARE", "fn42AB");
+    type("DBEditCALL", " q2xyz ");
+    QCOMPARE(control<QLineEdit>(edit, "DBEditGRIDSQUARE")->text(), QString("FN42ab"));
+    control<QPushButton>(edit, "BQuitter")->click();
+    QCOMPARE(m_db->value(2, "STATE"), QString("MA"));
+    QCOMPARE(m_db->value(2, "GRIDSQUARE"), QString("FN42ab"));
+    QCOMPARE(m_db->value(2, "CALL"), QString("Q2XYZ"));
+    WorkedBefore alert(m_path);
+    QCOMPARE(alert.CountWorked("STATE", "MA", "FT8", "40m", "291"), 1);
+
+    // The grid's locator cell.
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    const int row = log.SQLQueryLog()->rowOfId(5);
+    QVERIFY(log.SQLQueryLog()->setData(log.SQLQueryLog()->index(row, LogColumns::indexOf("GRIDSQUARE")), "io91WM"));
+    QCOMPARE(grid->currentIndex().row(), row);
+    log.setCurrentRow(row == 0 ? 1 : 0);
+    QCOMPARE(m_db->value(5, "GRIDSQUARE"), QString("IO91wm"));
 }
 
 void TestLogWindow::deletionPendingUntilRefresh()

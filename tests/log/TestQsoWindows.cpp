@@ -375,12 +375,14 @@ void TestQsoWindows::correctedByHand()
     };
     type(control<QLineEdit>(&qso, "EContactIndicatif"), QStringLiteral("q1abc"));
     type(control<QLineEdit>(&qso, "PContactRstS"), QStringLiteral("-04"));
+    type(control<QLineEdit>(&qso, "PContactLocator"), QStringLiteral("jn18eu"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("Q1ABC"));
     QCOMPARE(qso.entryState().values().rstSent, QStringLiteral("-04"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
     control<QToolButton>(&qso, "BLogEnter")->click();
+    // The locator as the board's questions compare it.
     QCOMPARE(m_db->count(QStringLiteral("CALL='Q1ABC' AND RST_SENT='-04' AND RST_RCVD='-12' AND DXCC='901' "
-                                        "AND COUNTRY='Someland' AND CONT='EU'")),
+                                        "AND COUNTRY='Someland' AND CONT='EU' AND GRIDSQUARE='JN18eu'")),
              1);
 }
 

@@ -16,6 +16,9 @@ private slots:
     void saveWritesEveryKeyInOrder();
     void resetLeavesStationAndGeometry();
     void secondSaveOverwritesFirst();
+    void stationCheck_data();
+    void stationCheck();
+    void stationSavedInTheFormCompared();
 };
 
 void TestPreferenceSettings::loadingDefaults()
@@ -23,7 +26,7 @@ void TestPreferenceSettings::loadingDefaults()
     IniFile empty;
     const Values v = loadAll(empty);
     QCOMPARE(v.general.callsign, QString()); // the main window's own call: none until one is stored
-    QCOMPARE(v.general.locator, QStringLiteral("XX##"));
+    QCOMPARE(v.general.locator, QString()); // no locator yet: nothing made up in its place
     QCOMPARE(v.general.languageIndex, 0); // Lang missing: "Français"
     QVERIFY(v.exportFlags.flags[0] && !v.exportFlags.flags[2]);
     QVERIFY(v.frequencies.bands[4]); // CB60m shows checked when missing...
@@ -126,6 +129,71 @@ void TestPreferenceSettings::secondSaveOverwritesFirst()
     save(reopened, b);
     QCOMPARE(IniFile(tree.file(QStringLiteral("init/Kelvoran.ini"))).readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), {}),
              QStringLiteral("F4BBB"));
+}
+
+void TestPreferenceSettings::stationCheck_data()
+{
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<int>("fault"); // CallsignFault
+    QTest::newRow("plain") << "F4XYZ" << int(CallsignFault::None);
+    QTest::newRow("lower case, spaces around") << " k1abc/p " << int(CallsignFault::None);
+    QTest::newRow("portable") << "K1ABC/P" << int(CallsignFault::None);
+    QTest::newRow("prefix") << "EA8/DL1ABC" << int(CallsignFault::None);
+    QTest::newRow("digit first") << "3DA0XYZ" << int(CallsignFault::None);
+    QTest::newRow("4U1ITU") << "4U1ITU" << int(CallsignFault::None);
+    QTest::newRow("prefix and suffix") << "VP2V/K1ABC/MM" << int(CallsignFault::None);
+    QTest::newRow("empty") << "" << int(CallsignFault::Empty);
+    QTest::newRow("blank") << "   " << int(CallsignFault::Empty);
+    QTest::newRow("space inside") << "F4 XYZ" << int(CallsignFault::Spaces);
+    QTest::newRow("tab inside") << "F4\tXYZ" << int(CallsignFault::Spaces);
+    QTest::newRow("punctuation") << "F4XYZ!" << int(CallsignFault::Characters);
+    QTest::newRow("input mask") << "XX##" << int(CallsignFault::Characters);
+    QTest::newRow("accented letter") << QString::fromUtf8("F4XÉZ") << int(CallsignFault::Characters);
+    QTest::newRow("no digit") << "FXYZ" << int(CallsignFault::NoLetterOrDigit);
+    QTest::newRow("no letter") << "1234" << int(CallsignFault::NoLetterOrDigit);
+    QTest::newRow("empty part") << "F4XYZ//P" << int(CallsignFault::Shape);
+    QTest::newRow("leading stroke") << "/F4XYZ" << int(CallsignFault::Shape);
+    QTest::newRow("four parts") << "A/B1/C/F4XYZ" << int(CallsignFault::Shape);
+    QTest::newRow("no part is a call") << "ABC/123" << int(CallsignFault::Shape);
+    QTest::newRow("longer than the log holds") << "F4XYZABCDEFGHIJK" << int(CallsignFault::Shape);
+}
+
+void TestPreferenceSettings::stationCheck()
+{
+    QFETCH(QString, callsign);
+    QFETCH(int, fault);
+    General g;
+    g.callsign = callsign;
+    g.locator = QStringLiteral("JN18eu");
+    QCOMPARE(int(checkStation(g).callsign), fault);
+    QCOMPARE(checkStation(g).ok(), fault == int(CallsignFault::None));
+    // The locator: Maidenhead, 4 or 6 characters, any letter case.
+    g.callsign = QStringLiteral("F4XYZ");
+    for (const char *good : {"JN18", "jn18EU", " JN18eu "}) {
+        g.locator = QLatin1String(good);
+        QVERIFY2(checkStation(g).ok(), good);
+    }
+    for (const char *bad : {"", "XX##", "XX##JN18EU", "JN18EUXX##JN18EU", "JN1", "JN18E", "SS18", "JN18eu12"}) {
+        g.locator = QLatin1String(bad);
+        QVERIFY2(checkStation(g).locatorFault && !checkStation(g).ok(), bad);
+    }
+}
+
+// The saved station is in the form the rest of the program compares with, and the input mask
+// an older save wrote is no locator.
+void TestPreferenceSettings::stationSavedInTheFormCompared()
+{
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\nSLocator=XX##\n");
+    IniFile config(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    Values v = loadAll(config);
+    QCOMPARE(v.general.locator, QString());
+    v.general.callsign = QStringLiteral(" f4xyz/p ");
+    v.general.locator = QStringLiteral("jn18EU ");
+    save(config, v);
+    const IniFile saved(tree.file(QStringLiteral("init/Kelvoran.ini")));
+    QCOMPARE(saved.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), {}), QStringLiteral("F4XYZ/P"));
+    QCOMPARE(saved.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), {}), QStringLiteral("JN18eu"));
 }
 
 QTEST_GUILESS_MAIN(TestPreferenceSettings)

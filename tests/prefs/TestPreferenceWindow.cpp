@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,6 +28,8 @@ private slots:
     void saveWithoutSecretServiceKeepsThePasswordOutOfTheFile();
     void leftoverPasswordWithoutSecretServiceIsToldAndPrivate();
     void captions();
+    void stationCheckedBeforeSave_data();
+    void stationCheckedBeforeSave();
 
 private:
     MemorySecretStore *m_store = nullptr;
@@ -49,7 +53,7 @@ void TestPreferenceWindow::everyTabIsLoadedWhenTheWindowOpens()
 {
     TestDataTree tree;
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
-                   "[Network]\nAdresse=192.0.2.1\nPort=2240\n[Station]\nSIndicatif=F4ABC\n[Generale]\nLang=IT\n");
+                   "[Network]\nAdresse=192.0.2.1\nPort=2240\n[Station]\nSIndicatif=F4ABC\nSLocator=JN18eu\n[Generale]\nLang=IT\n");
     auto *w = new TFPreference;
     // The network tab was never shown; its fields hold the file's values all the same.
     QCOMPARE(control<QLineEdit>(w, "EAdresse")->text(), QStringLiteral("192.0.2.1"));
@@ -105,7 +109,7 @@ void TestPreferenceWindow::resetThenShowingTheLogTab()
 void TestPreferenceWindow::savePutsThePasswordInTheStore()
 {
     TestDataTree tree;
-    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[station]\nSIndicatif=F4ABC\nSHamQTHPass=legacy\n");
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[station]\nSIndicatif=F4ABC\nSLocator=JN18eu\nSHamQTHPass=legacy\n");
     auto *w = new TFPreference;
     QCOMPARE(control<QLineEdit>(w, "Edit14")->text(), QStringLiteral("legacy")); // a password left in the file is still used
     QCOMPARE(control<QLineEdit>(w, "Edit14")->echoMode(), QLineEdit::Password);
@@ -135,7 +139,7 @@ void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile(
     QFETCH(QString, key);
     TestDataTree tree;
     tree.copyFromData(QStringLiteral("lang"));
-    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=DE\n[Station]\nSIndicatif=F4ABC\n");
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=DE\n[Station]\nSIndicatif=F4ABC\nSLocator=JN18eu\n");
     const IniFile lang(tree.file(QStringLiteral("lang/DE/lang.kvl")));
     m_store->available = false;
     m_store->unavailableAs = SecretStore::Failure(failure);
@@ -157,7 +161,7 @@ void TestPreferenceWindow::saveWithoutSecretServiceKeepsThePasswordOutOfTheFile(
 void TestPreferenceWindow::leftoverPasswordWithoutSecretServiceIsToldAndPrivate()
 {
     TestDataTree tree;
-    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\nSHamQTHPass=legacy\n");
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Station]\nSIndicatif=F4ABC\nSLocator=JN18eu\nSHamQTHPass=legacy\n");
     const QString path = tree.file(QStringLiteral("init/Kelvoran.ini"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                             | QFileDevice::ReadOther));
@@ -196,6 +200,66 @@ void TestPreferenceWindow::captions()
     QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("BCoulCQBack"))->statusTip(), en("BCoulCQBackH"));
     QCOMPARE(control<QLineEdit>(&w, "EPort")->statusTip(), en("EPortH"));
     QCOMPARE(control<QPushButton>(&w, "BQuitter")->text(), lang.readText(QStringLiteral("Generale"), QStringLiteral("BQuitter"), {}));
+}
+
+void TestPreferenceWindow::stationCheckedBeforeSave_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("French") << "FR";
+    QTest::newRow("English") << "EN";
+}
+
+// No station yet: the fields start empty, Save says why next to each field and writes nothing
+// until both are right; what is typed is then saved in the form the program compares with.
+void TestPreferenceWindow::stationCheckedBeforeSave()
+{
+    QFETCH(QString, language);
+    TestDataTree tree;
+    tree.copyFromData(QStringLiteral("lang"));
+    const QByteArray ini = "[Generale]\nLang=" + language.toUtf8() + "\n";
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), ini);
+    const IniFile lang(tree.file(QStringLiteral("lang/%1/lang.kvl").arg(language)));
+    auto text = [&](const char *key) { return lang.readText(QStringLiteral("Preference"), QLatin1String(key), {}); };
+    TFPreference w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy saved(&w, &TFPreference::saved);
+    auto *call = control<QLineEdit>(&w, "Edit6");
+    auto *locator = control<QLineEdit>(&w, "Edit7");
+    QCOMPARE(locator->text(), QString());
+    auto *callProblem = control<QLabel>(&w, "LCallProblem");
+    auto *locatorProblem = control<QLabel>(&w, "LLocatorProblem");
+    QVERIFY(!callProblem->isVisible() && !locatorProblem->isVisible());
+
+    control<QTabWidget>(&w, "PageControl1")->setCurrentWidget(control<QWidget>(&w, "TabSheetLog"));
+    control<QPushButton>(&w, "BSauveConfig")->click();
+    QCOMPARE(tree.readFile(QStringLiteral("init/Kelvoran.ini")), ini);
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(w.isVisible());
+    QCOMPARE(control<QTabWidget>(&w, "PageControl1")->currentWidget(), control<QWidget>(&w, "TabSheetGeneral"));
+    QVERIFY(callProblem->isVisible());
+    QCOMPARE(callProblem->text(), text("MsgCallEmpty"));
+    QVERIFY(locatorProblem->isVisible());
+    QCOMPARE(locatorProblem->text(), text("MsgLocatorShape"));
+
+    // A callsign with a space, a locator typed after a click in its field.
+    QTest::keyClicks(call, QStringLiteral("f4 xyz"));
+    QVERIFY(!callProblem->isVisible());
+    QTest::mouseClick(locator, Qt::LeftButton);
+    QTest::keyClicks(locator, QStringLiteral("jn18eu"));
+    QCOMPARE(locator->text(), QStringLiteral("JN18EU"));
+    control<QPushButton>(&w, "BSauveConfig")->click();
+    QCOMPARE(tree.readFile(QStringLiteral("init/Kelvoran.ini")), ini);
+    QCOMPARE(callProblem->text(), text("MsgCallSpaces"));
+    QVERIFY(!locatorProblem->isVisible());
+
+    call->clear();
+    QTest::keyClicks(call, QStringLiteral("f4xyz/p"));
+    control<QPushButton>(&w, "BSauveConfig")->click();
+    QCOMPARE(saved.count(), 1);
+    const IniFile written = config(tree);
+    QCOMPARE(written.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), {}), QStringLiteral("F4XYZ/P"));
+    QCOMPARE(written.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), {}), QStringLiteral("JN18eu"));
 }
 
 QTEST_MAIN(TestPreferenceWindow)
