@@ -2,6 +2,7 @@
 
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "refdata/Locator.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDatabase>
@@ -49,7 +50,7 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
         bind("rsts", entry.rstSent);
         bind("rstr", entry.rstReceived);
         bind("mode", entry.mode);
-        bind("loc", entry.locator);
+        bind("loc", CanonicalLocator(entry.locator)); // nothing but a locator is logged as one
         bind("waz", qso.cqZone);
         bind("itu", qso.ituZone);
         bind("dxcc", qso.dxcc);
