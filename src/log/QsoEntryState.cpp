@@ -3,6 +3,7 @@
 #include "log/ContactUpdate.h"
 #include "refdata/Band.h"
 #include "refdata/HeardLocators.h"
+#include "refdata/Locator.h"
 #include "settings/Clock.h"
 
 #include <QDate>
@@ -16,7 +17,7 @@ class PendingTarget : public AnswerTarget {
 public:
     PendingTarget(QsoEntry &entry, const QsoEntryState::HeardLocatorLookup &heard) : m_entry(entry), m_heard(heard) {}
     QString locator() const override { return m_entry.locator; }
-    void setLocator(const QString &locator) override { m_entry.locator = locator; }
+    void setLocator(const QString &locator) override { m_entry.locator = CanonicalLocator(locator); }
     void setReportReceived(const QString &report) override { m_entry.rstReceived = report; }
     void lookupHeardLocator(const QString &call) override
     {
@@ -106,11 +107,26 @@ void QsoEntryState::applyStatus()
 {
     m_values.rstSent = m_status.reportSent;
     if (m_status.setLocator)
-        m_values.locator = m_status.locator;
+        m_values.locator = CanonicalLocator(m_status.locator);
+}
+
+void QsoEntryState::takeContactFrequency()
+{
+    // A QSO started before any status (or typed by hand) shows the band it will be logged
+    // with as soon as the contact knows the frequency.
+    if (m_values.call.isEmpty() || !m_values.frequency.isEmpty() || m_qso.frequency.isEmpty())
+        return;
+    m_values.frequency = m_qso.frequency;
+    if (m_values.mode.isEmpty())
+        m_values.mode = m_qso.mode;
+    if (m_values.band.isEmpty())
+        m_values.band = BandFromFrequency(m_values.frequency);
+    emit changed();
 }
 
 void QsoEntryState::fillFromContact(const ContactEffects &effects)
 {
+    takeContactFrequency();
     if (!effects.fillQsoEntry)
         return;
     m_status = {effects.call, effects.reportSent, effects.setLocator, effects.locator};
@@ -159,7 +175,9 @@ void QsoEntryState::edit(Field field, const QString &value)
         m_values.rstReceived = text;
         break;
     case Field::Locator:
-        m_values.locator = text.toUpper();
+        // Only a locator is logged as one: anything else typed leaves the field as it was.
+        if (text.isEmpty() || IsMaidenheadLocator(text))
+            m_values.locator = CanonicalLocator(text);
         break;
     }
     emit changed();
@@ -170,7 +188,12 @@ void QsoEntryState::clear()
     m_values = QsoEntry();
     m_logEnabled = false;
     m_status = {};
+    // The rig stays where it was: the next QSO starts on the frequency and mode the contact
+    // last gave, and shows the band it will be logged with.
+    const QString frequency = m_qso.frequency, mode = m_qso.mode;
     m_qso.resetExceptRegionCode();
+    m_qso.frequency = frequency;
+    m_qso.mode = mode;
     emit changed();
 }
 
@@ -231,7 +254,7 @@ void QsoEntryState::dropPending(int index)
 
 void QsoEntryState::setLocator(const QString &locator)
 {
-    m_values.locator = locator;
+    m_values.locator = CanonicalLocator(locator);
     emit changed();
 }
 

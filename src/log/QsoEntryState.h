@@ -46,8 +46,10 @@ public:
     // QSO; one that only closes (73, RR73) starts no QSO; any other makes its caller the call,
     // then the third word is read.
     void answerToMe(const QString &call, const QString &third);
-    // The contact window's update while the station transmits; it fills the QSO of the status
-    // message's DX call only (or the QSO when either call is empty).
+    // The contact window's update after each status message. A QSO without frequency takes the
+    // contact's frequency, mode and band (what "Log QSO" would log). While the station transmits
+    // it fills the QSO of the status message's DX call only (or the QSO when either call is
+    // empty).
     void fillFromContact(const ContactEffects &effects);
     // The operator's own end time ("H man"): now, and "Log QSO" may be pressed.
     void setTimeOffNow();
@@ -55,7 +57,7 @@ public:
     // one it only corrects the call. A date that is not "dd/mm/yyyy" is refused.
     void edit(Field field, const QString &value);
     // The QSO is cleared, call included, and "Log QSO" disabled; the current QSO forgets all but
-    // its region code. Pending QSOs stay.
+    // its region code, frequency and mode (the rig's). Pending QSOs stay.
     void clear();
 
     // What "Log QSO" writes: the values, with the time off taken now when none was given, and
@@ -91,6 +93,7 @@ private:
     };
     void applyStatus();
     void setAsideIfComplete();
+    void takeContactFrequency();
 
     CurrentQso &m_qso;
     HeardLocatorLookup m_heardLocator;

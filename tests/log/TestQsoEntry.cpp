@@ -22,6 +22,9 @@ private slots:
     void endTime_data();
     void endTime();
     void logValuesOnlyClearedOnceWritten();
+    void bandShownIsTheBandLogged();
+    void typedLocator_data();
+    void typedLocator();
     void answerToMe_data();
     void answerToMe();
     void formatReport_data();
@@ -80,9 +83,10 @@ void TestQsoEntry::qsoAcrossMidnight()
     entry.logged();
     QVERIFY(!entry.logEnabled());
     QVERIFY(entry.dateShown().isEmpty() && entry.values().timeOn.isEmpty() && entry.values().locator.isEmpty());
-    // The call goes too: the same station answering again starts a new QSO.
+    // The call goes too: the same station answering again starts a new QSO. The rig's frequency
+    // stays.
     QVERIFY(entry.values().call.isEmpty());
-    QVERIFY(m_qso.frequency.isEmpty());
+    QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
 
     // Another station starts a new QSO, on the new day; its locator comes from the heard ones.
@@ -172,6 +176,62 @@ public:
 
 } // namespace
 
+// After "Log QSO" the next station's QSO shows the band it will be logged with, and a QSO
+// started before the contact knew the frequency shows it once a status brings it.
+void TestQsoEntry::bandShownIsTheBandLogged()
+{
+    QsoEntryState entry(m_qso, heardLocator);
+    m_qso.mode = QStringLiteral("FT8");
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
+    entry.valuesToLog();
+    entry.logged();
+    entry.answerToMe(QStringLiteral("Q2XYZ"), QStringLiteral("-05"));
+    QCOMPARE(entry.values().band, QStringLiteral("20m"));
+    QCOMPARE(entry.values().mode, QStringLiteral("FT8"));
+    QCOMPARE(entry.valuesToLog().band, entry.values().band);
+
+    // No status yet when the QSO starts: the band comes with the first one.
+    entry.clear();
+    m_qso = CurrentQso();
+    entry.answerToMe(QStringLiteral("Q3NEW"), QStringLiteral("-09"));
+    QVERIFY(entry.values().band.isEmpty());
+    QSignalSpy changed(&entry, &QsoEntryState::changed);
+    m_qso.frequency = QStringLiteral("7.074");
+    m_qso.mode = QStringLiteral("FT4");
+    entry.fillFromContact(ContactEffects{}); // receiving: no report, no locator
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(entry.values().band, QStringLiteral("40m"));
+    QCOMPARE(entry.values().frequency, QStringLiteral("7.074"));
+    // A later status on another band does not move a QSO that has its own.
+    m_qso.frequency = QStringLiteral("14.074");
+    entry.fillFromContact(ContactEffects{});
+    QCOMPARE(entry.values().band, QStringLiteral("40m"));
+    const QsoEntry logged = entry.valuesToLog();
+    QCOMPARE((QStringList{logged.band, logged.frequency, logged.mode}), (QStringList{"40m", "7.074", "FT4"}));
+}
+
+void TestQsoEntry::typedLocator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("locator");
+    QTest::newRow("locator") << "fn42" << "FN42";
+    QTest::newRow("six characters") << " fn42ab " << "FN42ab";
+    QTest::newRow("emptied") << "" << "";
+    QTest::newRow("a message") << "CQ DX K1DXB" << "JN05";
+    QTest::newRow("field past R") << "ZZ42" << "JN05";
+    QTest::newRow("seven characters") << "FN42abc" << "JN05";
+}
+
+void TestQsoEntry::typedLocator()
+{
+    QFETCH(QString, typed);
+    QsoEntryState entry(m_qso, heardLocator);
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
+    entry.edit(QsoEntryState::Field::Locator, typed);
+    QTEST(entry.values().locator, "locator");
+}
+
 void TestQsoEntry::answerToMe_data()
 {
     QTest::addColumn<QString>("third");
@@ -182,7 +242,11 @@ void TestQsoEntry::answerToMe_data()
     QTest::addColumn<bool>("lookedUp");
     QTest::addColumn<QString>("timeOff");
     QTest::newRow("locator") << "JN05" << "Q1ABC" << "" << "JN05" << "" << false << "";
-    QTest::newRow("longer locator keeps four") << "JN05AB" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    QTest::newRow("longer locator in its stored form") << "JN05AB" << "Q1ABC" << "" << "JN05ab" << "" << false << "";
+    QTest::newRow("lower case") << "jn05" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    // Only a whole word that is a locator is one.
+    QTest::newRow("word beginning with a locator") << "JN05X" << "Q1ABC" << "IO91" << "IO91" << "" << false << "";
+    QTest::newRow("the whole text of a message") << "CQ DX K1DXB" << "Q1ABC" << "" << "" << "" << false << "";
     QTest::newRow("locator replaces") << "IO91" << "Q1ABC" << "JN05" << "IO91" << "" << false << "";
     QTest::newRow("locator past R is none") << "SS12" << "Q1ABC" << "" << "" << "" << false << "";
     QTest::newRow("R-07 with empty locator") << "R-07" << "Q1ABC" << "" << "JN05" << "-07" << true << "";
