@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
 
 QString timeNow() { return Clock::current().nowUtc().toUTC().toString(QStringLiteral("HHmm")); }
@@ -215,6 +217,7 @@ void QsoEntryState::logged() { clear(); }
 
 void QsoEntryState::written(const QsoEntry &entry)
 {
+    m_awaitingLog.removeIf([&](const QsoEntry &e) { return sameQso(e, entry); });
     if (!m_values.call.isEmpty() && sameQso(m_values, entry)) {
         logged();
         return;
@@ -230,12 +233,23 @@ void QsoEntryState::written(const QsoEntry &entry)
     }
 }
 
+void QsoEntryState::setAside(const QsoEntry &entry, Retry retry)
+{
+    const auto same = [&](const QsoEntry &e) { return sameQso(e, entry); };
+    if (std::none_of(m_pending.cbegin(), m_pending.cend(), same))
+        m_pending.append(entry);
+    if (retry == Retry::WhenWritable && std::none_of(m_awaitingLog.cbegin(), m_awaitingLog.cend(), same))
+        m_awaitingLog.append(entry);
+    emit changed();
+}
+
 void QsoEntryState::loggedElsewhere(const QString &call, const QString &band)
 {
     const auto matches = [&](const QsoEntry &e) {
         return e.call == call && (band.isEmpty() || e.band.isEmpty() || e.band == band);
     };
     const qsizetype removed = m_pending.removeIf(matches);
+    m_awaitingLog.removeIf(matches);
     if (!m_values.call.isEmpty() && matches(m_values)) {
         logged();
         return;
@@ -248,7 +262,8 @@ void QsoEntryState::dropPending(int index)
 {
     if (index < 0 || index >= m_pending.size())
         return;
-    m_pending.removeAt(index);
+    const QsoEntry dropped = m_pending.takeAt(index);
+    m_awaitingLog.removeIf([&](const QsoEntry &e) { return sameQso(e, dropped); });
     emit changed();
 }
 

@@ -36,6 +36,9 @@ public:
     bool logEnabled() const { return m_logEnabled && !m_values.call.isEmpty(); }
     // QSOs set aside, oldest first.
     const QList<QsoEntry> &pending() const { return m_pending; }
+    // Those of them that are to be written as soon as the log can take them (a QSO logged in
+    // WSJT-X that the log could not take), oldest first.
+    const QList<QsoEntry> &awaitingLog() const { return m_awaitingLog; }
 
     // A new call starts a clean QSO: date, time on, band, frequency and mode now; reports,
     // locator and end time empty unless the contact already gave them for this very call. A
@@ -72,6 +75,11 @@ public:
     // QSO here is done. An empty band matches any.
     void loggedElsewhere(const QString &call, const QString &band);
     void dropPending(int index);
+    // A QSO set aside as it is, after those already there (a QSO that was set aside already
+    // stays once). WhenWritable: it is also to be written as soon as the log can take it;
+    // ForOperator: it waits for the operator's "Log" or "Drop".
+    enum class Retry { ForOperator, WhenWritable };
+    void setAside(const QsoEntry &entry, Retry retry);
 
     // AnswerTarget
     QString locator() const override { return m_values.locator; }
@@ -100,5 +108,6 @@ private:
     QsoEntry m_values;
     bool m_logEnabled = false;
     QList<QsoEntry> m_pending;
+    QList<QsoEntry> m_awaitingLog; // a subset of m_pending
     StatusValues m_status; // the last status sent while transmitting
 };

@@ -184,7 +184,9 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed"
+        "StatsFailed", "DxccListFailed",
+        "PeerQsoRefused", "PeerQsoNotWritten", "QsoNotWritten", "PeerTimeOn", "PeerTimeOff", "PeerFrequency",
+        "PeerGrid"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -3,6 +3,7 @@
 #include "log/CurrentQso.h"
 #include "log/LogDatabase.h"
 #include "log/QsoEntryState.h"
+#include "log/QsoLogging.h"
 #include "settings/Clock.h"
 #include "settings/KelvoranError.h"
 
@@ -25,6 +26,8 @@ private slots:
     void bandShownIsTheBandLogged();
     void typedLocator_data();
     void typedLocator();
+    void peerQsoRanges_data();
+    void peerQsoRanges();
     void answerToMe_data();
     void answerToMe();
     void formatReport_data();
@@ -230,6 +233,43 @@ void TestQsoEntry::typedLocator()
     entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
     entry.edit(QsoEntryState::Field::Locator, typed);
     QTEST(entry.values().locator, "locator");
+}
+
+// What of WSJT-X's "QSO logged" is within its range, and the row's values of it.
+void TestQsoEntry::peerQsoRanges_data()
+{
+    QTest::addColumn<quint64>("hertz");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<QString>("values"); // frequency|band|locator
+    QTest::newRow("20 m") << quint64(14074000) << "FN42" << 0 << "14.074|20m|FN42";
+    QTest::newRow("no grid") << quint64(7074000) << "" << 0 << "7.074|40m|";
+    QTest::newRow("grid in its stored form") << quint64(7074000) << "fn42AB" << 0 << "7.074|40m|FN42ab";
+    QTest::newRow("below a megahertz") << quint64(475000) << "" << 0 << "0.475||";
+    QTest::newRow("zero") << quint64(0) << "" << 0 << "0.000||";
+    QTest::newRow("10 GHz") << quint64(10368100000) << "" << 0 << "10368.100||";
+    QTest::newRow("300 GHz") << quint64(300000000000) << "" << 0 << "300000.000||";
+    QTest::newRow("above 300 GHz") << quint64(300000000001) << "" << int(PeerQsoCheck::Frequency) << "||";
+    QTest::newRow("2^64-1") << std::numeric_limits<quint64>::max() << "" << int(PeerQsoCheck::Frequency) << "||";
+    QTest::newRow("64 characters") << quint64(14074000) << QString(64, 'A') << int(PeerQsoCheck::Grid) << "14.074|20m|";
+    QTest::newRow("RR73") << quint64(14074000) << "RR73" << int(PeerQsoCheck::Grid) << "14.074|20m|";
+    QTest::newRow("a message") << quint64(14074000) << "CQ DX K1DXB" << int(PeerQsoCheck::Grid) << "14.074|20m|";
+}
+
+void TestQsoEntry::peerQsoRanges()
+{
+    QFETCH(quint64, hertz);
+    QFETCH(QString, grid);
+    PeerLoggedQso peer;
+    peer.timeOff = utc("2026-12-15T14:18:10Z");
+    peer.call = QStringLiteral("k1abc");
+    peer.frequencyHz = hertz;
+    peer.grid = grid;
+    const PeerQsoCheck check = CheckPeerQso(peer);
+    QTEST(check.faults, "faults");
+    QTEST(QStringList({check.entry.frequency, check.entry.band, check.entry.locator}).join('|'), "values");
+    QCOMPARE((QStringList{check.entry.call, check.entry.dateExport, check.entry.timeOn, check.entry.timeOff}),
+             (QStringList{"K1ABC", "20261215", "1418", "1418"}));
 }
 
 void TestQsoEntry::answerToMe_data()
