@@ -83,6 +83,7 @@ private slots:
     void coloursReadAtEveryShow();
     void pendingQsoAndSecondQsoQuestion();
     void correctedByHand();
+    void onlyLocatorsLogged();
     void loggedInWsjtx();
     void wsjtxQsoOutOfRangeKeptForOperator_data();
     void wsjtxQsoOutOfRangeKeptForOperator();
@@ -389,6 +390,31 @@ void TestQsoWindows::correctedByHand()
     QCOMPARE(m_db->count(QStringLiteral("CALL='Q1ABC' AND RST_SENT='-04' AND RST_RCVD='-12' AND DXCC='901' "
                                         "AND COUNTRY='Someland' AND CONT='EU'")),
              1);
+}
+
+// "CQ DX K1DXB" without a locator, then "F4XYZ K1DXB R-10", RR73, Log QSO: a heard-locators line
+// that older versions wrote from the whole message is no locator, and the row gets none.
+void TestQsoWindows::onlyLocatorsLogged()
+{
+    m_tree->writeFile(QStringLiteral("init/decodeloc.kvl"), "K1DXB=CQ DX K1DXB\nK1DXC=FN42\nK1DXC=CQ K1DXC\n");
+    TContact contact({{}, &m_lookups, &m_qso});
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
+    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    qso.show();
+    contact.statusReceived(status("K1DXB", 14074000, "FT8"));
+    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("R-10"));
+    // While transmitting, a DX grid that is no locator leaves the locator alone.
+    contact.statusReceived(status("K1DXB", 14074000, "FT8", "-8", "CQ DX K1DXB", true));
+    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("RR73"));
+    QVERIFY(control<QLineEdit>(&qso, "PContactLocator")->text().isEmpty());
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    // The newest locator of a call is its last line that holds one.
+    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("-12"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("FN42"));
+    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("73"));
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXB' AND GRIDSQUARE='' AND RST_RCVD='-10' AND BAND='20m'")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXC' AND GRIDSQUARE='FN42'")), 1);
 }
 
 // WSJT-X's own "QSO logged" goes into the log once, with the entity of its call; with the
