@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (const auto *s = std::get_if<wsjtx::StatusMessage>(&message)) {
             checkLine(wsjtx::statusLine(*s));
         } else if (const auto *q = std::get_if<wsjtx::QsoLoggedMessage>(&message)) {
-            checkLine(wsjtx::qsoLoggedLine(*q, QLocale::c()));
+            checkLine(wsjtx::qsoLoggedLine(*q));
         }
     }
     return 0;

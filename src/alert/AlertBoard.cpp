@@ -49,7 +49,7 @@ void AlertBoard::Decodage(const QString &first, const QString &call, const QStri
     TilePlan plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
     plan.decode = m_decodeText;
     if (plan.appendHeardLocator && m_hooks.appendHeardLocator)
-        m_hooks.appendHeardLocator(plan.call, plan.third);
+        m_hooks.appendHeardLocator(plan.call, plan.heardLocator);
     if (plan.answerToMe && m_hooks.answerToMe)
         m_hooks.answerToMe(plan.call, plan.third);
     m_filter.tileBuilt();

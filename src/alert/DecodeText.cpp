@@ -53,9 +53,12 @@ std::optional<DecodeRoles> RolesFromWords(const QStringList &words)
         || (words[0] == QLatin1String("CQ") && wordCount >= 3 && modifier.match(words[1]).hasMatch());
     const qsizetype callIndex = dx ? 2 : 1;
     // "Q1ABC DX" names no call: the items after "DX" do not exist.
-    if (callIndex + 1 >= words.size())
+    if (callIndex >= wordCount)
         return std::nullopt;
-    return DecodeRoles{words[0], words[callIndex], words[callIndex + 1]};
+    // A message that ends at the call has no third word: the whole text after it is no word
+    // (and never a locator).
+    const QString third = callIndex + 1 < wordCount ? words[callIndex + 1] : QString();
+    return DecodeRoles{words[0], words[callIndex], third};
 }
 
 QString ModeFromCode(const QString &code)

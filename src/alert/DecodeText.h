@@ -11,7 +11,7 @@
 QStringList DecodeWords(const QString &message);
 
 // The roles of a decode: who is called (or "CQ"), the transmitting station, and the third word
-// (locator, report, roger or 73).
+// (locator, report, roger or 73; empty when the message ends at the call).
 struct DecodeRoles {
     QString first;
     QString call;
@@ -21,7 +21,8 @@ struct DecodeRoles {
 // The roles chosen from a word list made by DecodeWords. After "CQ DX" (any first word followed
 // by "DX") the call and third word move one item further, and so after a directed CQ's
 // modifier of one to four letters ("CQ POTA", "CQ NA", "CQ TEST"). Nothing when the message holds fewer
-// than two words, or when the message ends at "DX" so that it names no call at all.
+// than two words, or when the message ends at "DX" so that it names no call at all. The third
+// word is always a word of the message, never the whole-text item of the list.
 std::optional<DecodeRoles> RolesFromWords(const QStringList &words);
 
 // The mode name of a decode's mode character: "~" FT8, "+" FT4, "#" JT65, "@" JT9, ":" Q65,

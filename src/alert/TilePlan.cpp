@@ -5,8 +5,8 @@
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
 #include "refdata/Band.h"
+#include "refdata/Locator.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -31,12 +31,6 @@ constexpr CellLayout kLayout[] = {
 };
 
 enum CellIndex { Call, Region, Qsl, Dxcc, Reg, Loc, Lotw, Eqsl, Mode, Country, FirstBand };
-
-const QRegularExpression &locatorAnywhere()
-{
-    static const QRegularExpression re(QStringLiteral("([A-R][A-R][0-9][0-9])"));
-    return re;
-}
 
 bool isUsa(const QString &dxcc) { return dxcc == QLatin1String("291") || dxcc == QLatin1String("110"); }
 
@@ -195,7 +189,12 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     } else {
         code = regionCode;
     }
-    const bool asksSquare = third != QLatin1String("RR73") && locatorAnywhere().match(third).hasMatch();
+    // Only a locator is taken as one: "RR73" has its shape but signs off, and a report, a 73 or
+    // no third word at all names no square.
+    const bool signOff = third == QLatin1String("RR73");
+    const QString locator = signOff ? QString() : CanonicalLocator(third);
+    const bool asksSquare = !locator.isEmpty();
+    const QString square = locator.left(4);
 
     TileQuestions questions;
     questions.call = call;
@@ -205,7 +204,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     questions.asksRegion = regional;
     questions.region = code;
     questions.asksSquare = asksSquare;
-    questions.square = third;
+    questions.square = square;
     struct DecodeScope {
         TileCounts &counts;
         DecodeScope(TileCounts &c, const TileQuestions &q) : counts(c) { counts.beginDecode(q); }
@@ -240,7 +239,8 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
         if (first == QLatin1String("CQ") || first == QLatin1String("QRZ") || first == QLatin1String("QRZ?")) {
             painter.paint(cells[Call], ColorKey::ECoulCQ, ColorKey::ECoulCQText);
             cells[Call].meaning = callKnown ? QStringLiteral("TileCallCQ") : QStringLiteral("TileCallCQAny");
-            plan.appendHeardLocator = true;
+            plan.heardLocator = locator;
+            plan.appendHeardLocator = asksSquare;
         }
     } else {
         painter.paint(cells[Call], ColorKey::ECoulB4, ColorKey::ECoulB4Text);
@@ -285,8 +285,8 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
 
     cells[Loc].caption = QStringLiteral("LOC");
     painter.setBackground(cells[Loc], ColorKey::ECoulDecode);
-    if (third != QLatin1String("RR73")) {
-        const int worked = asksSquare ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), third, mode, band)
+    if (!signOff) {
+        const int worked = asksSquare ? m_counts.CountWorkedSquare(QStringLiteral("GRIDSQUARE"), square, mode, band)
                                       : 1;
         if (known(worked) && worked < 1)
         {

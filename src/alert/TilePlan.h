@@ -66,8 +66,11 @@ struct TilePlan {
     QString third;
     QString decode; // the whole decoded message
     QString band;
-    // A new station calling CQ: append "call=third" to the heard-locators file.
+    // A new station calling CQ with a locator: append "call=heardLocator" to the heard-locators
+    // file. The locator in its stored form ("JN18", "JN18eu"); never a report, "RR73" or a text
+    // that is no locator.
     bool appendHeardLocator = false;
+    QString heardLocator;
     // A decode addressed to the operator: the QSO entry window takes the call, then
     // ParseAnswerToMe(third, call) runs.
     bool answerToMe = false;

@@ -297,8 +297,10 @@ void KelvoranApp::wireWindows()
     // the status bar.
     connect(m_link.get(), &WsjtxLink::qsoLogged, m_windows.Fqso, [this](const wsjtx::QsoLoggedMessage &m) {
         m_windows.Fqso->loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency,
-                                                    m.mode, m.reportSent, m.reportReceived});
+                                                    m.mode, m.reportSent, m.reportReceived, m.timeOnOutOfRange,
+                                                    m.timeOffOutOfRange});
     });
+    connect(m_windows.Fqso, &TFqso::udpLogLine, m_link.get(), [this](const QString &line) { m_link->appendLog(line); });
     connect(m_windows.Fqso, &TFqso::qsoWritten, m_windows.FKelvoran, &TFKelvoran::showHint);
 
     // The status bar's first panel shows the hint of the main window's active control.

@@ -1,18 +1,19 @@
 #include "log/AnswerToMe.h"
 
+#include "refdata/Locator.h"
 #include "settings/Clock.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-// Compiled once: these run for every decode addressed to the operator.
-const QRegularExpression &leadingLocator()
+// The locator a third word gives: the whole word when it is a locator, "RR73" signing off.
+QString locatorOf(const QString &third)
 {
-    static const QRegularExpression re(QStringLiteral("(^[A-R][A-R][0-9][0-9])"));
-    return re;
+    return third == QLatin1String("RR73") ? QString() : CanonicalLocator(third);
 }
 
+// Compiled once: it runs for every decode addressed to the operator.
 const QRegularExpression &reportPattern()
 {
     static const QRegularExpression re(QStringLiteral("(\\-[0-3][0-9]|\\+[0-3][0-9])"));
@@ -23,9 +24,8 @@ const QRegularExpression &reportPattern()
 
 void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock)
 {
-    const auto locator = leadingLocator().match(third);
-    if (locator.hasMatch() && locator.captured(1) != QLatin1String("RR73"))
-        target.setLocator(locator.captured(1));
+    if (const QString locator = locatorOf(third); !locator.isEmpty())
+        target.setLocator(locator);
 
     const auto report = reportPattern().match(third);
     if (report.hasMatch()) {
@@ -44,8 +44,7 @@ bool ClosesOnly(const QString &third)
 {
     if (!third.contains(QLatin1String("73")) || reportPattern().match(third).hasMatch())
         return false;
-    const auto locator = leadingLocator().match(third);
-    return !locator.hasMatch() || locator.captured(1) == QLatin1String("RR73");
+    return locatorOf(third).isEmpty();
 }
 
 QString FormatReport(const QString &text)

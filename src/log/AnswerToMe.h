@@ -18,7 +18,8 @@ public:
 };
 
 // Reads locator, received report and 73 out of the third word of a decode addressed to the
-// operator. The time off is taken from the given clock (UTC).
+// operator. The locator is the whole word when it is a Maidenhead locator (stored form), never
+// "RR73". The time off is taken from the given clock (UTC).
 void ParseAnswerToMe(const QString &third, const QString &call, AnswerTarget &target, const Clock &clock);
 
 // True when the third word only closes a QSO (73, RR73): it names no locator and no report.

@@ -5,6 +5,7 @@
 #include "log/AnswerToMe.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/EntityTable.h"
+#include "refdata/Locator.h"
 #include "refdata/StatesTable.h"
 #include "refdata/TextFields.h"
 #include "log/CurrentQso.h"
@@ -138,9 +139,11 @@ ContactEffects ContactUpdate::update(const QString &call, const QString &frequen
     if (transmitting == QLatin1String("-1") && decoding == QLatin1String("0")) {
         effects.fillQsoEntry = true;
         effects.reportSent = FormatReport(report);
-        if (dxGrid != QLatin1String("RR73")) {
+        // Only a locator is taken (an empty grid empties the locator); "RR73" signs off, and
+        // any other text leaves the locator as it was.
+        if (dxGrid.isEmpty() || (dxGrid != QLatin1String("RR73") && IsMaidenheadLocator(dxGrid))) {
             effects.setLocator = true;
-            effects.locator = dxGrid;
+            effects.locator = CanonicalLocator(dxGrid);
         }
     }
 

@@ -61,7 +61,8 @@ struct ContactEffects {
     QString call;         // the DX call of the status message
     QString rrr73Caption; // the macro window's BRRR73
     // The station transmits and does not decode: the QSO entry window takes the report sent
-    // and (unless the DX grid is "RR73") the locator.
+    // and the locator when the DX grid is one (stored form) or empty, never "RR73" or a text
+    // that is no locator.
     bool fillQsoEntry = false;
     QString reportSent;
     bool setLocator = false;

@@ -3,6 +3,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
 #include "log/TypedLogValue.h"
+#include "refdata/Locator.h"
 #include "settings/KelvoranError.h"
 
 #include <QSqlDatabase>
@@ -51,7 +52,7 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
         bind("rsts", entry.rstSent);
         bind("rstr", entry.rstReceived);
         bind("mode", entry.mode);
-        bind("loc", StoredLogValue(QStringLiteral("GRIDSQUARE"), entry.locator));
+        bind("loc", CanonicalLocator(entry.locator)); // nothing but a locator is logged as one
         bind("waz", qso.cqZone);
         bind("itu", qso.ituZone);
         bind("dxcc", qso.dxcc);

@@ -47,6 +47,7 @@ inline constexpr const char *kInsertQsoStatement =
 
 // Writes the QSO as one row in its own transaction on the given connection (connected here when
 // needed) and commits it: frequency and mode of the entry, the entity values (zones, DXCC,
-// country, region code, continent) of `entity`. Throws KelvoranError with the engine's text
+// country, region code, continent) of `entity`; the locator in its stored form, or empty when
+// the entry's is no locator. Throws KelvoranError with the engine's text
 // when the log cannot take it; nothing is written then.
 void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &entity);

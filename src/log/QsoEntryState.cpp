@@ -3,9 +3,12 @@
 #include "log/ContactUpdate.h"
 #include "refdata/Band.h"
 #include "refdata/HeardLocators.h"
+#include "refdata/Locator.h"
 #include "settings/Clock.h"
 
 #include <QDate>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +19,7 @@ class PendingTarget : public AnswerTarget {
 public:
     PendingTarget(QsoEntry &entry, const QsoEntryState::HeardLocatorLookup &heard) : m_entry(entry), m_heard(heard) {}
     QString locator() const override { return m_entry.locator; }
-    void setLocator(const QString &locator) override { m_entry.locator = locator; }
+    void setLocator(const QString &locator) override { m_entry.locator = CanonicalLocator(locator); }
     void setReportReceived(const QString &report) override { m_entry.rstReceived = report; }
     void lookupHeardLocator(const QString &call) override
     {
@@ -106,11 +109,26 @@ void QsoEntryState::applyStatus()
 {
     m_values.rstSent = m_status.reportSent;
     if (m_status.setLocator)
-        m_values.locator = m_status.locator;
+        m_values.locator = CanonicalLocator(m_status.locator);
+}
+
+void QsoEntryState::takeContactFrequency()
+{
+    // A QSO started before any status (or typed by hand) shows the band it will be logged
+    // with as soon as the contact knows the frequency.
+    if (m_values.call.isEmpty() || !m_values.frequency.isEmpty() || m_qso.frequency.isEmpty())
+        return;
+    m_values.frequency = m_qso.frequency;
+    if (m_values.mode.isEmpty())
+        m_values.mode = m_qso.mode;
+    if (m_values.band.isEmpty())
+        m_values.band = BandFromFrequency(m_values.frequency);
+    emit changed();
 }
 
 void QsoEntryState::fillFromContact(const ContactEffects &effects)
 {
+    takeContactFrequency();
     if (!effects.fillQsoEntry)
         return;
     m_status = {effects.call, effects.reportSent, effects.setLocator, effects.locator};
@@ -159,7 +177,9 @@ void QsoEntryState::edit(Field field, const QString &value)
         m_values.rstReceived = text;
         break;
     case Field::Locator:
-        m_values.locator = text.toUpper();
+        // Only a locator is logged as one: anything else typed leaves the field as it was.
+        if (text.isEmpty() || IsMaidenheadLocator(text))
+            m_values.locator = CanonicalLocator(text);
         break;
     }
     emit changed();
@@ -170,7 +190,12 @@ void QsoEntryState::clear()
     m_values = QsoEntry();
     m_logEnabled = false;
     m_status = {};
+    // The rig stays where it was: the next QSO starts on the frequency and mode the contact
+    // last gave, and shows the band it will be logged with.
+    const QString frequency = m_qso.frequency, mode = m_qso.mode;
     m_qso.resetExceptRegionCode();
+    m_qso.frequency = frequency;
+    m_qso.mode = mode;
     emit changed();
 }
 
@@ -192,6 +217,7 @@ void QsoEntryState::logged() { clear(); }
 
 void QsoEntryState::written(const QsoEntry &entry)
 {
+    m_awaitingLog.removeIf([&](const QsoEntry &e) { return sameQso(e, entry); });
     if (!m_values.call.isEmpty() && sameQso(m_values, entry)) {
         logged();
         return;
@@ -207,12 +233,23 @@ void QsoEntryState::written(const QsoEntry &entry)
     }
 }
 
+void QsoEntryState::setAside(const QsoEntry &entry, Retry retry)
+{
+    const auto same = [&](const QsoEntry &e) { return sameQso(e, entry); };
+    if (std::none_of(m_pending.cbegin(), m_pending.cend(), same))
+        m_pending.append(entry);
+    if (retry == Retry::WhenWritable && std::none_of(m_awaitingLog.cbegin(), m_awaitingLog.cend(), same))
+        m_awaitingLog.append(entry);
+    emit changed();
+}
+
 void QsoEntryState::loggedElsewhere(const QString &call, const QString &band)
 {
     const auto matches = [&](const QsoEntry &e) {
         return e.call == call && (band.isEmpty() || e.band.isEmpty() || e.band == band);
     };
     const qsizetype removed = m_pending.removeIf(matches);
+    m_awaitingLog.removeIf(matches);
     if (!m_values.call.isEmpty() && matches(m_values)) {
         logged();
         return;
@@ -225,13 +262,14 @@ void QsoEntryState::dropPending(int index)
 {
     if (index < 0 || index >= m_pending.size())
         return;
-    m_pending.removeAt(index);
+    const QsoEntry dropped = m_pending.takeAt(index);
+    m_awaitingLog.removeIf([&](const QsoEntry &e) { return sameQso(e, dropped); });
     emit changed();
 }
 
 void QsoEntryState::setLocator(const QString &locator)
 {
-    m_values.locator = locator;
+    m_values.locator = CanonicalLocator(locator);
     emit changed();
 }
 

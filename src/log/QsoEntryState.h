@@ -36,6 +36,9 @@ public:
     bool logEnabled() const { return m_logEnabled && !m_values.call.isEmpty(); }
     // QSOs set aside, oldest first.
     const QList<QsoEntry> &pending() const { return m_pending; }
+    // Those of them that are to be written as soon as the log can take them (a QSO logged in
+    // WSJT-X that the log could not take), oldest first.
+    const QList<QsoEntry> &awaitingLog() const { return m_awaitingLog; }
 
     // A new call starts a clean QSO: date, time on, band, frequency and mode now; reports,
     // locator and end time empty unless the contact already gave them for this very call. A
@@ -46,8 +49,10 @@ public:
     // QSO; one that only closes (73, RR73) starts no QSO; any other makes its caller the call,
     // then the third word is read.
     void answerToMe(const QString &call, const QString &third);
-    // The contact window's update while the station transmits; it fills the QSO of the status
-    // message's DX call only (or the QSO when either call is empty).
+    // The contact window's update after each status message. A QSO without frequency takes the
+    // contact's frequency, mode and band (what "Log QSO" would log). While the station transmits
+    // it fills the QSO of the status message's DX call only (or the QSO when either call is
+    // empty).
     void fillFromContact(const ContactEffects &effects);
     // The operator's own end time ("H man"): now, and "Log QSO" may be pressed.
     void setTimeOffNow();
@@ -55,7 +60,7 @@ public:
     // one it only corrects the call. A date that is not "dd/mm/yyyy" is refused.
     void edit(Field field, const QString &value);
     // The QSO is cleared, call included, and "Log QSO" disabled; the current QSO forgets all but
-    // its region code. Pending QSOs stay.
+    // its region code, frequency and mode (the rig's). Pending QSOs stay.
     void clear();
 
     // What "Log QSO" writes: the values, with the time off taken now when none was given, and
@@ -70,6 +75,11 @@ public:
     // QSO here is done. An empty band matches any.
     void loggedElsewhere(const QString &call, const QString &band);
     void dropPending(int index);
+    // A QSO set aside as it is, after those already there (a QSO that was set aside already
+    // stays once). WhenWritable: it is also to be written as soon as the log can take it;
+    // ForOperator: it waits for the operator's "Log" or "Drop".
+    enum class Retry { ForOperator, WhenWritable };
+    void setAside(const QsoEntry &entry, Retry retry);
 
     // AnswerTarget
     QString locator() const override { return m_values.locator; }
@@ -91,11 +101,13 @@ private:
     };
     void applyStatus();
     void setAsideIfComplete();
+    void takeContactFrequency();
 
     CurrentQso &m_qso;
     HeardLocatorLookup m_heardLocator;
     QsoEntry m_values;
     bool m_logEnabled = false;
     QList<QsoEntry> m_pending;
+    QList<QsoEntry> m_awaitingLog; // a subset of m_pending
     StatusValues m_status; // the last status sent while transmitting
 };

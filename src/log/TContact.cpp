@@ -192,8 +192,7 @@ void TContact::ContactAffiche(const QString &call, const QString &frequency, con
     emit contactShown(frequency.toULongLong(), p.mode);
 
     emit rrr73CaptionChanged(effects.rrr73Caption);
-    if (effects.fillQsoEntry)
-        emit qsoEntryFilled(effects);
+    emit qsoEntryFilled(effects);
     if (m_locked && m_links.logFilter)
         m_links.logFilter(QStringLiteral("CALL"), PContactIndicatif->text());
     emit hamQthRequested(PContactIndicatif->text());

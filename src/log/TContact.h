@@ -55,7 +55,8 @@ signals:
     void contactShown(quint64 frequencyHertz, const QString &mode);
     // The macro window's BRRR73 caption for the DX call.
     void rrr73CaptionChanged(const QString &caption);
-    // The report sent and locator for the QSO entry window (while the station transmits).
+    // After every status message, for the QSO entry window: the frequency known, and the report
+    // sent and locator while the station transmits (effects.fillQsoEntry).
     void qsoEntryFilled(const ContactEffects &effects);
     // The DX call, for the HamQTH window when it is shown.
     void hamQthRequested(const QString &call);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -151,6 +152,10 @@ TFqso::TFqso(Links links, QWidget *parent)
             }
         });
     }
+
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setInterval(RetryIntervalMs);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { retryAwaitingLog(); });
 
     connect(m_state.get(), &QsoEntryState::changed, this, [this] { render(); });
     connect(BRAZ, &QToolButton::clicked, this, [this] { BRAZClick(); });
@@ -323,6 +328,7 @@ void TFqso::BLogEnterClick()
     if (m_state->values().call.isEmpty())
         return; // nothing to log: a row without a call is no QSO
     logEntry(m_state->valuesToLog());
+    retryAwaitingLog(); // the log takes QSOs again
 }
 
 void TFqso::BLogPendingClick()
@@ -330,7 +336,31 @@ void TFqso::BLogPendingClick()
     if (m_state->pending().isEmpty())
         return;
     const QsoEntry entry = m_state->pending().first(); // a copy: writing it takes it off the list
-    logEntry(entry);
+    try {
+        logEntry(entry);
+    } catch (const KelvoranError &e) {
+        throw QsoNotWritten(entry, e);
+    }
+}
+
+void TFqso::retryAwaitingLog()
+{
+    const QList<QsoEntry> waiting = m_state->awaitingLog(); // a copy: each written leaves the list
+    for (const QsoEntry &entry : waiting) {
+        try {
+            m_alertLog->setPath(logDatabasePath());
+            if (SameQsoInLog(*m_alertLog, entry))
+                m_state->written(entry);
+            else
+                writeEntry(entry);
+        } catch (const KelvoranError &e) {
+            LStatus->setText(PeerQsoNotWritten(entry, e).message());
+            if (!m_retryTimer->isActive())
+                m_retryTimer->start();
+            return;
+        }
+    }
+    m_retryTimer->stop();
 }
 
 void TFqso::BDropPendingClick() { m_state->dropPending(0); }
@@ -347,14 +377,34 @@ void TFqso::loggedInWsjtx(const PeerLoggedQso &qso)
         m_links.logFromWsjtx ? m_links.logFromWsjtx() : readConfigBool(openConfig(), ConfigKey::LogFromWsjtx);
     if (!wanted)
         return;
-    const QsoEntry entry = EntryFromPeer(qso);
-    if (entry.call.isEmpty() || entry.timeOn.isEmpty())
+    const PeerQsoCheck check = CheckPeerQso(qso);
+    const QsoEntry &entry = check.entry;
+    if (entry.call.isEmpty() || entry.dateExport.isEmpty())
         return;
-    runGuarded(this, [this, &entry] {
-        m_alertLog->setPath(logDatabasePath());
-        // Written by "Log QSO" already, or sent again by WSJT-X.
-        if (!SameQsoInLog(*m_alertLog, entry))
-            writeEntry(entry);
-        m_state->loggedElsewhere(entry.call, entry.band);
+    runGuarded(this, [this, &check, &entry] {
+        retryAwaitingLog(); // the older ones first
+        if (check.faults != 0) {
+            // Not logged as it came: the operator checks it (this QSO here, if any, stays).
+            m_state->setAside(entry, QsoEntryState::Retry::ForOperator);
+            const OperatorError refusal = PeerQsoRefusal(check);
+            LStatus->setText(refusal.message());
+            emit udpLogLine(englishText(refusal));
+            return;
+        }
+        try {
+            m_alertLog->setPath(logDatabasePath());
+            // Written by "Log QSO" already, or sent again by WSJT-X.
+            if (!SameQsoInLog(*m_alertLog, entry))
+                writeEntry(entry);
+            m_state->loggedElsewhere(entry.call, entry.band);
+        } catch (const KelvoranError &e) {
+            // Kept, in WSJT-X's values, until the log can take it.
+            m_state->loggedElsewhere(entry.call, entry.band);
+            m_state->setAside(entry, QsoEntryState::Retry::WhenWritable);
+            m_retryTimer->start();
+            const OperatorError error = PeerQsoNotWritten(entry, e);
+            LStatus->setText(error.message());
+            showError(this, error.message());
+        }
     });
 }

@@ -13,6 +13,7 @@ class LogConnection;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 struct ContactEffects;
 struct PeerLoggedQso;
@@ -60,6 +61,11 @@ public:
     void BLogPendingClick();
     void BDropPendingClick();
     void ResetQsoEntry();
+    // Writes the QSOs logged in WSJT-X that the log could not take, oldest first, until one
+    // fails again. Runs every RetryIntervalMs while one waits, before each "QSO logged" and
+    // after "Log QSO".
+    void retryAwaitingLog();
+    static constexpr int RetryIntervalMs = 30000;
 
     // Reads the QSO colours of the configuration again and applies them (at every show, and
     // after the preferences are saved).
@@ -75,12 +81,16 @@ public slots:
     // The contact window's update while the station transmits.
     void fillFromContact(const ContactEffects &effects);
     // A QSO logged in WSJT-X's own dialog: written unless the preference is off or the log
-    // already holds it; its QSO here is done. Failures are shown, never thrown.
+    // already holds it; its QSO here is done. One with values out of range is set aside for
+    // the operator to check (and told in one line for the UDP window); one the log cannot take
+    // is set aside and written when the log can take it. Failures are shown, never thrown.
     void loggedInWsjtx(const PeerLoggedQso &qso);
 
 signals:
     // A QSO was written: "K1ABC 20m FT8 logged".
     void qsoWritten(const QString &line);
+    // A line for the UDP window, in English as its other lines: a "QSO logged" refused.
+    void udpLogLine(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<LogConnection> m_alertLog;
     std::unique_ptr<ContactLookups> m_programLookups;
     QPointer<QMessageBox> m_question;
+    QTimer *m_retryTimer;
 
     QGroupBox *GroupBox1;
     QLineEdit *PContactDateQso, *PContactTimeOn, *PContactTimeOff, *PContactBande, *PContactRstS, *PContactRstR,

@@ -1,5 +1,6 @@
 #include "refdata/HeardLocators.h"
 
+#include "refdata/Locator.h"
 #include "refdata/TextFields.h"
 #include "settings/AppPaths.h"
 #include "settings/FileStamp.h"
@@ -17,8 +18,8 @@
 namespace {
 QString locatorsPath() { return AppPaths::file(QLatin1String(AppPaths::DecodeLocators)); }
 
-// The newest locator of every call of the file (keys in upper case), read again only when the
-// file changed on disk.
+// The newest locator of every call of the file (keys in upper case, locators in their stored
+// form), read again only when the file changed on disk.
 struct NewestLocators {
     QString path;
     FileStamp stamp;
@@ -38,6 +39,13 @@ void splitLine(const QString &line, QString &name, QString &value)
     value = eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// The locator a line's value gives, or the empty text: "RR73" signs off, and lines written
+// before only locators were kept may hold a whole message or a report.
+QString heardLocator(const QString &value)
+{
+    return value == QLatin1String("RR73") ? QString() : CanonicalLocator(value);
+}
+
 // Call with cacheMutex held.
 const QHash<QString, QString> &newestLocators(const QString &path)
 {
@@ -50,7 +58,9 @@ const QHash<QString, QString> &newestLocators(const QString &path)
     QString name, value;
     for (const QString &line : lines) {
         splitLine(line, name, value);
-        byCall.insert(name.toUpper(), value); // a later line replaces an earlier one
+        const QString locator = heardLocator(value);
+        if (!locator.isEmpty())
+            byCall.insert(name.toUpper(), locator); // a later line replaces an earlier one
     }
     c.path = path;
     c.stamp = stamp;
@@ -75,16 +85,19 @@ QString HeardLocatorLine(const QString &call, const QString &text)
 
 void AppendHeardLocator(const QString &call, const QString &text)
 {
+    const QString locator = heardLocator(text);
+    if (locator.isEmpty())
+        return; // only locators are kept
     const QString path = locatorsPath();
     if (!QFileInfo(path).isFile())
         throw operatorError(QStringLiteral("FileOpen"), QStringLiteral("Cannot open file \"%1\""), {path});
-    const QString line = HeardLocatorLine(call, text);
+    const QString line = HeardLocatorLine(call, locator);
     QString name, value;
     splitLine(line.chopped(1), name, value);
     const QMutexLocker lock(&cacheMutex);
     const QHash<QString, QString> &newest = newestLocators(path);
     const auto known = newest.constFind(name.toUpper());
-    if (known != newest.cend() && known->compare(value, Qt::CaseInsensitive) == 0)
+    if (known != newest.cend() && *known == value)
         return; // the file already gives this locator for the call
     AppendToFileSafely(path, line.toUtf8());
     NewestLocators &c = cache();

@@ -187,7 +187,9 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed", "AdifTooLarge", "LogValueTooLong"
+        "StatsFailed", "DxccListFailed", "AdifTooLarge", "LogValueTooLong",
+        "PeerQsoRefused", "PeerQsoNotWritten", "QsoNotWritten", "PeerTimeOn", "PeerTimeOff", "PeerFrequency",
+        "PeerGrid"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -155,7 +155,7 @@ QDate DateFromJulianDay(qint64 jdn)
     return QDate(year, month, day);
 }
 
-QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor)
+DateTimeFields UnpackDateTimeFields(QByteArrayView in, qint32 &cursor)
 {
     const auto jdn = static_cast<qint64>(readBigEndian(in, cursor, 8, "date"));
     const quint32 ms = UnpackUInt32(in, cursor);
@@ -163,7 +163,9 @@ QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor)
     const QDate date = DateFromJulianDay(jdn);
     if (!date.isValid())
         throw CodecError(QStringLiteral("Invalid date (Julian day %1)").arg(jdn));
-    return QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(ms);
+    return DateTimeFields{date, ms};
 }
+
+QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor) { return UnpackDateTimeFields(in, cursor).utc(); }
 
 } // namespace wsjtx

@@ -49,6 +49,15 @@ QString UnpackString(QByteArrayView in, qint32 &cursor);
 double UnpackDouble(QByteArrayView in, qint32 &cursor);
 // Julian day (i64), milliseconds since midnight (u32), Qt::TimeSpec byte (skipped); UTC.
 QDateTime UnpackDateTime(QByteArrayView in, qint32 &cursor);
+// The same fields as sent: the date, and the milliseconds since its midnight, which may run past
+// the day (a time of day of 24 h or more).
+struct DateTimeFields {
+    QDate date;
+    quint32 msecs = 0;
+    bool timeOfDayInRange() const { return msecs < 24u * 3600u * 1000u; }
+    QDateTime utc() const { return QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(msecs); }
+};
+DateTimeFields UnpackDateTimeFields(QByteArrayView in, qint32 &cursor);
 // Invalid for any colour kind other than RGB.
 QColor UnpackColor(QByteArrayView in, qint32 &cursor);
 

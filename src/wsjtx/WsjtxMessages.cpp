@@ -79,7 +79,12 @@ Message readMessage(qint32 type, const QString &rawId, QByteArrayView in, qint32
     case QsoLoggedType: {
         QsoLoggedMessage q;
         q.id = id;
-        q.dateTimeOff = UnpackDateTime(in, cursor);
+        // A time of day past the day is kept as such, not carried into the following days.
+        const auto dayTime = [](const DateTimeFields &f, bool &outOfRange) {
+            outOfRange = !f.timeOfDayInRange();
+            return outOfRange ? DateTimeFields{f.date, 0}.utc() : f.utc();
+        };
+        q.dateTimeOff = dayTime(UnpackDateTimeFields(in, cursor), q.timeOffOutOfRange);
         q.dxCall = field(in, cursor);
         q.dxGrid = field(in, cursor);
         q.frequency = UnpackUInt64(in, cursor);
@@ -92,7 +97,7 @@ Message readMessage(qint32 type, const QString &rawId, QByteArrayView in, qint32
         // The start of the QSO follows (WSJT-X 2.0 and later); a message without it stays whole.
         try {
             qint32 on = cursor;
-            q.dateTimeOn = UnpackDateTime(in, on);
+            q.dateTimeOn = dayTime(UnpackDateTimeFields(in, on), q.timeOnOutOfRange);
             cursor = on;
         } catch (const CodecError &) {
         }

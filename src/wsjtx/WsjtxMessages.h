@@ -81,6 +81,10 @@ struct QsoLoggedMessage {
     QString comments;
     QString name;
     QDateTime dateTimeOn; // UTC; invalid when the message ends before it
+    // A time of day sent at 24 h or later: the QSO must not be logged as it came. Its date and
+    // time then stand at the midnight of the date sent.
+    bool timeOffOutOfRange = false;
+    bool timeOnOutOfRange = false;
 };
 
 // Any other type, Close and Reply included: only its number is known.

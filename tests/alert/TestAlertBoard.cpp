@@ -96,11 +96,19 @@ void TestAlertBoard::decodesBecomeTilesSideBySide()
                                      "tile Q2JPN at 372 JT9"}));
     QCOMPARE(board.TileLeft(), 496);
 
+    // A CQ without locator is heard without one: the message's text is never taken for it.
+    m_journal.clear();
+    board.handleDecode("~", "CQ DX Q5NEX", -10);
+    board.handleDecode("~", "CQ Q5NEY", -10);
+    board.handleDecode("~", "CQ Q5NEZ jn05ab", -10);
+    QCOMPARE(m_journal, (QStringList{"tile Q5NEX at 496 FT8", "tile Q5NEY at 620 FT8", "heard Q5NEZ=JN05ab",
+                                     "tile Q5NEZ at 744 FT8"}));
+
     m_journal.clear();
     board.setOnlyCQ(true);
     board.handleDecode("~", "QRZ Q5NEW JN05", -10);
     board.handleDecode("~", "Q9ME Q5NEW -05", -10);
-    QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW at 496 FT8"}));
+    QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW at 868 FT8"}));
 }
 
 void TestAlertBoard::failingDecodeLeavesNothing_data()

@@ -52,8 +52,11 @@ void TestDecodeText::roles_data()
     QTest::addColumn<QString>("third");
     QTest::newRow("CQ") << "CQ Q1ABC JN05" << true << "CQ" << "Q1ABC" << "JN05";
     QTest::newRow("CQ DX four words") << "CQ DX Q1ABC JN05" << true << "CQ" << "Q1ABC" << "JN05";
-    QTest::newRow("CQ DX three words") << "CQ DX Q1ABC" << true << "CQ" << "Q1ABC" << "CQ DX Q1ABC";
-    QTest::newRow("two words") << "Q1ABC Q2XYZ" << true << "Q1ABC" << "Q2XYZ" << "Q1ABC Q2XYZ";
+    // A message that ends at the call has no third word: the whole text is never taken for one
+    // (it was logged as the locator of "CQ DX K1DXB").
+    QTest::newRow("CQ DX three words") << "CQ DX Q1ABC" << true << "CQ" << "Q1ABC" << "";
+    QTest::newRow("two words") << "Q1ABC Q2XYZ" << true << "Q1ABC" << "Q2XYZ" << "";
+    QTest::newRow("CQ without locator") << "CQ Q1ABC" << true << "CQ" << "Q1ABC" << "";
     QTest::newRow("report") << "Q2XYZ Q1ABC R-07" << true << "Q2XYZ" << "Q1ABC" << "R-07";
     QTest::newRow("dx only as second word") << "CQ Q1ABC DX" << true << "CQ" << "Q1ABC" << "DX";
     QTest::newRow("dx is case-sensitive") << "CQ dx Q1ABC" << true << "CQ" << "dx" << "Q1ABC";
@@ -61,11 +64,11 @@ void TestDecodeText::roles_data()
     for (const char *modifier : {"POTA", "NA", "TEST", "SOTA", "FD", "E", "WW"})
         QTest::addRow("CQ %s", modifier) << QStringLiteral("CQ %1 Q1ABC JN05").arg(QLatin1String(modifier)) << true
                                          << "CQ" << "Q1ABC" << "JN05";
-    QTest::newRow("CQ POTA three words") << "CQ POTA Q1ABC" << true << "CQ" << "Q1ABC" << "CQ POTA Q1ABC";
+    QTest::newRow("CQ POTA three words") << "CQ POTA Q1ABC" << true << "CQ" << "Q1ABC" << "";
     QTest::newRow("five letters is no modifier") << "CQ ABCDE Q1ABC JN05" << true << "CQ" << "ABCDE" << "Q1ABC";
     QTest::newRow("modifier only after CQ") << "QRZ POTA Q1ABC JN05" << true << "QRZ" << "POTA" << "Q1ABC";
     QTest::newRow("modifier in lower case") << "CQ pota Q1ABC JN05" << true << "CQ" << "pota" << "Q1ABC";
-    QTest::newRow("CQ POTA names no call") << "CQ POTA" << true << "CQ" << "POTA" << "CQ POTA";
+    QTest::newRow("CQ POTA names no call") << "CQ POTA" << true << "CQ" << "POTA" << "";
     QTest::newRow("one word") << "CQ" << false << "" << "" << "";
     QTest::newRow("empty") << "" << false << "" << "" << "";
     QTest::newRow("message ends at DX") << "Q1ABC DX" << false << "" << "" << "";

@@ -65,10 +65,17 @@ void TestTilePlan::cells_data()
         {"call:Q1ABC:Connect/ConnectText", "LOC:LOC:Decode/default"});
     row("report holds no locator", "Q7OTH Q5NEW R+05", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
     row("73 holds no locator", "Q7OTH Q5NEW 73", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
-    row("square of a longer locator is counted on the whole word", "CQ Q5NEW JN58AB", "FT8", "14.074",
-        {"LOC:LOC:Locator/LocatorText"});
-    row("CQ DX three words: third is the whole text", "CQ Q5NEW CQ DX Q5NEW", "FT8", "14.074",
+    // The square asked is the locator's first four characters, in the log's letter case.
+    row("a longer locator asks its square", "CQ Q5NEW JN58AB", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("a locator in lower case asks its square", "CQ Q5NEW jn58", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("a new square in lower case is new", "CQ Q5NEW jn05ab", "FT8", "14.074", {"LOC:LOC:Locator/LocatorText"});
+    // Texts that hold a locator's letters but are none ask nothing.
+    row("no third word", "CQ Q5NEW", "FT8", "14.074", {"LOC:LOC:Decode/OffText", "call:Q5NEW:CQ/CQText"});
+    row("the whole text as third word", "CQ Q5NEW CQ DX Q5NEW", "FT8", "14.074",
         {"LOC:LOC:Decode/OffText", "call:Q5NEW:CQ/CQText"});
+    row("locator inside a longer word", "CQ Q5NEW XJN05", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("locator too long", "CQ Q5NEW JN05ABC", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
+    row("field letters beyond R", "CQ Q5NEW ZZ05", "FT8", "14.074", {"LOC:LOC:Decode/OffText"});
 }
 
 void TestTilePlan::cells()
@@ -104,31 +111,45 @@ void TestTilePlan::sideEffects_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("third");
     QTest::addColumn<bool>("append");
+    QTest::addColumn<QString>("heard"); // the locator appended
     QTest::addColumn<bool>("answer");
-    QTest::newRow("CQ new") << "CQ" << "Q5NEW" << true << false;
-    QTest::newRow("QRZ new") << "QRZ" << "Q5NEW" << true << false;
-    QTest::newRow("CQ worked") << "CQ" << "Q1ABC" << false << false;
-    QTest::newRow("to me worked") << "Q9ME" << "Q1ABC" << false << true;
-    QTest::newRow("to me new") << "Q9ME" << "Q5NEW" << false << true;
-    QTest::newRow("to another") << "Q7OTH" << "Q5NEW" << false << false;
-    QTest::newRow("lower-case CQ is another station") << "cq" << "Q5NEW" << false << false;
+    QTest::newRow("CQ new") << "CQ" << "Q5NEW" << "JN05" << true << "JN05" << false;
+    QTest::newRow("QRZ new") << "QRZ" << "Q5NEW" << "JN05" << true << "JN05" << false;
+    QTest::newRow("CQ worked") << "CQ" << "Q1ABC" << "JN05" << false << "" << false;
+    QTest::newRow("to me worked") << "Q9ME" << "Q1ABC" << "JN05" << false << "" << true;
+    QTest::newRow("to me new") << "Q9ME" << "Q5NEW" << "JN05" << false << "" << true;
+    QTest::newRow("to another") << "Q7OTH" << "Q5NEW" << "JN05" << false << "" << false;
+    QTest::newRow("lower-case CQ is another station") << "cq" << "Q5NEW" << "JN05" << false << "" << false;
+    // Only a locator is heard, in the log's form.
+    QTest::newRow("CQ new, six characters") << "CQ" << "Q5NEW" << "jn05AB" << true << "JN05ab" << false;
+    QTest::newRow("CQ new without locator") << "CQ" << "Q5NEW" << "" << false << "" << false;
+    QTest::newRow("CQ new, the whole text") << "CQ" << "Q5NEW" << "CQ DX Q5NEW" << false << "" << false;
+    QTest::newRow("CQ new, RR73") << "CQ" << "Q5NEW" << "RR73" << false << "" << false;
+    QTest::newRow("CQ new, a report") << "CQ" << "Q5NEW" << "R-10" << false << "" << false;
+    QTest::newRow("CQ new, a word holding a locator") << "CQ" << "Q5NEW" << "JN05X" << false << "" << false;
 }
 
 void TestTilePlan::sideEffects()
 {
     QFETCH(QString, first);
     QFETCH(QString, call);
+    QFETCH(QString, third);
     FakeReference reference;
     FakeCounts counts;
     counts.log = fixtureLog();
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan(first, call, "FT8", "JN05", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan(first, call, "FT8", third, 0, {14074000, "EN", "Q9ME"}, distinctColors());
     QTEST(plan.appendHeardLocator, "append");
+    if (plan.appendHeardLocator)
+        QTEST(plan.heardLocator, "heard");
     QTEST(plan.answerToMe, "answer");
     QCOMPARE(plan.call, call);
-    QCOMPARE(plan.third, QStringLiteral("JN05"));
+    QCOMPARE(plan.third, third);
     QCOMPARE(plan.band, QStringLiteral("20m"));
+    // The square asked of the log is the locator's, or none.
+    QCOMPARE(counts.asked.contains("square GRIDSQUARE"), third == "JN05" || third == "jn05AB");
 }
 
 void TestTilePlan::layout()

@@ -183,6 +183,12 @@ void TestContactUpdate::transmittingFillsQsoEntry_data()
     QTest::newRow("transmitting") << "-1" << "0" << "-7" << "FN42" << true << "-07" << true << "FN42";
     QTest::newRow("RR73 keeps locator") << "-1" << "0" << "3" << "RR73" << true << "+03" << false << "";
     QTest::newRow("empty grid empties") << "-1" << "0" << "12" << "" << true << "+12" << true << "";
+    // Only a locator is taken, in its stored form.
+    QTest::newRow("six characters") << "-1" << "0" << "-7" << "fn42AB" << true << "-07" << true << "FN42ab";
+    QTest::newRow("a message is no locator") << "-1" << "0" << "-7" << "CQ DX K1DXB" << true << "-07" << false << "";
+    QTest::newRow("a report is no locator") << "-1" << "0" << "-7" << "R-10" << true << "-07" << false << "";
+    QTest::newRow("field past R") << "-1" << "0" << "-7" << "SS42" << true << "-07" << false << "";
+    QTest::newRow("64 characters") << "-1" << "0" << "-7" << QString(64, 'A') << true << "-07" << false << "";
     QTest::newRow("decoding too") << "-1" << "-1" << "-7" << "FN42" << false << "" << false << "";
     QTest::newRow("receiving") << "0" << "0" << "-7" << "FN42" << false << "" << false << "";
 }

@@ -3,6 +3,7 @@
 #include "log/CurrentQso.h"
 #include "log/LogDatabase.h"
 #include "log/QsoEntryState.h"
+#include "log/QsoLogging.h"
 #include "settings/Clock.h"
 #include "settings/KelvoranError.h"
 
@@ -22,6 +23,11 @@ private slots:
     void endTime_data();
     void endTime();
     void logValuesOnlyClearedOnceWritten();
+    void bandShownIsTheBandLogged();
+    void typedLocator_data();
+    void typedLocator();
+    void peerQsoRanges_data();
+    void peerQsoRanges();
     void answerToMe_data();
     void answerToMe();
     void formatReport_data();
@@ -80,9 +86,10 @@ void TestQsoEntry::qsoAcrossMidnight()
     entry.logged();
     QVERIFY(!entry.logEnabled());
     QVERIFY(entry.dateShown().isEmpty() && entry.values().timeOn.isEmpty() && entry.values().locator.isEmpty());
-    // The call goes too: the same station answering again starts a new QSO.
+    // The call goes too: the same station answering again starts a new QSO. The rig's frequency
+    // stays.
     QVERIFY(entry.values().call.isEmpty());
-    QVERIFY(m_qso.frequency.isEmpty());
+    QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
 
     // Another station starts a new QSO, on the new day; its locator comes from the heard ones.
@@ -172,6 +179,99 @@ public:
 
 } // namespace
 
+// After "Log QSO" the next station's QSO shows the band it will be logged with, and a QSO
+// started before the contact knew the frequency shows it once a status brings it.
+void TestQsoEntry::bandShownIsTheBandLogged()
+{
+    QsoEntryState entry(m_qso, heardLocator);
+    m_qso.mode = QStringLiteral("FT8");
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
+    entry.valuesToLog();
+    entry.logged();
+    entry.answerToMe(QStringLiteral("Q2XYZ"), QStringLiteral("-05"));
+    QCOMPARE(entry.values().band, QStringLiteral("20m"));
+    QCOMPARE(entry.values().mode, QStringLiteral("FT8"));
+    QCOMPARE(entry.valuesToLog().band, entry.values().band);
+
+    // No status yet when the QSO starts: the band comes with the first one.
+    entry.clear();
+    m_qso = CurrentQso();
+    entry.answerToMe(QStringLiteral("Q3NEW"), QStringLiteral("-09"));
+    QVERIFY(entry.values().band.isEmpty());
+    QSignalSpy changed(&entry, &QsoEntryState::changed);
+    m_qso.frequency = QStringLiteral("7.074");
+    m_qso.mode = QStringLiteral("FT4");
+    entry.fillFromContact(ContactEffects{}); // receiving: no report, no locator
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(entry.values().band, QStringLiteral("40m"));
+    QCOMPARE(entry.values().frequency, QStringLiteral("7.074"));
+    // A later status on another band does not move a QSO that has its own.
+    m_qso.frequency = QStringLiteral("14.074");
+    entry.fillFromContact(ContactEffects{});
+    QCOMPARE(entry.values().band, QStringLiteral("40m"));
+    const QsoEntry logged = entry.valuesToLog();
+    QCOMPARE((QStringList{logged.band, logged.frequency, logged.mode}), (QStringList{"40m", "7.074", "FT4"}));
+}
+
+void TestQsoEntry::typedLocator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("locator");
+    QTest::newRow("locator") << "fn42" << "FN42";
+    QTest::newRow("six characters") << " fn42ab " << "FN42ab";
+    QTest::newRow("emptied") << "" << "";
+    QTest::newRow("a message") << "CQ DX K1DXB" << "JN05";
+    QTest::newRow("field past R") << "ZZ42" << "JN05";
+    QTest::newRow("seven characters") << "FN42abc" << "JN05";
+}
+
+void TestQsoEntry::typedLocator()
+{
+    QFETCH(QString, typed);
+    QsoEntryState entry(m_qso, heardLocator);
+    entry.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
+    entry.edit(QsoEntryState::Field::Locator, typed);
+    QTEST(entry.values().locator, "locator");
+}
+
+// What of WSJT-X's "QSO logged" is within its range, and the row's values of it.
+void TestQsoEntry::peerQsoRanges_data()
+{
+    QTest::addColumn<quint64>("hertz");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<QString>("values"); // frequency|band|locator
+    QTest::newRow("20 m") << quint64(14074000) << "FN42" << 0 << "14.074|20m|FN42";
+    QTest::newRow("no grid") << quint64(7074000) << "" << 0 << "7.074|40m|";
+    QTest::newRow("grid in its stored form") << quint64(7074000) << "fn42AB" << 0 << "7.074|40m|FN42ab";
+    QTest::newRow("below a megahertz") << quint64(475000) << "" << 0 << "0.475||";
+    QTest::newRow("zero") << quint64(0) << "" << 0 << "0.000||";
+    QTest::newRow("10 GHz") << quint64(10368100000) << "" << 0 << "10368.100||";
+    QTest::newRow("300 GHz") << quint64(300000000000) << "" << 0 << "300000.000||";
+    QTest::newRow("above 300 GHz") << quint64(300000000001) << "" << int(PeerQsoCheck::Frequency) << "||";
+    QTest::newRow("2^64-1") << std::numeric_limits<quint64>::max() << "" << int(PeerQsoCheck::Frequency) << "||";
+    QTest::newRow("64 characters") << quint64(14074000) << QString(64, 'A') << int(PeerQsoCheck::Grid) << "14.074|20m|";
+    QTest::newRow("RR73") << quint64(14074000) << "RR73" << int(PeerQsoCheck::Grid) << "14.074|20m|";
+    QTest::newRow("a message") << quint64(14074000) << "CQ DX K1DXB" << int(PeerQsoCheck::Grid) << "14.074|20m|";
+}
+
+void TestQsoEntry::peerQsoRanges()
+{
+    QFETCH(quint64, hertz);
+    QFETCH(QString, grid);
+    PeerLoggedQso peer;
+    peer.timeOff = utc("2026-12-15T14:18:10Z");
+    peer.call = QStringLiteral("k1abc");
+    peer.frequencyHz = hertz;
+    peer.grid = grid;
+    const PeerQsoCheck check = CheckPeerQso(peer);
+    QTEST(check.faults, "faults");
+    QTEST(QStringList({check.entry.frequency, check.entry.band, check.entry.locator}).join('|'), "values");
+    QCOMPARE((QStringList{check.entry.call, check.entry.dateExport, check.entry.timeOn, check.entry.timeOff}),
+             (QStringList{"K1ABC", "20261215", "1418", "1418"}));
+}
+
 void TestQsoEntry::answerToMe_data()
 {
     QTest::addColumn<QString>("third");
@@ -182,7 +282,11 @@ void TestQsoEntry::answerToMe_data()
     QTest::addColumn<bool>("lookedUp");
     QTest::addColumn<QString>("timeOff");
     QTest::newRow("locator") << "JN05" << "Q1ABC" << "" << "JN05" << "" << false << "";
-    QTest::newRow("longer locator keeps four") << "JN05AB" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    QTest::newRow("longer locator in its stored form") << "JN05AB" << "Q1ABC" << "" << "JN05ab" << "" << false << "";
+    QTest::newRow("lower case") << "jn05" << "Q1ABC" << "" << "JN05" << "" << false << "";
+    // Only a whole word that is a locator is one.
+    QTest::newRow("word beginning with a locator") << "JN05X" << "Q1ABC" << "IO91" << "IO91" << "" << false << "";
+    QTest::newRow("the whole text of a message") << "CQ DX K1DXB" << "Q1ABC" << "" << "" << "" << false << "";
     QTest::newRow("locator replaces") << "IO91" << "Q1ABC" << "JN05" << "IO91" << "" << false << "";
     QTest::newRow("locator past R is none") << "SS12" << "Q1ABC" << "" << "" << "" << false << "";
     QTest::newRow("R-07 with empty locator") << "R-07" << "Q1ABC" << "" << "JN05" << "-07" << true << "";

@@ -13,7 +13,9 @@
 
 #include "LogFixture.h"
 #include "common/FindControl.h"
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
+#include "settings/AppPaths.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -81,7 +83,12 @@ private slots:
     void coloursReadAtEveryShow();
     void pendingQsoAndSecondQsoQuestion();
     void correctedByHand();
+    void onlyLocatorsLogged();
     void loggedInWsjtx();
+    void wsjtxQsoOutOfRangeKeptForOperator_data();
+    void wsjtxQsoOutOfRangeKeptForOperator();
+    void wsjtxQsoKeptWhileDiskFull_data();
+    void wsjtxQsoKeptWhileDiskFull();
 
 private:
     int rowCount();
@@ -224,13 +231,14 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
     QVERIFY(control<QLineEdit>(&qso, "EContactIndicatif")->text().isEmpty());
     QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1AL 20m FT8 logged"));
     QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
-    QVERIFY(m_qso.frequency.isEmpty());
+    QCOMPARE(m_qso.frequency, QStringLiteral("14.074")); // the rig's, until the next status
 
-    // The same station again starts a new QSO; so does a different one, and its locator comes
-    // from the heard-locators file with the report.
+    // The same station again starts a new QSO, showing the band it will be logged with; so does
+    // a different one, and its locator comes from the heard-locators file with the report.
     qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1AL"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
     contact.statusReceived(status("Q1XYZ", 7074000, "FT8"));
     qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
@@ -386,6 +394,31 @@ void TestQsoWindows::correctedByHand()
              1);
 }
 
+// "CQ DX K1DXB" without a locator, then "F4XYZ K1DXB R-10", RR73, Log QSO: a heard-locators line
+// that older versions wrote from the whole message is no locator, and the row gets none.
+void TestQsoWindows::onlyLocatorsLogged()
+{
+    m_tree->writeFile(QStringLiteral("init/decodeloc.kvl"), "K1DXB=CQ DX K1DXB\nK1DXC=FN42\nK1DXC=CQ K1DXC\n");
+    TContact contact({{}, &m_lookups, &m_qso});
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
+    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    qso.show();
+    contact.statusReceived(status("K1DXB", 14074000, "FT8"));
+    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("R-10"));
+    // While transmitting, a DX grid that is no locator leaves the locator alone.
+    contact.statusReceived(status("K1DXB", 14074000, "FT8", "-8", "CQ DX K1DXB", true));
+    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("RR73"));
+    QVERIFY(control<QLineEdit>(&qso, "PContactLocator")->text().isEmpty());
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    // The newest locator of a call is its last line that holds one.
+    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("-12"));
+    QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("FN42"));
+    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("73"));
+    control<QToolButton>(&qso, "BLogEnter")->click();
+    QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXB' AND GRIDSQUARE='' AND RST_RCVD='-10' AND BAND='20m'")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXC' AND GRIDSQUARE='FN42'")), 1);
+}
+
 // WSJT-X's own "QSO logged" goes into the log once, with the entity of its call; with the
 // preference off it does not.
 void TestQsoWindows::loggedInWsjtx()
@@ -415,6 +448,136 @@ void TestQsoWindows::loggedInWsjtx()
                                   "", "", "291", "United States", "", "NA", "N"}));
     QVERIFY(!q.next());
     QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
+}
+
+namespace {
+
+// The QSO of the fixture "qso-logged.hex": K1ABC, 2026-12-15 14:17-14:18, 14.074 MHz, FN42.
+PeerLoggedQso fixturePeer()
+{
+    const auto parsed = wsjtx::parseDatagram(wsjtxFixture(QStringLiteral("qso-logged.hex")));
+    const auto &m = std::get<wsjtx::QsoLoggedMessage>(parsed.messages.at(0));
+    return PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall,         m.dxGrid,
+                         m.frequency,  m.mode,        m.reportSent, m.reportReceived};
+}
+
+QStringList rowsOf(const QString &logPath)
+{
+    QStringList rows;
+    FixtureDb db(logPath);
+    QSqlQuery q(db.db());
+    q.exec(QStringLiteral("SELECT CALL,QSO_DATE,TIME_ON,TIME_OFF,BAND,FREQ,GRIDSQUARE FROM adif ORDER BY id"));
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < 7; ++i)
+            values << q.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+// A "QSO logged" whose values are out of their range is not logged as it came: one line for the
+// UDP window names it and what is wrong, and it waits below for the operator, who may log it
+// (without the wrong value) or drop it.
+void TestQsoWindows::wsjtxQsoOutOfRangeKeptForOperator_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("said"); // in the UDP line
+    QTest::addColumn<QString>("row");  // once the operator logs it
+    QTest::newRow("time off of 0xFFFFFFFF ms") << 0 << "time off of 24 h or more"
+                                               << "K1ABC|20261215|1417||20m|14.074|FN42";
+    QTest::newRow("time on of 24 h") << 1 << "time on of 24 h or more" << "K1ABC|20261215||1418|20m|14.074|FN42";
+    QTest::newRow("frequency of 2^64-1") << 2 << "frequency of 18446744073709551615 Hz"
+                                         << "K1ABC|20261215|1417|1418|||FN42";
+    QTest::newRow("64-character grid") << 3 << "grid \"" + QString(64, 'X') + "\""
+                                       << "K1ABC|20261215|1417|1418|20m|14.074|";
+    QTest::newRow("RR73 as grid") << 4 << "grid \"RR73\"" << "K1ABC|20261215|1417|1418|20m|14.074|";
+}
+
+void TestQsoWindows::wsjtxQsoOutOfRangeKeptForOperator()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, said);
+    QFETCH(QString, row);
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [] { return true; }});
+    QSignalSpy udp(&qso, &TFqso::udpLogLine);
+    qso.show();
+    PeerLoggedQso peer = fixturePeer();
+    switch (fault) {
+    case 0: peer.timeOffOutOfRange = true; peer.timeOff = peer.timeOff.date().startOfDay(Qt::UTC); break;
+    case 1: peer.timeOnOutOfRange = true; peer.timeOn = peer.timeOn.date().startOfDay(Qt::UTC); break;
+    case 2: peer.frequencyHz = std::numeric_limits<quint64>::max(); break;
+    case 3: peer.grid = QString(64, 'X'); break;
+    case 4: peer.grid = QStringLiteral("RR73"); break;
+    }
+    qso.loggedInWsjtx(peer);
+    qso.loggedInWsjtx(peer); // sent again: still one QSO set aside
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(udp.size(), 2);
+    const QString line = udp[0][0].toString();
+    QVERIFY2(!line.contains(QLatin1Char('\n')) && line.contains(QLatin1String("K1ABC")) && line.contains(said),
+             qPrintable(line));
+    QCOMPARE(qso.entryState().pending().size(), 1);
+    QVERIFY(qso.entryState().awaitingLog().isEmpty()); // the operator's to check, never written unasked
+    QVERIFY(control<QWidget>(&qso, "PPending")->isVisible());
+    QVERIFY(control<QLabel>(&qso, "LStatus")->text().contains(QLatin1String("K1ABC")));
+    qso.retryAwaitingLog();
+    QCOMPARE(rowCount(), 0);
+
+    control<QToolButton>(&qso, "BLogPending")->click();
+    QCOMPARE(rowsOf(m_tree->file(QStringLiteral("sqlite/log.sqlite"))), QStringList{row});
+    QVERIFY(qso.entryState().pending().isEmpty());
+}
+
+// A "QSO logged" that the log cannot take (its disk is full) is kept, named in the message, and
+// written once the log can take it: by the next try or by the operator's click.
+void TestQsoWindows::wsjtxQsoKeptWhileDiskFull_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("written when the log can take it") << false;
+    QTest::newRow("written by the operator's click") << true;
+}
+
+void TestQsoWindows::wsjtxQsoKeptWhileDiskFull()
+{
+    QFETCH(bool, byClick);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString oldBase = AppPaths::baseDir();
+    const auto restore = qScopeGuard([&] { AppPaths::setBaseDir(oldBase); });
+    AppPaths::setBaseDir(disk.path());
+    QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("sqlite")));
+    const QString logPath = disk.path() + QStringLiteral("sqlite/log.sqlite");
+    FixtureDb(logPath).createTable();
+
+    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [] { return true; }});
+    qso.show();
+    disk.fill();
+    const PeerLoggedQso peer = fixturePeer();
+    qso.loggedInWsjtx(peer);
+    qso.loggedInWsjtx(peer); // sent again while the disk is still full
+    QCOMPARE(qso.entryState().pending().size(), 1);
+    QCOMPARE(qso.entryState().awaitingLog().size(), 1);
+    QVERIFY(control<QWidget>(&qso, "PPending")->isVisible());
+    const QString message = control<QLabel>(&qso, "LStatus")->text();
+    QVERIFY2(message.contains(QLatin1String("K1ABC, 2026-12-15 14:17 UTC, 20m")), qPrintable(message));
+    qso.retryAwaitingLog(); // still full: kept
+    QCOMPARE(qso.entryState().awaitingLog().size(), 1);
+
+    disk.freeSpace();
+    if (byClick)
+        control<QToolButton>(&qso, "BLogPending")->click();
+    else
+        qso.retryAwaitingLog();
+    QCOMPARE(rowsOf(logPath), QStringList{QStringLiteral("K1ABC|20261215|1417|1418|20m|14.074|FN42")});
+    QVERIFY(qso.entryState().pending().isEmpty() && qso.entryState().awaitingLog().isEmpty());
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
+    qso.retryAwaitingLog();
+    qso.loggedInWsjtx(peer); // sent once more: the log has it
+    QCOMPARE(rowsOf(logPath).size(), 1);
 }
 
 QTEST_MAIN(TestQsoWindows)

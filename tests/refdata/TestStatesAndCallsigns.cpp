@@ -172,7 +172,12 @@ void TestStatesAndCallsigns::heardLocator_data()
     QTest::newRow("letter case ignored") << "f5abc" << "JN18";
     QTest::newRow("not heard") << "G4ABC" << "";
     QTest::newRow("prefix of a heard call") << "K1AB" << "";
-    QTest::newRow("value after the first equals") << "Q1EQ" << "a=b";
+    QTest::newRow("value after the first equals") << "Q1EQ" << "JN05";
+    // Only locators count, in their stored form; older lines may hold a message or a sign-off.
+    QTest::newRow("a later line without locator") << "K1DXB" << "FN42";
+    QTest::newRow("RR73 is no locator") << "F5RR" << "JN18";
+    QTest::newRow("stored form") << "Q2LOW" << "JN05ab";
+    QTest::newRow("only lines without locator") << "Q3BAD" << "";
 }
 
 void TestStatesAndCallsigns::heardLocator()
@@ -180,7 +185,9 @@ void TestStatesAndCallsigns::heardLocator()
     QFETCH(QString, call);
     QFETCH(QString, expected);
     TestDataTree tree;
-    tree.writeFile("init/decodeloc.kvl", "K1ABC=FN42\nF5ABC=JN18\nK1ABC=FN31\nQ1EQ=a=b\r\nbroken\n");
+    tree.writeFile("init/decodeloc.kvl", "K1ABC=FN42\nF5ABC=JN18\nK1ABC=FN31\nQ1EQ=JN05\r\nQ1EQ=a=b\r\nbroken\n"
+                                         "K1DXB=FN42\nK1DXB=CQ DX K1DXB\nF5RR=JN18\nF5RR=RR73\nq2low=jn05AB\n"
+                                         "Q3BAD=-10\nQ3BAD=CQ Q3BAD\n");
     QCOMPARE(LookupHeardLocator(call), expected);
 }
 
@@ -203,6 +210,11 @@ void TestStatesAndCallsigns::heardLocatorsFileMustExist()
     QCOMPARE(LookupHeardLocator(QStringLiteral("K1ABC")), QStringLiteral("EM10"));
     AppendHeardLocator(QStringLiteral("K1ABC"), QStringLiteral("EM10"));
     QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=EM10\n"));
+    // What is no locator is not written; a locator is written in its stored form.
+    for (const char *text : {"CQ DX K1DXB", "RR73", "R-10", "", "FN42X", "SS00"})
+        AppendHeardLocator(QStringLiteral("K1DXB"), QLatin1String(text));
+    AppendHeardLocator(QStringLiteral("K1DXB"), QStringLiteral("fn42AB"));
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), QByteArray("K1ABC=FN42\nK1ABC=EM10\nK1DXB=FN42ab\n"));
 }
 
 void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine_data()
@@ -228,7 +240,8 @@ void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine()
     TestDataTree tree;
     tree.writeFile("init/decodeloc.kvl", "");
     AppendHeardLocator(call, text);
-    QCOMPARE(tree.readFile("init/decodeloc.kvl"), line.toUtf8());
+    // A text that is no locator is never written.
+    QCOMPARE(tree.readFile("init/decodeloc.kvl"), text == QLatin1String("FN42") ? line.toUtf8() : QByteArray());
     QCOMPARE(LookupHeardLocator(QStringLiteral("W1AW")), QString()); // nothing planted
 }
 

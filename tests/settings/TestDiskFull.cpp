@@ -197,7 +197,7 @@ void TestDiskFull::appendLeavesNoHalfLine()
         f.write(old);
     }
     m_disk->fill();
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, AppendHeardLocator(QStringLiteral("W1AW"), QStringLiteral("FN31 extra")));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, AppendHeardLocator(QStringLiteral("W1AW"), QStringLiteral("FN31ab")));
     QCOMPARE(readAll(path), old);
 }
 

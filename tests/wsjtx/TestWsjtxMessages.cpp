@@ -64,6 +64,8 @@ private slots:
     void qsoLoggedLine_data();
     void qsoLoggedLine();
     void qsoLoggedTimeOn();
+    void qsoLoggedTimeOutOfDay_data();
+    void qsoLoggedTimeOutOfDay();
     void freeTextBytes();
     void requestBytes_data();
     void requestBytes();
@@ -277,6 +279,45 @@ void TestWsjtxMessages::qsoLoggedTimeOn()
     QCOMPARE(cut.messages.size(), size_t(1));
     QCOMPARE(std::get<QsoLoggedMessage>(cut.messages[0]).dxCall, QStringLiteral("K1ABC"));
     QVERIFY(!std::get<QsoLoggedMessage>(cut.messages[0]).dateTimeOn.isValid());
+}
+
+// A time of day of 24 h or more is flagged, never carried into the following days.
+void TestWsjtxMessages::qsoLoggedTimeOutOfDay_data()
+{
+    QTest::addColumn<quint32>("offMs");
+    QTest::addColumn<quint32>("onMs");
+    QTest::addColumn<bool>("offOut");
+    QTest::addColumn<bool>("onOut");
+    QTest::newRow("both in the day") << 86399999u << 0u << false << false;
+    QTest::newRow("time off of 0xFFFFFFFF ms") << 0xFFFFFFFFu << 3600000u << true << false;
+    QTest::newRow("time on of exactly 24 h") << 3600000u << 86400000u << false << true;
+}
+
+void TestWsjtxMessages::qsoLoggedTimeOutOfDay()
+{
+    QFETCH(quint32, offMs);
+    QFETCH(quint32, onMs);
+    QsoLoggedMessage q;
+    q.dateTimeOff = QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC);
+    q.dateTimeOn = q.dateTimeOff;
+    q.dxCall = QStringLiteral("K1ABC");
+    QByteArray bytes = buildQsoLogged(q);
+    // The milliseconds follow each Julian day: the time off comes first after the header, the
+    // time on (8 + 4 + 1 bytes) before six empty texts at the end.
+    const qsizetype offAt = buildHeader(QsoLoggedType, QString::fromLatin1(SenderId)).size() + 8;
+    const qsizetype onAt = bytes.size() - 6 * 4 - 13 + 8;
+    qToBigEndian(offMs, bytes.data() + offAt);
+    qToBigEndian(onMs, bytes.data() + onAt);
+    const ParsedDatagram parsed = parseDatagram(bytes);
+    QVERIFY(parsed.complete());
+    const auto &m = std::get<QsoLoggedMessage>(parsed.messages.at(0));
+    QTEST(m.timeOffOutOfRange, "offOut");
+    QTEST(m.timeOnOutOfRange, "onOut");
+    const QDate day(2026, 12, 15);
+    QCOMPARE(m.dateTimeOff.date(), day);
+    QCOMPARE(m.dateTimeOn.date(), day);
+    QCOMPARE(m.dateTimeOff.time().msecsSinceStartOfDay(), m.timeOffOutOfRange ? 0 : int(offMs));
+    QCOMPARE(m.dateTimeOn.time().msecsSinceStartOfDay(), m.timeOnOutOfRange ? 0 : int(onMs));
 }
 
 void TestWsjtxMessages::freeTextBytes()
