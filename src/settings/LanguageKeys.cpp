@@ -14,7 +14,7 @@ std::vector<LanguageSection> build()
      {
         "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
         "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus",
-        "LogStartupFailure"
+        "LogStartupFailure", "LogUsableAgain"
      }},
     {"Generale",
      {
@@ -184,7 +184,7 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed"
+        "StatsFailed", "DxccListFailed", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -1,5 +1,6 @@
 // The operator's files on a full file system: every writer must fail loudly and leave the
 // old file whole. Runs on a small tmpfs, which needs root (as in CI); skipped otherwise.
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
 #include "macro/MacroTexts.h"
 #include "refdata/HeardLocators.h"
@@ -8,54 +9,9 @@
 #include "settings/KelvoranError.h"
 #include "settings/SafeFile.h"
 
-#include <QProcess>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-// A 256 KiB tmpfs mounted for one test.
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        if (::geteuid() != 0 || !m_dir.isValid())
-            return;
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_dir.path()})
-                    == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
-
-    // Takes every free byte with a filler file.
-    void fill()
-    {
-        const int fd = ::open(QFile::encodeName(path() + QStringLiteral("filler")).constData(),
-                              O_WRONLY | O_CREAT | O_APPEND, 0600);
-        QVERIFY(fd >= 0);
-        const QByteArray block(4096, 'x');
-        while (::write(fd, block.constData(), block.size()) > 0) {
-        }
-        const char one = 'x';
-        while (::write(fd, &one, 1) > 0) {
-        }
-        ::close(fd);
-    }
-    void freeSpace() { QFile::remove(path() + QStringLiteral("filler")); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QByteArray readAll(const QString &path)
 {
