@@ -25,6 +25,7 @@ private slots:
     void decodesBecomeTilesSideBySide();
     void failingDecodeLeavesNothing_data();
     void failingDecodeLeavesNothing();
+    void unknownPrefixIsNoFailure();
     void answerToMeComesBeforeTheTile();
     void clearingStartsAgainAtTheLeft();
     void bandFollowsTheFrequencyTold();
@@ -108,7 +109,6 @@ void TestAlertBoard::failingDecodeLeavesNothing_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("appendFails");
     QTest::addColumn<bool>("countsFail");
-    QTest::newRow("no entity record") << "CQ Q0XYZ JN05" << false << false;
     QTest::newRow("short entity record") << "Q9ME Q8ABC JN05" << false << false;
     QTest::newRow("heard-locators file missing") << "CQ Q5NEW JN05" << true << false;
     QTest::newRow("log unreadable") << "Q9ME Q1ABC R-07" << false << true;
@@ -132,6 +132,22 @@ void TestAlertBoard::failingDecodeLeavesNothing()
     m_counts.failing = false;
     board.handleDecode("~", "Q7OTH Q5NEW -12", 0);
     QCOMPARE(m_journal, QStringList{"tile Q5NEW at 124 FT8"});
+}
+
+// Many false decodes carry a call no prefix matches: no tile, no side effect, and nothing thrown
+// (the listener would tell the operator of a failure).
+void TestAlertBoard::unknownPrefixIsNoFailure()
+{
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
+    board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
+    m_journal.clear();
+    for (const char *message : {"CQ Q0XYZ JN05", "Q9ME Q0XYZ -05", "Q7OTH Q0XYZ R-12"})
+        board.handleDecode("~", QLatin1String(message), 0);
+    QCOMPARE(m_journal, QStringList());
+    QCOMPARE(board.TileLeft(), 124);
+    board.handleDecode("~", "CQ Q5NEW JN05", 0);
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 124 FT8"}));
 }
 
 void TestAlertBoard::answerToMeComesBeforeTheTile()
