@@ -2,6 +2,8 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
+#include "settings/SafeFile.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
 #include "stats/TDMStats.h"
@@ -139,7 +141,7 @@ int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
     // Written beside and put in place when whole: a stopped or failed report leaves no file.
     QSaveFile file(pdfPath);
     if (!file.open(QIODevice::WriteOnly))
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+        throw FileWriteError(pdfPath, file.errorString());
     int pages = 0;
     {
         QPdfWriter writer(&file);
@@ -149,7 +151,7 @@ int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
         writer.setTitle(QFileInfo(report.tmpl.file).completeBaseName());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written").arg(pdfPath));
+            throw operatorError(QStringLiteral("PdfNotWritten"), QStringLiteral("The file \"%1\" cannot be written"), {pdfPath});
         try {
             pages = writeReport(writer, painter, report, progress, stop);
         } catch (...) {
@@ -164,6 +166,6 @@ int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
         return -1;
     }
     if (!file.commit())
-        throw KelvoranError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(pdfPath, file.errorString()));
+        throw FileWriteError(pdfPath, file.errorString());
     return pages;
 }

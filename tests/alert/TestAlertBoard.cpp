@@ -1,6 +1,7 @@
 #include "alert/AlertBoard.h"
 #include "alert/BoardFakes.h"
 #include "settings/Clock.h"
+#include "settings/OperatorError.h"
 
 #include <QTest>
 
@@ -148,6 +149,15 @@ void TestAlertBoard::unknownPrefixIsNoFailure()
     QCOMPARE(board.TileLeft(), 124);
     board.handleDecode("~", "CQ Q5NEW JN05", 0);
     QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 124 FT8"}));
+    // A short entity record is a damaged file: a failure, told in the interface's language.
+    try {
+        board.handleDecode("~", "Q9ME Q8ABC JN05", 0);
+        QFAIL("a short entity record made a tile");
+    } catch (const OperatorError &e) {
+        QVERIFY(englishText(e).contains(QStringLiteral("instead of 9")));
+        QVERIFY2(!e.message().contains(QStringLiteral("instead of")) && e.message().contains(QStringLiteral("Q8ABC")),
+                 qPrintable(e.message()));
+    }
 }
 
 void TestAlertBoard::answerToMeComesBeforeTheTile()
