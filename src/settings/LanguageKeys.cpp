@@ -174,7 +174,7 @@ std::vector<LanguageSection> build()
         "ESansReponse", "EServeur", "EReseau", "ETronque", "EPageWebPays", "EPageWebLotw",
         "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
         "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
-        "EBaseIndicatifs", "ERemplacement", "LResume", "LLigneDate", "LTitreDates", "LProgres",
+        "EBaseIndicatifs", "ERemplacement", "ENomsFr", "LResume", "LLigneDate", "LTitreDates", "LProgres",
         "LProgresSansTotal", "LReussiDetail", "LEchecDetail"
      }},
     // Errors the core tells the operator; their English text also goes to standard output.
@@ -184,7 +184,10 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort"
+        "StatsFailed", "DxccListFailed", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort",
+        "DxccListUnreadable", "ReportTemplateUnreadable", "ReportTemplateBroken", "ReportTemplateUnpaired",
+        "ReportTemplateEmpty", "ReportTemplatePageSetting", "ReportTemplateNotANumber", "PdfNotWritten",
+        "ColourUnreadable"
      }},
     };
     std::vector<LanguageSection> sections;
