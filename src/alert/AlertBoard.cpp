@@ -46,7 +46,12 @@ void AlertBoard::Decodage(const QString &first, const QString &call, const QStri
 {
     const TilePlanner::Context context{m_frequency, m_hooks.languageCode ? m_hooks.languageCode() : QString(),
                                        m_stationCall};
-    TilePlan plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
+    TilePlan plan;
+    try {
+        plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
+    } catch (const UnknownPrefix &) {
+        return; // no entity: no tile (the decode's line in the UDP window is all it leaves)
+    }
     plan.decode = m_decodeText;
     if (plan.appendHeardLocator && m_hooks.appendHeardLocator)
         m_hooks.appendHeardLocator(plan.call, plan.heardLocator);

@@ -18,8 +18,10 @@ int LogTileCounts::guarded(Count &&count)
 
 int LogTileCounts::answer(bool found) const
 {
-    return m_log.lastUnanswered() ? -1 : found ? 1 : 0;
+    return m_log.lastUnanswered() ? -1 : found ? 1 : m_log.lastDoubtful() ? -1 : 0;
 }
+
+int LogTileCounts::announcedAnswer(bool found) const { return found ? 1 : m_doubtful ? -1 : 0; }
 
 void LogTileCounts::beginDecode(const TileQuestions &questions)
 {
@@ -39,12 +41,15 @@ void LogTileCounts::endDecode() noexcept
 const WorkedBefore::DecodeAnswer *LogTileCounts::announced()
 {
     if (!m_asked) {
+        // Asked once: a failure (told once by guarded) leaves the decode's other questions unknown.
+        m_asked = true;
+        m_unknown = true;
         const QString &region = m_questions.region, &square = m_questions.square;
         m_answer = m_log.AskDecode({m_questions.call, m_questions.mode, m_questions.band, m_questions.dxcc,
                                     m_questions.asksRegion ? &region : nullptr,
                                     m_questions.asksSquare ? &square : nullptr, TilePlanner::bandNames()});
         m_unknown = m_log.lastUnanswered();
-        m_asked = true;
+        m_doubtful = m_log.lastDoubtful();
     }
     return m_unknown ? nullptr : &m_answer;
 }
@@ -61,7 +66,7 @@ int LogTileCounts::CountConfirmed(const QString &column, const QString &value, c
         band == m_questions.band)
         return guarded([&] {
             const auto *a = announced();
-            return a ? int(a->entityConfirmed) : -1;
+            return a ? announcedAnswer(a->entityConfirmed) : -1;
         });
     return guarded([&] { return answer(m_log.HasConfirmed(column, value, mode, band)); });
 }
@@ -77,13 +82,13 @@ int LogTileCounts::CountWorked(const QString &column, const QString &value, cons
                     const auto *a = announced();
                     if (!a)
                         return -1;
-                    return int(band == m_questions.band ? a->worked : (a->bands >> i) & 1);
+                    return announcedAnswer(band == m_questions.band ? a->worked : ((a->bands >> i) & 1) != 0);
                 });
         } else if (column == QLatin1String("STATE") && m_questions.asksRegion && value == m_questions.region &&
                    band == m_questions.band) {
             return guarded([&] {
                 const auto *a = announced();
-                return a ? int(a->regionWorked) : -1;
+                return a ? announcedAnswer(a->regionWorked) : -1;
             });
         }
     }
@@ -97,7 +102,7 @@ int LogTileCounts::CountWorkedSquare(const QString &column, const QString &value
         mode == m_questions.mode && band == m_questions.band)
         return guarded([&] {
             const auto *a = announced();
-            return a ? int(a->squareWorked) : -1;
+            return a ? announcedAnswer(a->squareWorked) : -1;
         });
     return guarded([&] { return answer(m_log.HasWorkedSquare(column, value, mode, band)); });
 }
@@ -108,7 +113,7 @@ int LogTileCounts::CountCallConfirmed(const QString &call, const QString &mode, 
     if (isAnnounced(call, mode, band) && qsl == QLatin1String("Y"))
         return guarded([&] {
             const auto *a = announced();
-            return a ? int(a->callConfirmed) : -1;
+            return a ? announcedAnswer(a->callConfirmed) : -1;
         });
     return guarded([&] { return answer(m_log.HasCallConfirmed(call, mode, band, qsl)); });
 }

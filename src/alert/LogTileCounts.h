@@ -10,7 +10,8 @@
 // so every question is an existence question that stops at the first matching row; the
 // questions of one decode run inside one read of the log, and the ones announced by
 // beginDecode are asked together in one statement at the first of them (a question asked
-// otherwise is asked on its own). Answers are 0 or 1 (-1: the log could not answer).
+// otherwise is asked on its own). Answers are 0 or 1 (-1: the log could not answer, or a log
+// found damaged did not find it: that "none" is not known either).
 class LogTileCounts : public TileCounts {
 public:
     explicit LogTileCounts(WorkedBefore &log) : m_log(log) {}
@@ -36,6 +37,7 @@ private:
     int guarded(Count &&count);
     // 1 or 0, or -1 when the log left the question unanswered (busy or damaged).
     int answer(bool found) const;
+    int announcedAnswer(bool found) const; // the same for the announced questions' answer
 
     WorkedBefore &m_log;
     std::function<void(const QString &)> m_failure;
@@ -47,6 +49,7 @@ private:
     TileQuestions m_questions; // announced for the decode being answered
     bool m_asked = false;
     bool m_unknown = false;    // the log could not answer them
+    bool m_doubtful = false;   // a damaged log answered them: "none" is unknown
     WorkedBefore::DecodeAnswer m_answer;
 };
 

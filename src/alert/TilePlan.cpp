@@ -4,6 +4,7 @@
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "refdata/Band.h"
 #include "refdata/Locator.h"
 
@@ -148,9 +149,11 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     // Entity: a call without a full record makes no tile.
     const QStringList fields = m_reference.entityFields(call);
     if (fields.isEmpty())
-        throw KelvoranError(QStringLiteral("No entity record for the call ") + call);
+        throw UnknownPrefix(QStringLiteral("No entity record for the call ") + call);
     if (fields.size() < 9)
-        throw KelvoranError(QStringLiteral("Entity record of %1 holds %2 fields instead of 9").arg(call).arg(fields.size()));
+        throw operatorError(QStringLiteral("EntityRecordShort"),
+                            QStringLiteral("The entity record of %1 holds %2 fields instead of 9"),
+                            {call, QString::number(fields.size())});
     const QString &language = context.languageCode;
     if (language == QLatin1String("FR"))
         m_entity.country = fields[0];

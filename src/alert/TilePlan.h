@@ -1,6 +1,7 @@
 #pragma once
 
 #include "refdata/ReferenceLookup.h"
+#include "settings/KelvoranError.h"
 
 #include <QColor>
 #include <QRect>
@@ -88,9 +89,17 @@ struct CurrentEntity {
     QStringList fields3to8; // (unused), CQ zone, ITU zone, continent, region code, region name
 };
 
+// The call of a decode matches no prefix of the entity table, as many false decodes do: the
+// decode makes no tile, and that is no failure to tell the operator.
+class UnknownPrefix : public KelvoranError {
+public:
+    using KelvoranError::KelvoranError;
+};
+
 // Works out the tile of one decode. Every look-up and count is done here, so a decode that
-// fails (no entity record, a short record, a colour text that does not convert, a database
-// error) throws KelvoranError before anything reaches the board.
+// fails (a short entity record, a colour text that does not convert, a database error) throws
+// KelvoranError before anything reaches the board; a call without an entity record throws
+// UnknownPrefix.
 class TilePlanner {
 public:
     struct Context {

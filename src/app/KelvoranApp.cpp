@@ -212,24 +212,26 @@ void KelvoranApp::startLogCheck(const QString &path)
 void KelvoranApp::logChecked(const LogCheck &check)
 {
     LogHealth::record(check);
-    if (check.outcome == LogCheck::Outcome::Ok)
+    if (check.outcome == LogCheck::Outcome::Ok) {
+        if (m_logPassingTrouble && m_windows.FKelvoran)
+            m_windows.FKelvoran->showHint(Captions(QStringLiteral("Program")).text(QStringLiteral("LogUsableAgain")));
+        m_logPassingTrouble = false;
         return;
-    if (check.outcome == LogCheck::Outcome::Busy) {
-        // Checked again until the other program lets go; said once.
-        QTimer::singleShot(kLogBusyRecheckMs, this, [this, path = check.path] {
-            if (m_logCheck)
-                m_logCheck->wait();
-            startLogCheck(path);
-        });
-        if (m_logBusyTold)
-            return;
-        m_logBusyTold = true;
     }
+    // A busy log or a full disk is checked again until it passes; a read-only one at the next
+    // start. Each kind is said once.
+    if (check.outcome == LogCheck::Outcome::Busy || check.outcome == LogCheck::Outcome::NoRoom) {
+        m_logPassingTrouble = true;
+        scheduleLogRecheck(check.path);
+    }
+    if (check.passing() && m_told.contains(QStringLiteral("log-check:%1").arg(int(check.outcome))))
+        return;
+    m_told.insert(QStringLiteral("log-check:%1").arg(int(check.outcome)));
     QString message = check.operatorMessage();
     if (check.outcome == LogCheck::Outcome::Damaged) {
         const Captions captions(QStringLiteral("Program"));
         message += QLatin1Char('\n') + captions.text(QStringLiteral("LogWhatToDo")).arg(check.path);
-        m_lastingProblem = captions.text(QStringLiteral("LogUnreadableStatus")).arg(check.problem);
+        m_lastingProblem = captions.text(QStringLiteral("LogUnreadableStatus")).arg(check.shownProblem());
         m_windows.FKelvoran->showProblem(m_lastingProblem);
     }
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message,
@@ -238,6 +240,19 @@ void KelvoranApp::logChecked(const LogCheck &check)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void KelvoranApp::scheduleLogRecheck(const QString &path)
+{
+    if (m_logRecheckPending)
+        return;
+    m_logRecheckPending = true;
+    QTimer::singleShot(kLogRecheckMs, this, [this, path] {
+        m_logRecheckPending = false;
+        if (m_logCheck)
+            m_logCheck->wait();
+        startLogCheck(path);
+    });
 }
 
 void KelvoranApp::createRefDataWindow()
@@ -605,12 +620,25 @@ void KelvoranApp::logUnreadable(const QString &error)
         std::fputs(qPrintable(QStringLiteral("ERROR : ") + error + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     }
+    const QString path = AppPaths::file(QLatin1String(AppPaths::LogDb));
+    const LogCheck::Outcome health = LogHealth::outcome(path);
+    if (health == LogCheck::Outcome::Busy) {
+        // The board met another program's lock: said as the check says it, checked again later.
+        LogCheck busy;
+        busy.outcome = health;
+        busy.path = path;
+        busy.problem = error;
+        logChecked(busy);
+        return;
+    }
     const Captions captions(QStringLiteral("Program"));
     if (m_windows.FKelvoran)
         m_windows.FKelvoran->showProblem(captions.text(QStringLiteral("LogUnreadableStatus")).arg(error));
-    const QString path = AppPaths::file(QLatin1String(AppPaths::LogDb));
-    tellOnce(QStringLiteral("log:") + error, captions.text(QStringLiteral("LogUnreadable")).arg(path, error) +
-                                                QLatin1Char('\n') + captions.text(QStringLiteral("LogWhatToDo")).arg(path));
+    // A verdict of the check has said what is wrong and what to do; without one, only what failed
+    // (the file may be sound: no advice to replace it).
+    if (health != LogCheck::Outcome::Ok)
+        return;
+    tellOnce(QStringLiteral("log:") + error, captions.text(QStringLiteral("LogUnreadable")).arg(path, error));
 }
 
 void KelvoranApp::applySavedSettings()

@@ -77,6 +77,8 @@ private:
     void startLogCheck(const QString &path);
     void installQtTranslations();
     void logChecked(const LogCheck &check);
+    // The log is checked again in a while (busy, or its disk full), once however often asked.
+    void scheduleLogRecheck(const QString &path);
     void createContactWindow();
     void createLogWindow();
     void createHamQthWindow();
@@ -100,13 +102,14 @@ private:
     void applySavedSettings();
     void logUnreadable(const QString &error);
 
-    static constexpr int kLogBusyRecheckMs = 10000;
+    static constexpr int kLogRecheckMs = 10000;
 
     AppWindows m_windows;
     std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<QTranslator> m_keychainTranslator;
     std::unique_ptr<QThread> m_logCheck; // the log's start-up check, away from the GUI thread
-    bool m_logBusyTold = false;
+    bool m_logRecheckPending = false;
+    bool m_logPassingTrouble = false; // busy or its disk full: told when it is usable again
     QStringList m_startProblems;
     QSet<QString> m_told;
     QPointer<QMessageBox> m_secondStartBox;

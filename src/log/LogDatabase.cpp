@@ -166,12 +166,10 @@ bool logStartupFailure(const QString &path, QString *error)
                 if (!ok)
                     failure = q.lastError();
             }
-            if (!ok) {
-                const int code = failure.nativeErrorCode().toInt();
-                fatal = (code & 0xFF) == 10; // SQLITE_IOERR and its extended codes
-                if (error)
-                    *error = sqlErrorText(failure);
-            }
+            // A file the engine cannot read or write (damaged, locked, a full disk, a read-only
+            // folder) is the start-up check's to tell: the program runs on without it.
+            if (!ok && error)
+                *error = sqlErrorText(failure);
             db.close();
         }
     }

@@ -27,8 +27,8 @@ QString logDatabasePath();
 inline constexpr const char *kLogStartupFailure = "Failure to create SQLite3 database. Aborting";
 
 // True when opening the log at start-up must end the program: the SQLite driver cannot be
-// loaded, or the engine reports an input/output failure. A missing table or an unreadable file
-// is not fatal; it shows again at the log's first use.
+// loaded. A missing table, an unreadable file, a full disk or a read-only folder is not fatal:
+// the start-up check (LogHealth) tells what it is.
 bool logStartupFailure(const QString &path, QString *error = nullptr);
 
 // One owner's connection to the log file. Every connection waits for a competing writer

@@ -12,6 +12,10 @@
 #include <QMutex>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace {
 
 struct Verdict {
@@ -38,6 +42,37 @@ QString keyOf(const QString &path)
 
 bool isBusyCode(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
+// Below this, a disk that fails the engine's input or output counts as full: the engine's files
+// beside the log (its write-ahead log and shared memory) need more than that to be made.
+constexpr qint64 kNearlyFullBytes = 1024 * 1024;
+
+// A failure that is not the file's fault: the disk is full, or the folder or the file cannot
+// be written. Told apart by the system's own error, then by the file system's state (the
+// engine does not always keep the system's error of a failed file beside the log).
+LogCheck::Outcome failureOutcome(int code, int systemError, const QString &path)
+{
+    if (isBusyCode(code))
+        return LogCheck::Outcome::Busy;
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
+        return LogCheck::Outcome::NoRoom;
+    if (primary == SQLITE_READONLY || systemError == EROFS || systemError == EACCES || systemError == EPERM)
+        return LogCheck::Outcome::ReadOnly;
+    if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return LogCheck::Outcome::Damaged;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY)
+            return LogCheck::Outcome::ReadOnly;
+        if (qint64(disk.f_bavail) * qint64(disk.f_frsize) < kNearlyFullBytes)
+            return LogCheck::Outcome::NoRoom;
+    }
+    if (::access(folder.constData(), W_OK) != 0)
+        return LogCheck::Outcome::ReadOnly;
+    return LogCheck::Outcome::Damaged;
+}
+
 // The damaged file as it was, beside it, before anything writes to it again.
 void keepCopy(LogCheck &check)
 {
@@ -54,6 +89,18 @@ void keepCopy(LogCheck &check)
 
 } // namespace
 
+bool LogCheck::passing() const
+{
+    return outcome == Outcome::Busy || outcome == Outcome::NoRoom || outcome == Outcome::ReadOnly;
+}
+
+QString LogCheck::shownProblem() const
+{
+    if (!noLogTable)
+        return problem;
+    return Captions(QStringLiteral("Errors")).text(QStringLiteral("LogNoTable"), problem);
+}
+
 QString LogCheck::operatorMessage() const
 {
     const Captions errors(QStringLiteral("Errors"));
@@ -65,10 +112,14 @@ QString LogCheck::operatorMessage() const
         return QString();
     case Outcome::Busy:
         return line("LogBusy", {path, problem});
+    case Outcome::NoRoom:
+        return line("LogNoRoom", {path, problem});
+    case Outcome::ReadOnly:
+        return line("LogReadOnly", {path, problem});
     case Outcome::Damaged:
         break;
     }
-    QString text = line("LogDamaged", {path, problem}) + QLatin1Char('\n');
+    QString text = line("LogDamaged", {path, shownProblem()}) + QLatin1Char('\n');
     if (!copyPath.isEmpty())
         text += line("LogCopyKept", {copyPath}) + QLatin1Char('\n');
     else if (!copyError.isEmpty())
@@ -95,7 +146,7 @@ LogCheck checkLogFile(const QString &path)
     };
     auto engineFailure = [&](int code) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-        return finish(isBusyCode(code) ? LogCheck::Outcome::Busy : LogCheck::Outcome::Damaged, text);
+        return finish(failureOutcome(code, db ? sqlite3_system_errno(db) : 0, check.path), text);
     };
     if (rc != SQLITE_OK)
         return engineFailure(rc);
@@ -118,24 +169,34 @@ LogCheck checkLogFile(const QString &path)
     if (findings != QStringList{QStringLiteral("ok")})
         return finish(LogCheck::Outcome::Damaged, findings.join(QStringLiteral("; ")));
 
-    // An empty file, or one whose table was dropped, is a log without QSOs.
-    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='adif'", -1, &stmt,
-                            nullptr);
+    // An empty file (no table at all) is a log without QSOs. A database holding other tables
+    // but not the log's is not a log: giving it an empty table would show every decode as new.
+    rc = sqlite3_prepare_v2(db, "SELECT count(*), count(CASE WHEN name='adif' THEN 1 END) FROM sqlite_master "
+                                "WHERE type='table'", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return engineFailure(rc);
     }
     rc = sqlite3_step(stmt);
+    const int tables = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    const bool hasLogTable = rc == SQLITE_ROW && sqlite3_column_int(stmt, 1) > 0;
     sqlite3_finalize(stmt);
-    if (rc == SQLITE_DONE) {
+    if (rc != SQLITE_ROW)
+        return engineFailure(rc);
+    if (!hasLogTable && tables > 0) {
+        check.noLogTable = true;
+        return finish(LogCheck::Outcome::Damaged, QStringLiteral("it has no table adif: it is not a log"));
+    }
+    if (!hasLogTable) {
         const QByteArray schema = logSchemaSql().toUtf8();
         rc = sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             return engineFailure(rc);
         check.tableAdded = true;
-    } else if (rc != SQLITE_ROW) {
-        return engineFailure(rc);
     }
+    // A sound log that cannot be written (a read-only folder or file): QSOs cannot be logged.
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return finish(LogCheck::Outcome::ReadOnly, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     return finish(LogCheck::Outcome::Ok, QString());
 }
 
@@ -192,6 +253,24 @@ bool LogHealth::isBusy(const QString &path)
     QMutexLocker lock(&gMutex);
     const auto it = gVerdicts.constFind(keyOf(path));
     return it != gVerdicts.constEnd() && it->check.outcome == LogCheck::Outcome::Busy;
+}
+
+LogCheck::Outcome LogHealth::outcome(const QString &path)
+{
+    QMutexLocker lock(&gMutex);
+    const auto it = gVerdicts.constFind(keyOf(path));
+    return it == gVerdicts.constEnd() ? LogCheck::Outcome::Ok : it->check.outcome;
+}
+
+void LogHealth::markBusy(const QString &path, const QString &problem)
+{
+    QMutexLocker lock(&gMutex);
+    Verdict &v = gVerdicts[keyOf(path)];
+    if (v.check.outcome == LogCheck::Outcome::Damaged)
+        return;
+    v.check.outcome = LogCheck::Outcome::Busy;
+    v.check.path = keyOf(path);
+    v.check.problem = problem;
 }
 
 void LogHealth::probeLock(const QString &path)

@@ -5,13 +5,17 @@
 // What the start-up check found out about a log file, and what may be done with it.
 //
 // The check (checkLogFile) opens the file without waiting for other programs' locks, runs the
-// engine's quick integrity check, and gives a file without the table (an empty file, say) its
-// table. A damaged file is copied aside before anything else touches it.
+// engine's quick integrity check, and gives an empty file (no table at all) the log's table. A
+// damaged file is copied aside before anything else touches it. A file the engine cannot open
+// or read because its disk is full or its folder cannot be written is not damaged: the file is
+// left as it is, and checked again later.
 struct LogCheck {
     enum class Outcome {
-        Ok,      // readable, has its table
-        Damaged, // the engine cannot use it or finds it corrupt: no writes
-        Busy,    // another program holds it locked: check again later
+        Ok,       // readable, has its table
+        Damaged,  // the engine cannot use it or finds it corrupt, or it is a database without the log's table: no writes
+        Busy,     // another program holds it locked: check again later
+        NoRoom,   // the disk holding it is full: check again later
+        ReadOnly, // its folder or the file cannot be written (QSOs cannot be logged): check again later
     };
     Outcome outcome = Outcome::Ok;
     QString path;
@@ -19,9 +23,15 @@ struct LogCheck {
     QString copyPath; // where the damaged file was copied (empty: no copy could be made)
     QString copyError;
     bool tableAdded = false;
+    bool noLogTable = false; // a database, but without the log's table (problem: the English words)
+
+    // What is wrong, for the operator: the engine's words, or the missing table in the interface's language.
+    QString shownProblem() const;
 
     // The message for the operator: which file, what is wrong, whether a copy was kept.
     QString operatorMessage() const;
+    // Busy, NoRoom and ReadOnly: the file itself is sound, the check is made again later.
+    bool passing() const;
 };
 
 // Runs the check; may take a while on a large log (call it away from the GUI thread).
@@ -46,5 +56,10 @@ bool isDamaged(const QString &path);
 // True while another program holds the file locked (until a later check finds it free); the
 // program's connections then open without waiting, and the board's counts give nothing.
 bool isBusy(const QString &path);
+// A reader of the program met the lock of another program: the file is busy from now on, until
+// a check finds it free (a damaged file stays damaged).
+void markBusy(const QString &path, const QString &problem);
+// The last verdict on the file (Ok for a file never checked).
+LogCheck::Outcome outcome(const QString &path);
 
 } // namespace LogHealth

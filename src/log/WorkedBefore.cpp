@@ -18,8 +18,14 @@ LogConnection::Options readOnly()
     // The questions of random decodes land on pages all over the indexes of a large log: read
     // through a map, a page the system holds costs no copy and no call into the system.
     options.mapBytes = qint64(1) << 30;
+    // The board asks on the GUI thread: a log held locked by another program is found out in
+    // a moment, marked busy and left alone until a check finds it free (in WAL mode the
+    // program's own writers never make it wait).
+    options.busyTimeoutMs = 500;
     return options;
 }
+
+bool isBusyCode(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 } // namespace
 
 WorkedBefore::WorkedBefore(const QString &path) : m_connection(QStringLiteral("alert"), path, readOnly()) {}
@@ -220,10 +226,12 @@ void WorkedBefore::beginRead()
 {
     if (m_reading)
         endRead();
+    const LogCheck::Outcome health = LogHealth::outcome(m_connection.path());
+    m_readDamaged = health == LogCheck::Outcome::Damaged;
     if (resumeKeptRead())
         return;
     m_reading = true;
-    m_readBusy = LogHealth::isBusy(m_connection.path());
+    m_readBusy = health == LogCheck::Outcome::Busy;
     if (m_readBusy)
         return;
     try {
@@ -268,6 +276,7 @@ void WorkedBefore::endRead() noexcept
                       QCoreApplication::instance();
     m_reading = false;
     m_readBusy = false;
+    m_readDamaged = false;
     if (keep) {
         try {
             if (!m_endPosted) {
@@ -311,11 +320,20 @@ sqlite3_stmt *WorkedBefore::prepared(int key, const QString &statement)
     if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &handle, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(handle);
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        disconnect();
-        throw KelvoranError(error);
+        fail(db);
     }
     return m_questions.emplace(key, handle).first->second;
+}
+
+void WorkedBefore::fail(sqlite3 *db)
+{
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    // Another program's lock: the next questions answer "unknown" at once instead of waiting again.
+    m_lastFailureBusy = isBusyCode(sqlite3_extended_errcode(db));
+    if (m_lastFailureBusy)
+        LogHealth::markBusy(m_connection.path(), error);
+    disconnect(); // a later question starts afresh
+    throw KelvoranError(error);
 }
 
 template <typename Text>
@@ -323,10 +341,19 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
 {
     // Busy and damaged logs answer "none", as the counts do, and the question is marked unanswered.
     m_unanswered = true;
+    m_doubtful = false;
     if (!m_reading)
         endKeptRead(); // a question on its own sees every committed row
-    if (m_reading ? m_readBusy : LogHealth::isBusy(m_connection.path()))
+    bool busy = m_readBusy, damaged = m_readDamaged;
+    if (!m_reading) {
+        const LogCheck::Outcome health = LogHealth::outcome(m_connection.path());
+        busy = health == LogCheck::Outcome::Busy;
+        damaged = health == LogCheck::Outcome::Damaged;
+    }
+    if (busy)
         return 0;
+    // What a damaged file finds is there; what it does not find may be in its damaged pages.
+    m_doubtful = damaged;
     QString answerKey;
     if (m_answersValid) {
         qsizetype length = 4;
@@ -362,6 +389,7 @@ quint32 WorkedBefore::ask(int key, Text text, std::span<const QString *const> va
 
 quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const QString *const> values)
 {
+    m_lastFailureBusy = false;
     try {
         if (!m_inTransaction)
             connect();
@@ -394,10 +422,9 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
         }
         const int rc = sqlite3_step(query);
         if (rc != SQLITE_ROW) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(query)));
+            sqlite3 *db = sqlite3_db_handle(query);
             sqlite3_reset(query);
-            disconnect(); // a later question starts afresh
-            throw KelvoranError(error);
+            fail(db);
         }
         quint32 answer = 0;
         const int columns = std::min(sqlite3_column_count(query), 32);
@@ -412,6 +439,8 @@ quint32 WorkedBefore::askLog(int key, const QString &statement, std::span<const 
         m_unanswered = false;
         return answer;
     } catch (const KelvoranError &) {
+        if (m_lastFailureBusy)
+            m_readBusy = m_reading; // the rest of the read asks nothing
         if (LogHealth::isDamaged(m_connection.path()))
             return 0;
         throw;

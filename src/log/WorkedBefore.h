@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 // The counts the alert board asks of the log for every decode. The statements are prepared
@@ -65,6 +66,9 @@ public:
     // True when the last Has..., WorkedOnBands or AskDecode question was not answered because the log is
     // busy or damaged: its "none" then means "unknown".
     bool lastUnanswered() const { return m_unanswered; }
+    // True when the last question was answered by a log the check found damaged: what it found
+    // is there, but its "none" means "unknown" (the rows may be in the damaged pages).
+    bool lastDoubtful() const { return m_doubtful; }
 
     // Every question between beginRead() and endRead() is answered inside one read of the log:
     // the same committed rows for all of them, and the connection and the log's state checked
@@ -105,6 +109,9 @@ private:
     quint32 ask(int key, Text text, std::span<const QString *const> values);
     quint32 askLog(int key, const QString &statement, std::span<const QString *const> values);
     sqlite3_stmt *prepared(int key, const QString &statement);
+    // Throws the engine's failure on `db` after dropping the connection; another program's lock
+    // marks the log busy (LogHealth::markBusy).
+    [[noreturn]] void fail(sqlite3 *db);
     static int questionKey(int kind, const QString &column);
     static void checkColumn(const QString &column);
 
@@ -121,6 +128,9 @@ private:
     std::map<int, sqlite3_stmt *> m_questions;      // the existence questions, by kind and column
     bool m_reading = false;   // between beginRead() and endRead()
     bool m_readBusy = false;  // the log was busy when the read began: every answer is "none"
+    bool m_readDamaged = false; // the check found the log damaged when the read began
+    bool m_doubtful = false;
+    bool m_lastFailureBusy = false;
     bool m_inTransaction = false;
     bool m_unanswered = false;
     sqlite3_stmt *m_commit = nullptr; // among m_questions

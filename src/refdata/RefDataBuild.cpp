@@ -263,7 +263,7 @@ QHash<QString, QString> readNamesFr(const QByteArray &data)
             continue;
         const QStringList f = line.split(QLatin1Char('\t'));
         if (f.size() != 2)
-            fail(QStringLiteral("French names: expected \"ADIF<TAB>name\": %1").arg(line.left(60)));
+            fail("ENomsFr", "French entity names: expected \"ADIF<TAB>name\": %1", {line.left(60)});
         names.insert(f[0], f[1]);
     }
     return names;

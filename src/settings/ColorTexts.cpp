@@ -1,7 +1,9 @@
 #include "settings/ColorTexts.h"
 
+#include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
+#include "settings/OperatorError.h"
 
 namespace {
 struct ColorKeyInfo {
@@ -45,8 +47,10 @@ void ColorTexts::load(const IniFile &config, ColorKey key)
     }
     // A colour that cannot be read would fail every tile: the held colour stays, and the
     // operator is told once what was wrong.
-    m_problems << QStringLiteral("[%1] %2=%3 is not a colour; \"%4\" is used instead.")
-                      .arg(kSection, keyName(key), text, held);
+    m_problems << fillArguments(Captions(QStringLiteral("Errors"))
+                                    .text(QStringLiteral("ColourUnreadable"),
+                                          QStringLiteral("[%1] %2=%3 is not a colour; \"%4\" is used instead.")),
+                                {kSection, keyName(key), text, held});
 }
 
 void ColorTexts::loadAlertColors(const IniFile &config)

@@ -14,7 +14,7 @@ std::vector<LanguageSection> build()
      {
         "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
         "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus",
-        "LogStartupFailure"
+        "LogStartupFailure", "LogUsableAgain"
      }},
     {"Generale",
      {
@@ -177,7 +177,7 @@ std::vector<LanguageSection> build()
         "ESansReponse", "EServeur", "EReseau", "ETronque", "EPageWebPays", "EPageWebLotw",
         "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
         "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
-        "EBaseIndicatifs", "ERemplacement", "LResume", "LLigneDate", "LTitreDates", "LProgres",
+        "EBaseIndicatifs", "ERemplacement", "ENomsFr", "LResume", "LLigneDate", "LTitreDates", "LProgres",
         "LProgresSansTotal", "LReussiDetail", "LEchecDetail"
      }},
     // Errors the core tells the operator; their English text also goes to standard output.
@@ -189,7 +189,10 @@ std::vector<LanguageSection> build()
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
         "StatsFailed", "DxccListFailed", "AdifTooLarge", "LogValueTooLong",
         "PeerQsoRefused", "PeerQsoNotWritten", "QsoNotWritten", "PeerTimeOn", "PeerTimeOff", "PeerFrequency",
-        "PeerGrid"
+        "PeerGrid", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort",
+        "DxccListUnreadable", "ReportTemplateUnreadable", "ReportTemplateBroken", "ReportTemplateUnpaired",
+        "ReportTemplateEmpty", "ReportTemplatePageSetting", "ReportTemplateNotANumber", "PdfNotWritten",
+        "ColourUnreadable"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -1,6 +1,7 @@
 #include "stats/DxccList.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "stats/TDMStats.h"
 
 #include <QFile>
@@ -10,7 +11,8 @@ DxccListGrid DxccListGrid::read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw KelvoranError(QStringLiteral("Cannot read the DXCC list \"%1\": %2").arg(path, file.errorString()));
+        throw operatorError(QStringLiteral("DxccListUnreadable"), QStringLiteral("Cannot read the DXCC list \"%1\": %2"),
+                            {path, file.errorString()});
     return fromText(QString::fromUtf8(file.readAll()));
 }
 

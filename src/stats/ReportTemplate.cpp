@@ -1,6 +1,8 @@
 #include "stats/ReportTemplate.h"
 
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
@@ -16,9 +18,13 @@
 #include <atomic>
 
 namespace {
-QString brokenTemplate(const QString &file, const QString &what)
+// "The report template ... is broken: " and what is wrong, each part from the language file.
+OperatorError brokenTemplate(const QString &file, const char *key, const char *english, const QStringList &args = {})
 {
-    return QStringLiteral("The report template \"%1\" is broken: %2").arg(file, what);
+    const OperatorError what = operatorError(QLatin1String(key), QLatin1String(english), args);
+    const QString whole = QStringLiteral("The report template \"%1\" is broken: %2");
+    const QString shown = Captions(QStringLiteral("Errors")).text(QStringLiteral("ReportTemplateBroken"), whole);
+    return OperatorError(fillArguments(whole, {file, englishText(what)}), fillArguments(shown, {file, what.message()}));
 }
 
 // Cuts the part between <!--NAME--> and <!--/NAME--> out of text.
@@ -31,12 +37,12 @@ QString takePart(QString &text, const QString &name, const QString &file, bool *
         *found = start >= 0;
     if (start < 0) {
         if (text.contains(close))
-            throw KelvoranError(brokenTemplate(file, close + QStringLiteral(" without ") + open));
+            throw brokenTemplate(file, "ReportTemplateUnpaired", "%1 without %2", {close, open});
         return {};
     }
     const int end = int(text.indexOf(close, start + open.size()));
     if (end < 0)
-        throw KelvoranError(brokenTemplate(file, open + QStringLiteral(" without ") + close));
+        throw brokenTemplate(file, "ReportTemplateUnpaired", "%1 without %2", {open, close});
     const QString part = text.mid(start + open.size(), end - start - open.size());
     text.remove(start, end + close.size() - start);
     return part;
@@ -48,7 +54,8 @@ ReportTemplate ReportTemplate::load(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw KelvoranError(QStringLiteral("The report template \"%1\" cannot be read: %2").arg(path, f.errorString()));
+        throw operatorError(QStringLiteral("ReportTemplateUnreadable"),
+                            QStringLiteral("The report template \"%1\" cannot be read: %2"), {path, f.errorString()});
     return parse(QString::fromUtf8(f.readAll()), path);
 }
 
@@ -58,7 +65,7 @@ ReportTemplate ReportTemplate::parse(const QString &source, const QString &file)
     t.file = file;
     QString text = source;
     if (text.trimmed().isEmpty())
-        throw KelvoranError(brokenTemplate(file, QStringLiteral("it is empty")));
+        throw brokenTemplate(file, "ReportTemplateEmpty", "it is empty");
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
     qreal margin = 36;
     static const QRegularExpression page(QStringLiteral("<!--PAGE([^>]*)-->"));
@@ -76,7 +83,7 @@ ReportTemplate ReportTemplate::parse(const QString &source, const QString &file)
             else
                 ok = false;
             if (!ok || margin < 0 || margin > 200)
-                throw KelvoranError(brokenTemplate(file, QStringLiteral("unknown page setting \"%1\"").arg(word)));
+                throw brokenTemplate(file, "ReportTemplatePageSetting", "unknown page setting \"%1\"", {word});
         }
         text.remove(m.capturedStart(), m.capturedLength());
     }
@@ -136,8 +143,8 @@ QString expandReportFields(const QString &text, const ReportValue &value, const 
                 if (v)
                     n = v->toLongLong(&numeric);
                 if (!numeric)
-                    throw KelvoranError(brokenTemplate(
-                        file, QStringLiteral("\"%1\" in %2 is not a number of this report").arg(t, m.captured(0))));
+                    throw brokenTemplate(file, "ReportTemplateNotANumber", "\"%1\" in %2 is not a number of this report",
+                                         {t, m.captured(0)});
             }
             sum += n;
         }

@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/SafeFile.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportTemplate.h"
@@ -150,7 +151,7 @@ int writeReportPdfFile(const PreparedReport &report, const QString &pdfPath,
         writer.setTitle(QFileInfo(report.tmpl.file).completeBaseName());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw FileWriteError(pdfPath, file.device().errorString());
+            throw operatorError(QStringLiteral("PdfNotWritten"), QStringLiteral("The file \"%1\" cannot be written"), {pdfPath});
         // A write that failed (a full disk) ends the report at the next page: the rest would go
         // nowhere.
         std::atomic<bool> halt = stop && *stop;

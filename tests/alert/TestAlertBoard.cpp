@@ -1,6 +1,7 @@
 #include "alert/AlertBoard.h"
 #include "alert/BoardFakes.h"
 #include "settings/Clock.h"
+#include "settings/OperatorError.h"
 
 #include <QTest>
 
@@ -25,6 +26,7 @@ private slots:
     void decodesBecomeTilesSideBySide();
     void failingDecodeLeavesNothing_data();
     void failingDecodeLeavesNothing();
+    void unknownPrefixIsNoFailure();
     void answerToMeComesBeforeTheTile();
     void clearingStartsAgainAtTheLeft();
     void bandFollowsTheFrequencyTold();
@@ -116,7 +118,6 @@ void TestAlertBoard::failingDecodeLeavesNothing_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("appendFails");
     QTest::addColumn<bool>("countsFail");
-    QTest::newRow("no entity record") << "CQ Q0XYZ JN05" << false << false;
     QTest::newRow("short entity record") << "Q9ME Q8ABC JN05" << false << false;
     QTest::newRow("heard-locators file missing") << "CQ Q5NEW JN05" << true << false;
     QTest::newRow("log unreadable") << "Q9ME Q1ABC R-07" << false << true;
@@ -140,6 +141,31 @@ void TestAlertBoard::failingDecodeLeavesNothing()
     m_counts.failing = false;
     board.handleDecode("~", "Q7OTH Q5NEW -12", 0);
     QCOMPARE(m_journal, QStringList{"tile Q5NEW at 124 FT8"});
+}
+
+// Many false decodes carry a call no prefix matches: no tile, no side effect, and nothing thrown
+// (the listener would tell the operator of a failure).
+void TestAlertBoard::unknownPrefixIsNoFailure()
+{
+    const auto made = makeBoard();
+    AlertBoard &board = *made;
+    board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
+    m_journal.clear();
+    for (const char *message : {"CQ Q0XYZ JN05", "Q9ME Q0XYZ -05", "Q7OTH Q0XYZ R-12"})
+        board.handleDecode("~", QLatin1String(message), 0);
+    QCOMPARE(m_journal, QStringList());
+    QCOMPARE(board.TileLeft(), 124);
+    board.handleDecode("~", "CQ Q5NEW JN05", 0);
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 124 FT8"}));
+    // A short entity record is a damaged file: a failure, told in the interface's language.
+    try {
+        board.handleDecode("~", "Q9ME Q8ABC JN05", 0);
+        QFAIL("a short entity record made a tile");
+    } catch (const OperatorError &e) {
+        QVERIFY(englishText(e).contains(QStringLiteral("instead of 9")));
+        QVERIFY2(!e.message().contains(QStringLiteral("instead of")) && e.message().contains(QStringLiteral("Q8ABC")),
+                 qPrintable(e.message()));
+    }
 }
 
 void TestAlertBoard::answerToMeComesBeforeTheTile()

@@ -237,10 +237,10 @@ void TestBoardView::failingDecodeDrawsNothing()
     decode("~", "CQ Q1ABC JN58");
     QCOMPARE(m_view->tiles().size(), 2);
     QCOMPARE(m_view->tileRect(1).left(), 124);
-    // A call without an entity record is a failing decode too.
+    // A call without an entity record makes no tile, and is no failure.
     decode("~", "CQ Q7XYZ JN58");
     QCOMPARE(m_view->tiles().size(), 2);
-    QCOMPARE(m_errors.size(), 2);
+    QCOMPARE(m_errors.size(), 1);
 }
 
 // A board bounded to six tiles (800 wide: six per row). Ten decodes in a period: the last six

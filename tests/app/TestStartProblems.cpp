@@ -3,11 +3,14 @@
 #include "app/KelvoranApp.h"
 #include "app/TFKelvoran.h"
 #include "common/FindControl.h"
+#include "common/SmallDisk.h"
 #include "common/TestDataTree.h"
+#include "log/LogDatabase.h"
 #include "log/LogFixture.h"
 #include "log/LogHealth.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
+#include "settings/Captions.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
 
@@ -46,6 +49,8 @@ class TestStartProblems : public QObject {
 private slots:
     void damagedLogIsToldAndNeverWritten();
     void lockedLogIsToldBusy();
+    void fullOrReadOnlyDiskIsNotDamage_data();
+    void fullOrReadOnlyDiskIsNotDamage();
     void badColoursLanguageAndMissingFiles();
     void missingInitFolderIsMadeAgain();
     void everyWindowClosesWithUnwritableInit();
@@ -116,6 +121,65 @@ void TestStartProblems::lockedLogIsToldBusy()
     LogHealth::forget(path);
 }
 
+void TestStartProblems::fullOrReadOnlyDiskIsNotDamage_data()
+{
+    QTest::addColumn<bool>("full"); // else read-only
+    QTest::newRow("full disk") << true;
+    QTest::newRow("read-only folder") << false;
+}
+
+// A sound log on a full disk or in a read-only folder: said for what it is, never as a damaged
+// log to move away, nothing "aborting"; on a full disk, used again once there is room.
+void TestStartProblems::fullOrReadOnlyDiskIsNotDamage()
+{
+    QFETCH(bool, full);
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    SmallDisk disk(tree.file(QStringLiteral("sqlite")), QStringLiteral("2m"));
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString path = tree.file(QStringLiteral("sqlite/log.sqlite"));
+    {
+        ensureLogDatabase(path);
+        LogConnection connection(QStringLiteral("full-disk"), path); // WAL, as the program leaves it
+        connection.open();
+        FixtureDb fixture(path);
+        for (int i = 0; i < 50; ++i)
+            fixture.insert(qso(QStringLiteral("K%1XY").arg(i), QStringLiteral("20240101"), QStringLiteral("1200"),
+                               QStringLiteral("20m"), QStringLiteral("FT8")));
+    }
+    if (full)
+        disk.fill();
+    else
+        QVERIFY(disk.setReadOnly(true));
+
+    {
+        KelvoranApp app;
+        app.createWindows();
+        app.showMainWindow();
+        QVERIFY(!app.windows().FLog->startupFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(shownBox("LogCheckMessage"), 60000);
+        const QString text = shownBox("LogCheckMessage")->text();
+        const Captions program(QStringLiteral("Program")), errors(QStringLiteral("Errors"));
+        const QString expected = errors.text(full ? QStringLiteral("LogNoRoom") : QStringLiteral("LogReadOnly"));
+        QVERIFY2(text.contains(path) && text.contains(expected.section(QStringLiteral("%1"), 0, 0)) &&
+                     text.contains(expected.section(QStringLiteral("%2"), 1)),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(program.text(QStringLiteral("LogWhatToDo")).left(20)), qPrintable(text));
+        QCOMPARE(int(LogHealth::outcome(path)), int(full ? LogCheck::Outcome::NoRoom : LogCheck::Outcome::ReadOnly));
+        QVERIFY(QDir(disk.path()).entryList({QStringLiteral("log.sqlite.damaged-*")}).isEmpty());
+        if (full) {
+            disk.freeSpace();
+            QTRY_COMPARE_WITH_TIMEOUT(int(LogHealth::outcome(path)), int(LogCheck::Outcome::Ok), 120000);
+        }
+    }
+    if (!full)
+        QVERIFY(disk.setReadOnly(false));
+    FixtureDb fixture(path);
+    QCOMPARE(fixture.count(), 50);
+    LogHealth::forget(path);
+}
+
 void TestStartProblems::badColoursLanguageAndMissingFiles()
 {
     TestDataTree tree;
@@ -130,6 +194,7 @@ void TestStartProblems::badColoursLanguageAndMissingFiles()
     QTRY_VERIFY_WITH_TIMEOUT(shownBox("OperatorNotice"), 60000);
     const QString text = shownBox("OperatorNotice")->text();
     QVERIFY2(text.contains(QStringLiteral("ECoulCQ")) && text.contains(QStringLiteral("lang/IT")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("n'est pas une couleur")), qPrintable(text)); // the built-in French
     QCOMPARE(ColorTexts::instance().text(ColorKey::ECoulCQ), ColorTexts::resetValue(ColorKey::ECoulCQ));
     QCOMPARE(control<QAction>(app.windows().FKelvoran, "MenuIQuitter")->text().remove(QLatin1Char('&')), QStringLiteral("Quitter"));
     QVERIFY(QFileInfo(tree.file(QStringLiteral("init/decodeloc.kvl"))).isFile());

@@ -54,6 +54,15 @@ public:
     }
     void freeSpace() { QFile::remove(path() + QStringLiteral("filler")); }
 
+    // The whole disk read-only, or writable again.
+    bool setReadOnly(bool readOnly)
+    {
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), readOnly ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"),
+                                  m_path})
+               == 0;
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_path;

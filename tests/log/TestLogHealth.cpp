@@ -1,8 +1,10 @@
 // The log's start-up check on damaged copies of a real log, and what a damaged log still allows.
+#include "common/SmallDisk.h"
 #include "log/LogFixture.h"
 #include "log/LogHealth.h"
 #include "log/LogResultSet.h"
 #include "log/WorkedBefore.h"
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
 
 #include <QtTest>
@@ -57,6 +59,8 @@ private slots:
     void lockedByAnotherProgramIsBusy();
     void damagedLogRefusesWritesAndKeepsCounting();
     void writesWaitForTheCheck();
+    void fullOrReadOnlyDiskIsNoDamage_data();
+    void fullOrReadOnlyDiskIsNoDamage();
 
 private:
     QTemporaryDir m_dir;
@@ -173,6 +177,60 @@ void TestLogHealth::writesWaitForTheCheck()
     rows.applyUpdates(); // the change stayed pending; written now
     FixtureDb fixture(m_path);
     QCOMPARE(fixture.count(QStringLiteral("MODE='JT65'")), 1);
+}
+
+void TestLogHealth::fullOrReadOnlyDiskIsNoDamage_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("full disk") << int(LogCheck::Outcome::NoRoom);
+    QTest::newRow("read-only folder") << int(LogCheck::Outcome::ReadOnly);
+}
+
+// A sound log on a disk that is full, or that cannot be written, is told for what it is: no
+// copy, no advice to move it away, the file untouched; once there is room it checks sound.
+void TestLogHealth::fullOrReadOnlyDiskIsNoDamage()
+{
+    QFETCH(int, outcome);
+    SmallDisk disk({}, QStringLiteral("4m"));
+    if (!disk.mounted())
+        QSKIP("needs root to mount a small tmpfs");
+    const QString path = disk.path() + QStringLiteral("log.sqlite");
+    writeAll(path, m_model); // in WAL mode, as the program leaves it
+    if (outcome == int(LogCheck::Outcome::NoRoom))
+        disk.fill();
+    else
+        QVERIFY(disk.setReadOnly(true));
+
+    const LogCheck check = checkLogFile(path);
+    QCOMPARE(int(check.outcome), outcome);
+    QVERIFY(check.passing());
+    QVERIFY(check.copyPath.isEmpty() && check.copyError.isEmpty());
+    const QString message = check.operatorMessage();
+    const Captions errors(QStringLiteral("Errors"));
+    QVERIFY2(message.contains(path) && !check.problem.isEmpty() && message.contains(check.problem) &&
+                 !message.contains(errors.text(QStringLiteral("LogNotWritten"))),
+             qPrintable(message));
+    QCOMPARE(readAll(path), m_model);
+    QVERIFY(QDir(disk.path()).entryList({QStringLiteral("log.sqlite.damaged-*")}).isEmpty());
+
+    // The board's questions are not answered by a log that cannot be opened, never "none".
+    LogHealth::record(check);
+    if (outcome == int(LogCheck::Outcome::NoRoom)) {
+        WorkedBefore worked(path);
+        try {
+            worked.HasWorked(QStringLiteral("CALL"), QStringLiteral("W9XYZ"), QStringLiteral("FT8"),
+                             QStringLiteral("20m"), QString());
+            QVERIFY(worked.lastUnanswered());
+        } catch (const KelvoranError &) {
+        }
+    }
+
+    if (outcome == int(LogCheck::Outcome::NoRoom))
+        disk.freeSpace();
+    else
+        QVERIFY(disk.setReadOnly(false));
+    QCOMPARE(int(checkLogFile(path).outcome), int(LogCheck::Outcome::Ok));
+    LogHealth::forget(path);
 }
 
 QTEST_GUILESS_MAIN(TestLogHealth)

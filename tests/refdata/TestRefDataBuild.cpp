@@ -93,23 +93,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QByteArray>("names"); // the program's French entity names (empty: the delivered ones)
         const QByteArray good = readFile(fixture("cty.csv"));
+        QTest::newRow("French names without a tab") << good << "ADIF<TAB>name" << QByteArray("246 Malte\n");
         QTest::newRow("web page") << QByteArray("<!DOCTYPE html><html><body>503 Service Unavailable</body></html>\n")
-                                  << "web page";
-        QTest::newRow("cut short") << good.left(good.size() / 2) << "cut short";
-        QTest::newRow("other columns") << QByteArray("prefix;name;adif\n1A;Malta;246;\n") << "columns";
+                                  << "web page" << QByteArray();
+        QTest::newRow("cut short") << good.left(good.size() / 2) << "cut short" << QByteArray();
+        QTest::newRow("other columns") << QByteArray("prefix;name;adif\n1A;Malta;246;\n") << "columns" << QByteArray();
         QTest::newRow("not a number") << QByteArray("1A,Sov Mil Order of Malta,x,EU,15,28,41.90,-12.43,-1.0,1A;\n")
-                                      << "not a number";
-        QTest::newRow("empty") << QByteArray() << "empty";
+                                      << "not a number" << QByteArray();
+        QTest::newRow("empty") << QByteArray() << "empty" << QByteArray();
         QTest::newRow("odd alias") << QByteArray("1A,Sov Mil Order of Malta,246,EU,15,28,41.90,-12.43,-1.0,1A (x;\n")
-                                   << "unexpected alias";
+                                   << "unexpected alias" << QByteArray();
     }
     void malformedCountryFiles()
     {
         QFETCH(QByteArray, csv);
         QFETCH(QString, reason);
+        QFETCH(QByteArray, names);
         try {
-            RefData::BuildEntityTables({csv, {}, namesFr(), false});
+            RefData::BuildEntityTables({csv, {}, names.isEmpty() ? namesFr() : names, false});
             QFAIL("no error");
         } catch (const RefData::BuildError &e) {
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));

@@ -3,10 +3,13 @@
 #include "common/TestDataTree.h"
 #include "log/TLog.h"
 #include "log/LogResultSet.h"
+#include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/SafeFile.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "stats/DxccList.h"
 #include "stats/ReportPages.h"
 #include "stats/ReportPreview.h"
 #include "stats/ReportTemplate.h"
@@ -224,6 +227,19 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
     QVERIFY(!empty.contains("Q000X"));
 }
 
+namespace {
+// The longest part of an error text of the language file between its %1, %2...
+QString fixedWords(const char *key)
+{
+    const QStringList parts = Captions(QStringLiteral("Errors")).text(QLatin1String(key)).split(QRegularExpression(QStringLiteral("%\\d")));
+    QString longest;
+    for (const QString &part : parts)
+        if (part.size() > longest.size())
+            longest = part;
+    return longest;
+}
+} // namespace
+
 void TestReports::missingOrBrokenTemplateNamesTheFile()
 {
     TDMStats stats;
@@ -234,17 +250,35 @@ void TestReports::missingOrBrokenTemplateNamesTheFile()
     QMessageBox *box = report.findChild<QMessageBox *>();
     QVERIFY(box);
     QVERIFY2(box->text().contains("ReportWas.lrf"), qPrintable(box->text()));
+    // In the interface's language (French here), the system's reason aside.
+    QVERIFY2(box->text().contains(fixedWords("ReportTemplateUnreadable")), qPrintable(box->text()));
     QVERIFY(!report.preview());
     delete box;
 
-    for (const char *broken : {"<p>[=WasCountW20FT8+Nothing]</p>", "<!--ROWS--><p>[CALL]</p>", "",
-                               "<!--PAGE orientation=sideways--><p/>"}) {
+    const std::pair<const char *, const char *> brokenTemplates[] = {
+        {"<p>[=WasCountW20FT8+Nothing]</p>", "ReportTemplateNotANumber"},
+        {"<!--ROWS--><p>[CALL]</p>", "ReportTemplateUnpaired"},
+        {"", "ReportTemplateEmpty"},
+        {"<!--PAGE orientation=sideways--><p/>", "ReportTemplatePageSetting"}};
+    for (const auto &[broken, key] : brokenTemplates) {
         tree->writeFile("ReportWas.lrf", broken);
         QVERIFY(!report.saveReportPdf(ReportKind::Was, tree->file("was.pdf")));
         QMessageBox *b = report.findChild<QMessageBox *>();
         QVERIFY(b);
         QVERIFY2(b->text().contains("ReportWas.lrf"), qPrintable(b->text()));
+        QVERIFY2(b->text().contains(fixedWords("ReportTemplateBroken")) && b->text().contains(fixedWords(key)),
+                 qPrintable(b->text()));
+        QVERIFY2(!b->text().contains(QStringLiteral("is broken")), qPrintable(b->text()));
         delete b;
+    }
+
+    // The DXCC list's grid file, the same.
+    try {
+        DxccListGrid::read(tree->file("nowhere/dxcc.txt"));
+        QFAIL("a missing DXCC list was read");
+    } catch (const OperatorError &e) {
+        QVERIFY2(e.message().contains(fixedWords("DxccListUnreadable")), qPrintable(e.message()));
+        QVERIFY(englishText(e).startsWith(QStringLiteral("Cannot read the DXCC list")));
     }
     // The delivered template opens a preview.
     QFile::remove(tree->file("ReportWas.lrf"));
