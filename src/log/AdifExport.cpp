@@ -70,17 +70,6 @@ QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp
     return out;
 }
 
-QByteArray AdifQsoLine(const std::array<QString, AdifExportFields::Count> &values,
-                       const std::array<bool, AdifExportFields::Count> &enabled)
-{
-    QByteArray line;
-    for (int i = 0; i < AdifExportFields::Count; ++i)
-        if (enabled[i])
-            appendTag(line, AdifExportFields::names()[i], values[i].toUtf8());
-    line.append("<EOR>");
-    return line;
-}
-
 AdifExportResult ExportADIF(bool lastOnly) { return ExportADIF(lastOnly, logDatabasePath(), AppPaths::file(AppPaths::AdifExport)); }
 
 AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString &outputPath)

@@ -23,11 +23,6 @@ struct AdifExportResult {
 // The seven header lines ("ADIF export from Kelvoran" ... "<EOH>"), each ended by a line feed.
 QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp);
 
-// A QSO line (without its line feed): the enabled fields in table order, then "<EOR>". The
-// lengths count the bytes of the UTF-8 values.
-QByteArray AdifQsoLine(const std::array<QString, AdifExportFields::Count> &values,
-                       const std::array<bool, AdifExportFields::Count> &enabled);
-
 // Writes the whole log (lastOnly false) or the QSOs not exported yet (lastOnly true), oldest
 // first, to "adif/KelvoranExport.adi" beside the executable. A field is written when its key
 // of [LogADIF] reads as the integer 1. COUNTRY is the English name of the entity of the row's
