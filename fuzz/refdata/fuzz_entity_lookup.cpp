@@ -47,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)SplitStateValue(text);
     (void)SplitTextLines(text);
 
-    const QString call = text.left(24);
+    // A decoded call is at most a few dozen characters: keep 24, cut on a whole code point. A cut
+    // through a surrogate pair would leave text that no decoder hands over (the pattern engine
+    // refuses it, so the reference would answer nothing while the index still answers).
+    qsizetype length = qMin<qsizetype>(text.size(), 24);
+    if (length < text.size() && text.at(length).isLowSurrogate())
+        --length;
+    const QString call = text.left(length);
     if (table.lookup(call) != literal.lookup(call))
         std::abort();
     return 0;
