@@ -147,10 +147,20 @@ PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir,
         if (!names.open(QIODevice::ReadOnly))
             throw BuildError("ELecture", QStringLiteral("cannot read %1: %2"), {names.fileName(), names.errorString()});
         const EntityTables tables = BuildEntityTables({downloads.countryCsv, {}, names.readAll(), false});
+        // A date later than tomorrow (a day for the time zones) is no true date: once in place it
+        // would also pass for newer than any data shipped later.
+        const QDate latest = (rules.today.isValid() ? rules.today : QDate::currentDate()).addDays(1);
+        if (tables.version.isValid() && tables.version > latest)
+            throw BuildError("EFuturPays", QStringLiteral("the country file is dated %1, later than today: it is refused"),
+                             {tables.version.toString(Qt::ISODate)});
         if (!rules.acceptLosses)
             checkLosses(tables, prefixes, entities);
         CallsignMap calls;
         update.dates.lotw = ReadLotwList(downloads.lotw, calls);
+        if (update.dates.lotw.isValid() && update.dates.lotw > latest)
+            throw BuildError("EFuturLotw",
+                             QStringLiteral("the LoTW user list gives uploads dated %1, later than today: it is refused"),
+                             {update.dates.lotw.toString(Qt::ISODate)});
         update.dates.eqsl = ReadEqslList(downloads.eqsl, calls);
         update.dates.country = tables.version;
         keepListedStates(database, calls);

@@ -34,7 +34,8 @@ bool IsStale(const QDate &date, const QDate &today);
 
 // What an update accepts. A new country file that loses more than MaxLostPercent of the
 // entities or of the prefix lines in place is refused (ShrinkKey), unless `acceptLosses` (the
-// operator chose to install it anyway). Dates later than `today` plus a day never are.
+// operator chose to install it anyway). A country file dated, or a LoTW list giving uploads,
+// later than `today` plus a day is refused whatever the choice.
 inline constexpr int MaxLostPercent = 10;
 inline constexpr const char *ShrinkKey = "ERetraitPays";
 struct UpdateRules {
