@@ -4,10 +4,19 @@
 #   - resources/prefixes and resources/contrees follow the country file's date;
 #   - sqlite/data.sqlite follows the newer of the LoTW and eQSL dates.
 # A group is kept when the installed one is complete and strictly newer than the shipped one;
-# otherwise the shipped files replace it. resources/sources.dates then says which dates are in
+# otherwise the shipped files replace it. A date later than tomorrow is no true date (older copies
+# took such dates from a broken server) and counts as unknown, so the shipped files replace it. resources/sources.dates then says which dates are in
 # place. A callsign database that still holds the states learned by an older copy (table
 # learned_states, no sqlite/learned.sqlite yet) is kept too, until the program has moved them out.
 # Expects kelvoran_refdata_src (the repository's data/) and kelvoran_callsign_db (the built database).
+
+# Tomorrow, a day of slack for the time zones.
+string(TIMESTAMP _now_epoch "%s" UTC)
+math(EXPR _tomorrow_epoch "${_now_epoch} + 86400")
+set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} "${_tomorrow_epoch}")
+string(TIMESTAMP kelvoran_tomorrow "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
 
 function(kelvoran_read_dates file prefix)
   set(country "")
@@ -17,7 +26,11 @@ function(kelvoran_read_dates file prefix)
     file(STRINGS "${file}" lines)
     foreach(line IN LISTS lines)
       if(line MATCHES "^(country|lotw|eqsl)=([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
-        set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+        set(_source "${CMAKE_MATCH_1}")
+        set(_date "${CMAKE_MATCH_2}")
+        if(NOT _date STRGREATER kelvoran_tomorrow)
+          set(${_source} "${_date}")
+        endif()
       endif()
     endforeach()
   endif()

@@ -31,7 +31,7 @@ public:
     AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock = nullptr, QObject *parent = nullptr);
 
     // The decode hand-over of the UDP listener; failures are thrown to it (a call that matches no
-    // prefix is none: it makes no tile and nothing is thrown). A decode WSJT-X sends
+    // prefix is none: it makes no tile and nothing is thrown, unless it calls the operator). A decode WSJT-X sends
     // again (not new: the answer to a Replay) makes a tile only when it belongs to the period the
     // board shows.
     void decodeReceived(const wsjtx::DecodeMessage &decode) override;

@@ -1,6 +1,7 @@
 #include "alert/TilePlan.h"
 
 #include "log/WorkedBefore.h"
+#include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/KelvoranError.h"
@@ -146,23 +147,33 @@ const QStringList &TilePlanner::bandNames()
 TilePlan TilePlanner::plan(const QString &first, const QString &call, const QString &mode, const QString &third,
                            int left, const Context &context, const ColorTexts &colors)
 {
-    // Entity: a call without a full record makes no tile.
+    // Entity: a call without a record makes no tile, unless it calls the operator: that tile
+    // says the entity is unknown and asks nothing that needs one (new entity, region).
     const QStringList fields = m_reference.entityFields(call);
-    if (fields.isEmpty())
+    const bool entityKnown = !fields.isEmpty();
+    if (!entityKnown && (context.stationCall.isEmpty() || first != context.stationCall))
         throw UnknownPrefix(QStringLiteral("No entity record for the call ") + call);
-    if (fields.size() < 9)
+    if (entityKnown && fields.size() < 9)
         throw operatorError(QStringLiteral("EntityRecordShort"),
                             QStringLiteral("The entity record of %1 holds %2 fields instead of 9"),
                             {call, QString::number(fields.size())});
-    const QString &language = context.languageCode;
-    if (language == QLatin1String("FR"))
-        m_entity.country = fields[0];
-    else if (language == QLatin1String("FI") || language == QLatin1String("EN") || language == QLatin1String("DE"))
-        m_entity.country = fields[1];
-    m_entity.dxcc = fields[2];
-    m_entity.fields3to8 = fields.mid(3, 6);
-    const QString dxcc = m_entity.dxcc;
-    const QString regionCode = fields[7];
+    QString country;
+    QString dxcc;
+    QString regionCode = QStringLiteral("-");
+    if (entityKnown) {
+        const QString &language = context.languageCode;
+        if (language == QLatin1String("FR"))
+            m_entity.country = fields[0];
+        else if (language == QLatin1String("FI") || language == QLatin1String("EN") || language == QLatin1String("DE"))
+            m_entity.country = fields[1];
+        m_entity.dxcc = fields[2];
+        m_entity.fields3to8 = fields.mid(3, 6);
+        country = m_entity.country;
+        dxcc = m_entity.dxcc;
+        regionCode = fields[7];
+    } else {
+        country = Captions(QStringLiteral("Board")).text(QStringLiteral("TileUnknownEntity"), QStringLiteral("unknown entity"));
+    }
 
     TilePlan plan;
     plan.call = call;
@@ -265,7 +276,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
                                     ? ColorKey::ECoulDecodeText
                                     : ColorKey::ECoulOffText);
 
-    if (const int confirmed = m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band);
+    if (const int confirmed = entityKnown ? m_counts.CountConfirmed(QStringLiteral("DXCC"), dxcc, mode, band) : 1;
         known(confirmed) && confirmed < 1)
     {
         painter.paint(cells[Dxcc], ColorKey::ECoulDxcc, ColorKey::ECoulDxccText);
@@ -311,7 +322,7 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     painter.setBackground(cells[Mode], ColorKey::ECoulDecode);
     Painter::setText(cells[Mode], ColorToText(QColor(255, 255, 0)));
 
-    cells[Country].caption = m_entity.country;
+    cells[Country].caption = country;
     painter.paint(cells[Country], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
 
     for (int i = 0; i < bandNames().size(); ++i) {

@@ -90,7 +90,8 @@ struct CurrentEntity {
 };
 
 // The call of a decode matches no prefix of the entity table, as many false decodes do: the
-// decode makes no tile, and that is no failure to tell the operator.
+// decode makes no tile, and that is no failure to tell the operator. A decode that calls the
+// operator always makes its tile, its country cell saying the entity is unknown.
 class UnknownPrefix : public KelvoranError {
 public:
     using KelvoranError::KelvoranError;
@@ -99,7 +100,7 @@ public:
 // Works out the tile of one decode. Every look-up and count is done here, so a decode that
 // fails (a short entity record, a colour text that does not convert, a database error) throws
 // KelvoranError before anything reaches the board; a call without an entity record throws
-// UnknownPrefix.
+// UnknownPrefix, unless the decode calls the operator.
 class TilePlanner {
 public:
     struct Context {

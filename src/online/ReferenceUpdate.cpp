@@ -108,7 +108,16 @@ void ReferenceUpdate::start()
     m_settings = ReferenceSettings::read();
     m_downloads = {};
     m_cancelled = false;
+    m_refusedForLosses = false;
     download(Step::Country);
+}
+
+void ReferenceUpdate::startAcceptingLosses()
+{
+    if (running())
+        return;
+    m_acceptLosses = true;
+    start();
 }
 
 void ReferenceUpdate::cancel()
@@ -184,10 +193,13 @@ void ReferenceUpdate::build()
     emit progress(Step::Building, 0, -1);
     const QString base = m_baseDir.isEmpty() ? AppPaths::baseDir() : m_baseDir;
     m_buildError.clear();
-    m_worker = QThread::create([this, base] {
+    RefData::UpdateRules rules;
+    rules.acceptLosses = m_acceptLosses;
+    m_acceptLosses = false;
+    m_worker = QThread::create([this, base, rules] {
         // Only the failure's parts here: its text is read from the language file on the GUI thread.
         try {
-            m_prepared = RefData::PrepareUpdate(m_downloads, base);
+            m_prepared = RefData::PrepareUpdate(m_downloads, base, rules);
         } catch (const RefData::BuildError &e) {
             m_buildError = {e.key(), e.message(), e.args()};
         } catch (const FileWriteError &e) {
@@ -207,8 +219,10 @@ void ReferenceUpdate::built()
     m_worker->deleteLater();
     m_worker = nullptr;
     m_downloads = {};
-    if (!m_buildError.isEmpty())
+    if (!m_buildError.isEmpty()) {
+        m_refusedForLosses = m_buildError.key == QLatin1String(RefData::ShrinkKey) && !m_cancelled;
         return fail(m_buildError.text());
+    }
     if (m_cancelled) {
         RefData::DiscardUpdate(m_prepared);
         return fail(cancelledText());
@@ -234,6 +248,7 @@ void ReferenceUpdate::built()
 void ReferenceUpdate::fail(const QString &message)
 {
     m_step = Step::Idle;
+    m_acceptLosses = false;
     m_downloads = {};
     emit finished(false, message);
 }

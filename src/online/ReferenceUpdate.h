@@ -49,8 +49,13 @@ public:
     bool running() const { return m_step != Step::Idle; }
     Step step() const { return m_step; }
 
+    // The last update failed only because its country file loses too many entities or prefixes
+    // (RefData::MaxLostPercent): startAcceptingLosses() installs it anyway.
+    bool refusedForLosses() const { return m_refusedForLosses; }
+
 public slots:
     void start(); // ignored while one runs
+    void startAcceptingLosses();
     void cancel();
 
 signals:
@@ -85,4 +90,6 @@ private:
     };
     Failure m_buildError;
     bool m_cancelled = false;
+    bool m_acceptLosses = false;
+    bool m_refusedForLosses = false;
 };

@@ -32,7 +32,10 @@ TFRefData::TFRefData(QWidget *parent)
     BMajRef = named(new QPushButton(this), QStringLiteral("BMajRef"));
     BAnnulRef = named(new QPushButton(this), QStringLiteral("BAnnulRef"));
     BAnnulRef->setEnabled(false);
+    BForcer = named(new QPushButton(this), QStringLiteral("BForcer"));
+    BForcer->setVisible(false);
     buttons->addStretch();
+    buttons->addWidget(BForcer);
     buttons->addWidget(BMajRef);
     buttons->addWidget(BAnnulRef);
     layout->addLayout(buttons);
@@ -42,9 +45,11 @@ TFRefData::TFRefData(QWidget *parent)
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Update reference data")));
     BMajRef->setText(captions.text(QStringLiteral("BMajRef"), QStringLiteral("Update reference data")));
     BAnnulRef->setText(captions.text(QStringLiteral("BAnnulRef"), QStringLiteral("Cancel")));
+    BForcer->setText(captions.text(QStringLiteral("BForcer"), QStringLiteral("Install anyway")));
 
     connect(BMajRef, &QPushButton::clicked, this, &TFRefData::startUpdate);
     connect(BAnnulRef, &QPushButton::clicked, m_update, &ReferenceUpdate::cancel);
+    connect(BForcer, &QPushButton::clicked, this, [this] { begin(true); });
     connect(m_update, &ReferenceUpdate::progress, this, &TFRefData::onProgress);
     connect(m_update, &ReferenceUpdate::finished, this, &TFRefData::onFinished);
     showDates();
@@ -74,7 +79,9 @@ void TFRefData::showDates()
     LDates->setText(html);
 }
 
-void TFRefData::startUpdate()
+void TFRefData::startUpdate() { begin(false); }
+
+void TFRefData::begin(bool acceptLosses)
 {
     if (m_update->running())
         return;
@@ -82,7 +89,11 @@ void TFRefData::startUpdate()
     ProgressBar1->setValue(0);
     BMajRef->setEnabled(false);
     BAnnulRef->setEnabled(true);
-    m_update->start();
+    BForcer->setVisible(false);
+    if (acceptLosses)
+        m_update->startAcceptingLosses();
+    else
+        m_update->start();
 }
 
 void TFRefData::onProgress(ReferenceUpdate::Step step, qint64 received, qint64 total)
@@ -124,6 +135,7 @@ void TFRefData::onFinished(bool ok, const QString &message)
     const Captions captions(QStringLiteral("RefData"));
     BMajRef->setEnabled(true);
     BAnnulRef->setEnabled(false);
+    BForcer->setVisible(!ok && m_update->refusedForLosses());
     ProgressBar1->setValue(ok ? 100 : 0);
     if (ok) {
         LEtat->setText(captions.text(QStringLiteral("LReussiDetail"), QStringLiteral("Reference data updated: %1")).arg(message));

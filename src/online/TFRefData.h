@@ -10,7 +10,8 @@ class QProgressBar;
 class QPushButton;
 
 // The "Update reference data" window: the date of each source, a progress bar, the update and
-// Cancel buttons, and what the last update gave (or why it failed; nothing changed then).
+// Cancel buttons, and what the last update gave (or why it failed; nothing changed then). A
+// country file refused for what it loses can be installed anyway with "Install anyway".
 class TFRefData : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ signals:
     void updated(); // the new files are in place
 
 private:
+    void begin(bool acceptLosses);
     void onProgress(ReferenceUpdate::Step step, qint64 received, qint64 total);
     void onFinished(bool ok, const QString &message);
 
@@ -36,4 +38,5 @@ private:
     QLabel *LDates, *LEtat;
     QProgressBar *ProgressBar1;
     QPushButton *BMajRef, *BAnnulRef;
+    QPushButton *BForcer; // shown after a country file was refused for what it loses
 };

@@ -3,6 +3,7 @@
 #include "refdata/OwnConnection.h"
 
 #include "refdata/CallsignDb.h"
+#include "refdata/EntityRecord.h"
 #include "refdata/RefDataBuild.h"
 #include "settings/AppPaths.h"
 #include "settings/FileStamp.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,6 +49,46 @@ void keepListedStates(const QString &previous, CallsignMap &calls)
                 calls[q.value(0).toString()].state = q.value(1).toString();
         return QString();
     });
+}
+
+// The size of an entity table: its entities (maritime mobile, ADIF 0, is none) and its lines.
+struct TableSize {
+    qsizetype entities = 0;
+    qsizetype prefixes = 0;
+};
+
+TableSize sizeOf(qsizetype prefixLines, const QStringList &records)
+{
+    QSet<QString> adif;
+    for (const QString &line : records) {
+        const EntityRecord record(line);
+        if (record.fieldCount() > EntityRecord::Dxcc && record.dxcc() != QLatin1String("0"))
+            adif.insert(record.dxcc());
+    }
+    return {adif.size(), prefixLines};
+}
+
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool losesTooMuch(qsizetype before, qsizetype after) { return after * 100 < before * (100 - MaxLostPercent); }
+
+// Refuses new tables that lose more than MaxLostPercent of the entities or prefix lines in place.
+void checkLosses(const EntityTables &tables, const QString &prefixesFile, const QString &entitiesFile)
+{
+    const TableSize now = sizeOf(fileLines(prefixesFile).size(), fileLines(entitiesFile));
+    const TableSize next = sizeOf(tables.prefixes.size(), tables.records);
+    if (losesTooMuch(now.entities, next.entities) || losesTooMuch(now.prefixes, next.prefixes))
+        throw BuildError(ShrinkKey,
+                         QStringLiteral("the new country file has %1 entities and %2 prefix lines against %3 and %4 in place: "
+                                        "it loses more than %5 % of them and is refused"),
+                         {QString::number(next.entities), QString::number(next.prefixes), QString::number(now.entities),
+                          QString::number(now.prefixes), QString::number(MaxLostPercent)});
 }
 
 } // namespace
@@ -87,7 +129,7 @@ void DiscardUpdate(const PreparedUpdate &update)
         QFile::remove(file);
 }
 
-PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
+PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir, const UpdateRules &rules)
 {
     QString base = baseDir;
     if (!base.endsWith(QLatin1Char('/')))
@@ -105,8 +147,20 @@ PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir)
         if (!names.open(QIODevice::ReadOnly))
             throw BuildError("ELecture", QStringLiteral("cannot read %1: %2"), {names.fileName(), names.errorString()});
         const EntityTables tables = BuildEntityTables({downloads.countryCsv, {}, names.readAll(), false});
+        // A date later than tomorrow (a day for the time zones) is no true date: once in place it
+        // would also pass for newer than any data shipped later.
+        const QDate latest = (rules.today.isValid() ? rules.today : QDate::currentDate()).addDays(1);
+        if (tables.version.isValid() && tables.version > latest)
+            throw BuildError("EFuturPays", QStringLiteral("the country file is dated %1, later than today: it is refused"),
+                             {tables.version.toString(Qt::ISODate)});
+        if (!rules.acceptLosses)
+            checkLosses(tables, prefixes, entities);
         CallsignMap calls;
         update.dates.lotw = ReadLotwList(downloads.lotw, calls);
+        if (update.dates.lotw.isValid() && update.dates.lotw > latest)
+            throw BuildError("EFuturLotw",
+                             QStringLiteral("the LoTW user list gives uploads dated %1, later than today: it is refused"),
+                             {update.dates.lotw.toString(Qt::ISODate)});
         update.dates.eqsl = ReadEqslList(downloads.eqsl, calls);
         update.dates.country = tables.version;
         keepListedStates(database, calls);

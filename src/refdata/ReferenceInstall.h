@@ -32,6 +32,17 @@ QByteArray SourceDatesText(const SourceDates &dates);
 // True when the source is older than a year on `today`, or its date is not known.
 bool IsStale(const QDate &date, const QDate &today);
 
+// What an update accepts. A new country file that loses more than MaxLostPercent of the
+// entities or of the prefix lines in place is refused (ShrinkKey), unless `acceptLosses` (the
+// operator chose to install it anyway). A country file dated, or a LoTW list giving uploads,
+// later than `today` plus a day is refused whatever the choice.
+inline constexpr int MaxLostPercent = 10;
+inline constexpr const char *ShrinkKey = "ERetraitPays";
+struct UpdateRules {
+    bool acceptLosses = false;
+    QDate today; // null: the current date
+};
+
 struct PreparedUpdate {
     QStringList targets;     // the files to replace
     QStringList temporaries; // the new files, same order
@@ -42,9 +53,9 @@ struct PreparedUpdate {
 };
 
 // Builds the new files below `baseDir` (the program's directory) from the downloads and the
-// French names of "resources/names-fr.tsv". Throws KelvoranError with the reason; nothing is
-// left behind then.
-PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir);
+// French names of "resources/names-fr.tsv". Throws KelvoranError with the reason (a BuildError
+// keyed ShrinkKey for a country file that loses too much); nothing is left behind then.
+PreparedUpdate PrepareUpdate(const Downloads &downloads, const QString &baseDir, const UpdateRules &rules = {});
 // Puts the new files in place (the learned states live in a database of their own, which stays).
 // Throws KelvoranError when it cannot; the previous files are back.
 void CommitUpdate(const PreparedUpdate &update);

@@ -144,19 +144,23 @@ void TestAlertBoard::failingDecodeLeavesNothing()
 }
 
 // Many false decodes carry a call no prefix matches: no tile, no side effect, and nothing thrown
-// (the listener would tell the operator of a failure).
+// (the listener would tell the operator of a failure). A station calling the operator always
+// gets its tile, whatever the reference data say.
 void TestAlertBoard::unknownPrefixIsNoFailure()
 {
     const auto made = makeBoard();
     AlertBoard &board = *made;
     board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
     m_journal.clear();
-    for (const char *message : {"CQ Q0XYZ JN05", "Q9ME Q0XYZ -05", "Q7OTH Q0XYZ R-12"})
+    for (const char *message : {"CQ Q0XYZ JN05", "Q7OTH Q0XYZ R-12", "Q9MEX Q0XYZ -05"})
         board.handleDecode("~", QLatin1String(message), 0);
     QCOMPARE(m_journal, QStringList());
     QCOMPARE(board.TileLeft(), 124);
+    board.handleDecode("~", "Q9ME Q0XYZ -05", 0);
+    QCOMPARE(m_journal, (QStringList{"qso Q0XYZ -05", "tile Q0XYZ at 124 FT8"}));
+    m_journal.clear();
     board.handleDecode("~", "CQ Q5NEW JN05", 0);
-    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 124 FT8"}));
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 248 FT8"}));
     // A short entity record is a damaged file: a failure, told in the interface's language.
     try {
         board.handleDecode("~", "Q9ME Q8ABC JN05", 0);

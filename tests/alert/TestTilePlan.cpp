@@ -1,4 +1,5 @@
 #include "alert/BoardFakes.h"
+#include "settings/Captions.h"
 
 #include <QTest>
 
@@ -39,6 +40,12 @@ void TestTilePlan::cells_data()
         {"call:Q1ABC:Connect/ConnectText", "LOC:LOC:Decode/OffText"});
     row("new station calls me", "Q9ME Q5NEW JN05", "FT8", "14.074", {"call:Q5NEW:Connect/ConnectText"});
     row("new station calls another", "Q7OTH Q5NEW -12", "FT8", "14.074", {"call:Q5NEW:Decode/DecodeText"});
+    // No entity record: the tile of a station calling the operator says so and asks nothing that
+    // needs an entity (new entity, region).
+    row("unknown prefix calls me", "Q9ME Q0XYZ JN05", "FT8", "14.074",
+        {"call:Q0XYZ:Connect/ConnectText", "country:%unknown:Decode/DecodeText", "DXCC:DXCC:Decode/OffText",
+         "REG:REG:Decode/OffText", "region:-:Decode/DecodeText", "LOC:LOC:Locator/LocatorText",
+         "Lotw:LoTW:Decode/OffText", "20:20:Decode/OffText"});
     row("worked station calls another", "Q7OTH Q1ABC -12", "FT8", "14.074", {"call:Q1ABC:B4/B4Text"});
     row("other mode is new", "CQ Q1ABC JN58", "JT65", "14.074",
         {"call:Q1ABC:CQ/CQText", "QSL:QSL:Decode/OffText", "mode:JT65:Decode/yellow", "20:20:Decode/OffText",
@@ -95,7 +102,11 @@ void TestTilePlan::cells()
                                        {quint64(qRound64(frequency.toDouble() * 1e6)), "EN", "Q9ME"}, colors);
     QCOMPARE(plan.cells.size(), size_t(18));
     QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
-    for (const QString &line : expected) {
+    // The country cell of an unknown entity says so in the interface language.
+    const QString unknown = Captions(QStringLiteral("Board")).text(QStringLiteral("TileUnknownEntity"));
+    QVERIFY(!unknown.isEmpty());
+    for (QString line : expected) {
+        line.replace(QStringLiteral("%unknown"), unknown);
         const QString name = line.section(':', 0, 0);
         QCOMPARE(describe(plan.cell(name), colors), line);
     }

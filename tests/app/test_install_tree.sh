@@ -87,6 +87,22 @@ for f in prefixes contrees sources.dates; do
 done
 [ "$(learned W1AW)" = CT ] || fail "learned state lost with the shipped data"
 
+# Dates in the future (an older copy took them from a broken server) are no dates: the shipped
+# data replaces that data, and tomorrow's dates still count.
+cp "$src/tests/refdata/update/expected.prefixes" "$prefix/resources/prefixes"
+calls "INSERT INTO data VALUES ('K1FUT', '', 'Y', '', '2200-01-01');"
+dates 2200-01-01 2200-01-01 2200-01-01
+reinstall
+for f in prefixes contrees sources.dates; do
+  cmp -s "$prefix/resources/$f" "$shipped/$f" || fail "$f dated in the future kept"
+done
+has_call K1FUT && fail "callsign database dated in the future kept"
+cp "$src/tests/refdata/update/expected.prefixes" "$prefix/resources/prefixes"
+dates "$(date -u -d tomorrow +%F)" "" ""
+reinstall
+cmp -s "$prefix/resources/prefixes" "$src/tests/refdata/update/expected.prefixes" || fail "prefixes dated tomorrow overwritten"
+cp "$shipped/prefixes" "$shipped/contrees" "$shipped/sources.dates" "$prefix/resources/"
+
 # An older copy kept its learned states inside the callsign database: the install keeps that
 # database until the program, at its next start, has moved them into its own.
 rm "$prefix/sqlite/learned.sqlite"

@@ -80,10 +80,23 @@ void TestRefDataWindow::updateFromTheWindowReachesTheBoard()
     auto *start = control<QPushButton>(&window, "BMajRef");
     auto *cancel = control<QPushButton>(&window, "BAnnulRef");
     QVERIFY(!cancel->isEnabled());
+    auto *force = control<QPushButton>(&window, "BForcer");
+    QVERIFY(!force->isVisible());
     QSignalSpy updated(&window, &TFRefData::updated);
+    QSignalSpy finished(window.updater(), &ReferenceUpdate::finished);
+    // The small fixture country file loses most of the delivered entities: refused, with the
+    // reason and the choice to install it anyway.
     start->click();
     QVERIFY(cancel->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(updated.size(), 0);
+    QVERIFY(force->isVisible() && start->isEnabled());
+    QVERIFY(control<QLabel>(&window, "LEtat")->text().startsWith(captions.text(QStringLiteral("LEchecDetail")).section("%1", 0, 0)));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, tile());
+    force->click();
+    QVERIFY(!force->isVisible() && cancel->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, 60000);
+    QVERIFY(!force->isVisible());
     QVERIFY(!cancel->isEnabled() && start->isEnabled());
     QVERIFY(control<QLabel>(&window, "LEtat")->text().startsWith(captions.text(QStringLiteral("LReussiDetail")).section("%1", 0, 0)));
     QVERIFY(dates->text().contains(QStringLiteral("2026-12-14")));

@@ -96,6 +96,8 @@ private slots:
     void cancelChangesNothing();
     void writeFailureChangesNothing();
     void weeklyScheduleIsOffUnlessAsked();
+    void countryFileThatLosesTooMuchIsRefused_data();
+    void countryFileThatLosesTooMuchIsRefused();
 
 private:
     bool runUpdate(QString *message);
@@ -112,6 +114,11 @@ void TestReferenceUpdate::init()
 {
     tree = new TestDataTree;
     QVERIFY(tree->layProgramTree({QStringLiteral("'K1ABC','','',''")}));
+    // The tables in place are those of the fixture country file, which the downloads replace.
+    const RefData::EntityTables tables =
+        RefData::BuildEntityTables({fixture("cty.csv"), {}, tree->readFile(QStringLiteral("resources/names-fr.tsv")), false});
+    tree->writeFile(Files[0], RefData::JoinLines(tables.prefixes));
+    tree->writeFile(Files[1], RefData::JoinLines(tables.records));
     server = new FakeHttpServer;
     QVERIFY(server->listening());
     answers.clear();
@@ -291,6 +298,61 @@ void TestReferenceUpdate::writeFailureChangesNothing()
     QVERIFY2(message.contains(QStringLiteral("prefixes.new")), qPrintable(message));
     QCOMPARE(snapshot(), before);
     QVERIFY(!QFile::exists(tree->file(QStringLiteral("sqlite/data.sqlite.new"))));
+}
+
+void TestReferenceUpdate::countryFileThatLosesTooMuchIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    const QByteArray csv = fixture("cty.csv");
+    QList<QByteArray> lines = csv.split('\n');
+    QTest::newRow("one entity") << QByteArray("1A,Sov Mil Order of Malta,246,EU,15,28,41.90,-12.43,-1.0,1A =VER20230502;\n");
+    // Three entities of the thirteen gone (France, England, Italy with Sicily).
+    QByteArray three;
+    for (const QByteArray &line : lines)
+        if (!line.startsWith("F,") && !line.startsWith("G,") && !line.startsWith("I,") && !line.startsWith("*IT9,") && !line.isEmpty())
+            three += line + '\n';
+    QTest::newRow("three of thirteen entities") << three;
+}
+
+// A valid but much smaller country file (a broken or hostile server) leaves the tables in place
+// and says why; the operator can still install it from the window.
+void TestReferenceUpdate::countryFileThatLosesTooMuchIsRefused()
+{
+    QFETCH(QByteArray, csv);
+    answers[QStringLiteral("/cty.csv")] = {200, csv};
+    const QByteArray before = snapshot();
+    for (const char *language : {"FR", "EN"}) {
+        useLanguage(language);
+        QString message;
+        QVERIFY(!runUpdate(&message));
+        QVERIFY2(isLanguageText(message, QStringLiteral("ERetraitPays")), qPrintable(message));
+        QVERIFY(update->refusedForLosses());
+        QCOMPARE(snapshot(), before);
+    }
+    QVERIFY(!QFile::exists(tree->file(QStringLiteral("resources/prefixes.new"))));
+
+    // Another failure is no refusal the operator can override.
+    answers[QStringLiteral("/lotw.csv")] = {500, "oops"};
+    QString message;
+    QVERIFY(!runUpdate(&message));
+    QVERIFY(!update->refusedForLosses());
+    answers[QStringLiteral("/lotw.csv")] = {200, fixture("lotw-user-activity.csv")};
+
+    // Installed anyway at the operator's word.
+    QSignalSpy done(update, &ReferenceUpdate::finished);
+    update->startAcceptingLosses();
+    QVERIFY(done.wait(60000) || !done.isEmpty());
+    QVERIFY2(done.first().at(0).toBool(), qPrintable(done.first().at(1).toString()));
+    const RefData::EntityTables tables =
+        RefData::BuildEntityTables({csv, {}, tree->readFile(QStringLiteral("resources/names-fr.tsv")), false});
+    QCOMPARE(tree->readFile(Files[0]), RefData::JoinLines(tables.prefixes));
+
+    // The choice held for that update only: the full file back, then the small one is refused again.
+    answers[QStringLiteral("/cty.csv")] = {200, fixture("cty.csv")};
+    QVERIFY2(runUpdate(&message), qPrintable(message));
+    answers[QStringLiteral("/cty.csv")] = {200, csv};
+    QVERIFY(!runUpdate(&message));
+    QVERIFY2(isLanguageText(message, QStringLiteral("ERetraitPays")), qPrintable(message));
 }
 
 void TestReferenceUpdate::weeklyScheduleIsOffUnlessAsked()

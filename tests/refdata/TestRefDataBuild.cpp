@@ -5,6 +5,7 @@
 #include "refdata/EntityTable.h"
 #include "refdata/ProgramReference.h"
 #include "refdata/RefDataBuild.h"
+#include "refdata/ReferenceInstall.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 
@@ -168,6 +169,50 @@ private slots:
         } catch (const RefData::BuildError &e) {
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
             checkLanguageFiles(e);
+        }
+    }
+
+    // A date in the future is no true date, and once in place it would pass for newer than any
+    // data shipped later: a country file or LoTW list dated after tomorrow is refused, even when
+    // the operator accepts losses.
+    void datesLaterThanTomorrowAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("countryVersion");
+        QTest::addColumn<QByteArray>("lotwDate");
+        QTest::addColumn<QString>("key"); // empty: accepted
+        QTest::newRow("today") << QByteArray("20261218") << QByteArray("2026-12-18") << QString();
+        QTest::newRow("country file tomorrow") << QByteArray("20261219") << QByteArray("2026-12-01") << QString();
+        QTest::newRow("country file the day after") << QByteArray("20261220") << QByteArray("2026-12-01") << "EFuturPays";
+        QTest::newRow("country file in 2099") << QByteArray("20991231") << QByteArray("2026-12-01") << "EFuturPays";
+        QTest::newRow("LoTW upload tomorrow") << QByteArray("20230502") << QByteArray("2026-12-19") << QString();
+        QTest::newRow("LoTW upload in 2200") << QByteArray("20230502") << QByteArray("2200-01-01") << "EFuturLotw";
+    }
+
+    void datesLaterThanTomorrowAreRefused()
+    {
+        QFETCH(QByteArray, countryVersion);
+        QFETCH(QByteArray, lotwDate);
+        QFETCH(QString, key);
+        TestDataTree tree;
+        tree.writeFile(QStringLiteral("resources/names-fr.tsv"), namesFr());
+        QByteArray csv = readFile(fixture("cty.csv"));
+        QVERIFY(csv.contains("=VER20230502"));
+        csv.replace("=VER20230502", "=VER" + countryVersion);
+        RefData::Downloads downloads{csv, readFile(fixture("lotw-user-activity.csv")), readFile(fixture("AGMemberList.txt"))};
+        downloads.lotw += "W1NEW," + lotwDate + ",12:00:00\n";
+        RefData::UpdateRules rules;
+        rules.today = QDate(2026, 12, 18);
+        rules.acceptLosses = true;
+        try {
+            const RefData::PreparedUpdate update = RefData::PrepareUpdate(downloads, tree.path(), rules);
+            RefData::DiscardUpdate(update);
+            QVERIFY2(key.isEmpty(), qPrintable(key));
+            QCOMPARE(update.dates.country, QDate::fromString(QString::fromLatin1(countryVersion), QStringLiteral("yyyyMMdd")));
+        } catch (const RefData::BuildError &e) {
+            QCOMPARE(e.key(), key);
+            checkLanguageFiles(e);
+            QVERIFY(!QFile::exists(tree.file(QStringLiteral("resources/prefixes.new"))));
+            QVERIFY(!QFile::exists(tree.file(QStringLiteral("sqlite/data.sqlite.new"))));
         }
     }
 
