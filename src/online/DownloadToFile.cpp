@@ -2,6 +2,7 @@
 
 #include "online/HamQthWire.h"
 #include "settings/KelvoranError.h"
+#include "settings/OperatorError.h"
 #include "settings/SafeFile.h"
 
 #include <QDir>
@@ -25,9 +26,9 @@ void DownloadToFile(QNetworkAccessManager &manager, const QUrl &url, const QStri
                     const DownloadOptions &options, QObject *context, std::function<void(const DownloadResult &)> done)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(options.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = manager.get(request);
+    replylimits::apply(reply, options.maxBytes, options.timeoutMs);
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, url, path, options, done, guard] {
         reply->deleteLater();
@@ -36,7 +37,18 @@ void DownloadToFile(QNetworkAccessManager &manager, const QUrl &url, const QStri
         DownloadResult result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString where = hamqth::addressForErrors(url);
-        if (reply->error() != QNetworkReply::NoError && result.status == 0) {
+        result.breach = replylimits::breachOf(reply);
+        if (result.breach == replylimits::Breach::TooLarge) {
+            result.error = operatorError(QStringLiteral("DownloadTooLarge"),
+                                         QStringLiteral("%1: the reply is larger than %2 KB, the download is stopped"),
+                                         {where, QString::number(options.maxBytes / 1024)})
+                               .message();
+        } else if (result.breach == replylimits::Breach::TooSlow) {
+            result.error = operatorError(QStringLiteral("DownloadTooSlow"),
+                                         QStringLiteral("%1: the reply is not complete after %2 s, the download is stopped"),
+                                         {where, QString::number((options.timeoutMs + 999) / 1000)})
+                               .message();
+        } else if (reply->error() != QNetworkReply::NoError && result.status == 0) {
             const QString why = reply->error() == QNetworkReply::OperationCanceledError
                                     ? QStringLiteral("no answer within %1 ms").arg(options.timeoutMs)
                                     : reply->errorString();

@@ -3,6 +3,7 @@
 #include "online/DownloadToFile.h"
 #include "refdata/CallsignDb.h"
 #include "settings/Captions.h"
+#include "settings/Clock.h"
 #include "settings/KelvoranError.h"
 
 #include <QNetworkAccessManager>
@@ -13,6 +14,8 @@ QString windowMessage(const QString &key, const char *french)
 {
     return Captions(QStringLiteral("Info")).text(key, QString::fromUtf8(french));
 }
+
+constexpr int kLogInPauseSeconds = 60;
 } // namespace
 
 HamQthClient::HamQthClient(QObject *parent)
@@ -28,13 +31,17 @@ HamQthClient::~HamQthClient() = default;
 void HamQthClient::setAccount(const Account &account)
 {
     // Another callsign needs its own session.
-    if (account.user != m_account.user)
+    if (account.user != m_account.user) {
         m_sessionId.clear();
+        m_noLogInBefore = {};
+    }
     m_account = account;
 }
 
 void HamQthClient::setPassword(const QString &password)
 {
+    if (m_passwordKnown && password != m_password)
+        m_noLogInBefore = {}; // the operator may have mended it
     m_password = password;
     m_passwordKnown = true;
     if (m_sessionPending) {
@@ -49,7 +56,9 @@ void HamQthClient::display(const QString &call)
     if (m_started && call == m_currentCall)
         return;
     m_started = true;
+    m_active = true;
     m_currentCall = call;
+    m_renewedFor.clear();
     emit cleared();
     if (auto it = m_replies.constFind(call); it != m_replies.constEnd()) {
         emit replyReady(*it);
@@ -61,18 +70,28 @@ void HamQthClient::display(const QString &call)
         lookup(call);
 }
 
+void HamQthClient::pause()
+{
+    m_active = false;
+    m_started = false; // shown again, the window asks for the call it is given
+    m_sessionPending = false;
+}
+
 void HamQthClient::requestSession()
 {
-    if (m_sessionInFlight)
+    if (m_sessionInFlight || !m_active)
         return;
     if (!m_passwordKnown) {
         m_sessionPending = true;
         return;
     }
+    if (m_noLogInBefore.isValid() && Clock::current().nowUtc() < m_noLogInBefore)
+        return; // the panels stay empty for this call
+    m_renewedFor = m_currentCall;
     m_sessionInFlight = true;
     ++m_requests;
     const QUrl url = hamqth::sessionUrl(m_account.base, m_account.user, m_password);
-    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_password}}, this,
+    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_password}, replylimits::kHamQthReply}, this,
                    [this](const DownloadResult &r) { sessionReplied(r); });
 }
 
@@ -84,7 +103,11 @@ void HamQthClient::sessionReplied(const DownloadResult &result)
     m_timer->start();
     if (!result.ok) {
         // The reply file holds an older reply: reading a session id from it would be wrong.
-        emit failed(windowMessage(QStringLiteral("MsgSessionFailed"), kSessionDownloadFailed));
+        holdLogIns();
+        QString message = windowMessage(QStringLiteral("MsgSessionFailed"), kSessionDownloadFailed);
+        if (result.breach != replylimits::Breach::None)
+            message += QLatin1Char('\n') + result.error;
+        emit failed(message);
         return;
     }
     const hamqth::SessionReply reply = hamqth::parseSessionReply(result.body);
@@ -92,11 +115,12 @@ void HamQthClient::sessionReplied(const DownloadResult &result)
         QString message = windowMessage(QStringLiteral("MsgSessionRefused"), kSessionParseFailed);
         if (!reply.error.isEmpty())
             message += QLatin1Char('\n') + hamqth::scrubbed(reply.error, {}, {m_password});
+        holdLogIns();
         emit failed(message);
         return;
     }
     m_sessionId = reply.sessionId;
-    if (m_started && !m_replies.contains(m_currentCall))
+    if (m_active && !m_replies.contains(m_currentCall))
         lookup(m_currentCall);
 }
 
@@ -107,16 +131,20 @@ void HamQthClient::lookup(const QString &call)
     m_inFlight[call] = true;
     ++m_requests;
     const QUrl url = hamqth::lookupUrl(m_account.base, m_sessionId, call, m_account.program);
-    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_sessionId, m_password}}, this,
+    DownloadToFile(*m_manager, url, m_account.replyPath, {m_account.timeoutMs, true, {m_sessionId, m_password}, replylimits::kHamQthReply}, this,
                    [this, call, id = m_sessionId](const DownloadResult &r) { lookupReplied(call, id, r); });
 }
 
 void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result)
 {
     m_inFlight.remove(call);
-    if (!result.ok)
-        return; // no message: the panels stay empty for this call
     const bool current = call == m_currentCall;
+    if (!result.ok) {
+        // A reply stopped for its size or its time is said; otherwise the panels stay empty.
+        if (current && result.breach != replylimits::Breach::None)
+            emit failed(result.error);
+        return;
+    }
     const hamqth::LookupReply reply = hamqth::parseLookupReply(result.body);
     switch (reply.kind) {
     case hamqth::LookupReply::Malformed:
@@ -125,16 +153,25 @@ void HamQthClient::lookupReplied(const QString &call, const QString &sessionId, 
         return;
     case hamqth::LookupReply::Error:
         if (reply.error == QLatin1String(hamqth::kSessionExpired)) {
-            if (sessionId == m_sessionId) {
+            if (sessionId == m_sessionId)
                 m_sessionId.clear();
-                requestSession(); // then the current call is looked up
-            } else if (current && !m_sessionId.isEmpty()) {
+            if (!current || !m_active)
+                return;
+            if (sessionId != m_sessionId && !m_sessionId.isEmpty())
                 lookup(call); // sent with the session that has been replaced since
-            }
+            else if (m_renewedFor == call)
+                giveUp(windowMessage(QStringLiteral("MsgSessionExpiredAgain"), kSessionExpiredAgain));
+            else
+                requestSession(); // then the current call is looked up
             return;
         }
-        if (reply.error != QLatin1String(hamqth::kCallsignNotFound))
-            return; // any other service error shows nothing
+        if (reply.error != QLatin1String(hamqth::kCallsignNotFound)) {
+            // Shown as the service words it; asking again would get the same answer.
+            if (current)
+                emit failed(windowMessage(QStringLiteral("MsgServiceError"), kServiceError) + QLatin1Char('\n') +
+                            hamqth::scrubbed(reply.error, {}, {m_password, m_sessionId, sessionId}));
+            return;
+        }
         break;
     case hamqth::LookupReply::Found:
         break;
@@ -165,6 +202,17 @@ void HamQthClient::learnUsState(const QString &call, const hamqth::LookupReply &
     } catch (const KelvoranError &e) {
         emit failed(e.message());
     }
+}
+
+void HamQthClient::holdLogIns()
+{
+    m_noLogInBefore = Clock::current().nowUtc().addSecs(kLogInPauseSeconds);
+}
+
+void HamQthClient::giveUp(const QString &message)
+{
+    holdLogIns();
+    emit failed(message);
 }
 
 void HamQthClient::Timer1Timer()

@@ -2,6 +2,7 @@
 
 #include "online/HamQthWire.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,9 @@ struct DownloadResult;
 // call met before is shown from its kept reply. A session request is followed at once by the
 // look-up of the call that waited for it. A reply that comes back after the contact has moved
 // to another call is kept for later but not shown.
+// A service in trouble is not hammered: a look-up gets at most one new session; when that
+// session is refused or expires again, the call is given up (said once), and no log-in is made
+// for a minute after a failed one. While paused (the window hidden) nothing is sent.
 class HamQthClient : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +42,8 @@ public:
 
     // Shows a call (the contact window calls this at every status message).
     void display(const QString &call);
+    // The window is hidden: replies still arriving start no other request.
+    void pause();
 
     QString currentCall() const { return m_currentCall; }
     bool hasSession() const { return !m_sessionId.isEmpty(); }
@@ -62,6 +68,8 @@ private:
     void lookupReplied(const QString &call, const QString &sessionId, const DownloadResult &result);
     void learnUsState(const QString &call, const hamqth::LookupReply &reply);
     void Timer1Timer();
+    void holdLogIns();
+    void giveUp(const QString &message);
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QTimer *m_timer;
@@ -75,6 +83,9 @@ private:
     QString m_sessionId;
     int m_sessionAge = 0;
     int m_requests = 0;
+    bool m_active = false;         // the window shows calls (false once paused)
+    QString m_renewedFor;          // the call whose look-up has already had its new session
+    QDateTime m_noLogInBefore;     // set after a failed log-in or a renewal given up
     QHash<QString, hamqth::LookupReply> m_replies; // calls met in this run
     QHash<QString, bool> m_inFlight;               // look-ups sent and not answered yet
 };
@@ -84,3 +95,6 @@ private:
 inline constexpr const char *kSessionDownloadFailed = "Echec de récupération de la clé !";
 inline constexpr const char *kSessionParseFailed = "Echec clé !";
 inline constexpr const char *kLookupParseFailed = "impossible d\"afficher les infos";
+inline constexpr const char *kSessionExpiredAgain =
+    "HamQTH refuse la session : pas d'infos pour cet indicatif, nouvel essai dans une minute au plus tôt.";
+inline constexpr const char *kServiceError = "HamQTH répond par une erreur :";

@@ -1,5 +1,6 @@
 #include "online/ReferenceUpdate.h"
 
+#include "online/ReplyLimits.h"
 #include "refdata/RefDataBuild.h"
 
 #include "settings/AppPaths.h"
@@ -42,6 +43,13 @@ QString stepName(ReferenceUpdate::Step step)
     default:
         return QString();
     }
+}
+
+qint64 maxBytes(ReferenceUpdate::Step step)
+{
+    return step == ReferenceUpdate::Step::Country ? replylimits::kCountryFile
+           : step == ReferenceUpdate::Step::Lotw  ? replylimits::kLotwList
+                                                  : replylimits::kEqslList;
 }
 
 QString cancelledText() { return told(QStringLiteral("EAnnule"), QStringLiteral("Cancelled")); }
@@ -138,10 +146,10 @@ void ReferenceUpdate::download(Step step)
     m_step = step;
     const QUrl url = step == Step::Country ? m_settings.countryUrl : step == Step::Lotw ? m_settings.lotwUrl : m_settings.eqslUrl;
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_settings.timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
+    replylimits::apply(reply, maxBytes(step), m_settings.timeoutMs);
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, step](qint64 received, qint64 total) { emit progress(step, received, total); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
@@ -156,8 +164,18 @@ void ReferenceUpdate::downloaded(QNetworkReply *reply)
     if (m_cancelled)
         return fail(cancelledText());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString host = reply->url().host().isEmpty() ? reply->url().toString() : reply->url().host();
+    switch (replylimits::breachOf(reply)) {
+    case replylimits::Breach::TooLarge:
+        return fail(told(QStringLiteral("ETropGros"), QStringLiteral("%1 (%2): the file is larger than %3 MB, the download is stopped and nothing is changed"),
+                         {what, host, QString::number(maxBytes(m_step) / (1024 * 1024))}));
+    case replylimits::Breach::TooSlow:
+        return fail(told(QStringLiteral("ETropLong"), QStringLiteral("%1 (%2): the download is still incomplete after %3 s, stopped, nothing is changed"),
+                         {what, host, QString::number((m_settings.timeoutMs + 999) / 1000)}));
+    case replylimits::Breach::None:
+        break;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString host = reply->url().host().isEmpty() ? reply->url().toString() : reply->url().host();
         if (reply->error() == QNetworkReply::OperationCanceledError)
             return fail(told(QStringLiteral("ESansReponse"), QStringLiteral("%1 (%2): no answer from the server"), {what, host}));
         if (status >= 400)

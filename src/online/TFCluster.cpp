@@ -161,7 +161,7 @@ void TFCluster::refresh()
     const QUrl url = hamqth::clusterUrl(OnlineSettings::read().hamQthBase, m_limit, m_band);
     const Captions captions(QStringLiteral("Cluster"));
     m_status->setText(captions.text(QStringLiteral("LRefresh"), QStringLiteral("…")));
-    DownloadToFile(*m_manager, url, AppPaths::file(QLatin1String(AppPaths::Cluster)), {m_timeoutMs, false, {}}, this,
+    DownloadToFile(*m_manager, url, AppPaths::file(QLatin1String(AppPaths::Cluster)), {m_timeoutMs, false, {}, replylimits::kSpotList}, this,
                    [this, sequence](const DownloadResult &r) {
                        if (sequence != m_sequence)
                            return; // a newer refresh was asked meanwhile

@@ -142,6 +142,12 @@ void TFHamQthInfo::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event); // hidden, kept for the whole run
 }
 
+void TFHamQthInfo::hideEvent(QHideEvent *event)
+{
+    m_client->pause(); // a hidden window sends nothing, not even the end of a look-up under way
+    QWidget::hideEvent(event);
+}
+
 void TFHamQthInfo::hamInfoAffichage(const QString &call) { m_client->display(call); }
 
 void TFHamQthInfo::contactShown(const QString &call)

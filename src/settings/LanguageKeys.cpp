@@ -109,7 +109,8 @@ std::vector<LanguageSection> build()
         "FenCap", "PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse",
         "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
         "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal",
-        "LQslOui", "LQslNon", "LQslDirect", "MsgSessionFailed", "MsgSessionRefused", "MsgLookupFailed"
+        "LQslOui", "LQslNon", "LQslDirect", "MsgSessionFailed", "MsgSessionRefused", "MsgLookupFailed",
+        "MsgSessionExpiredAgain", "MsgServiceError"
      }},
     {"Web",
      {
@@ -174,7 +175,7 @@ std::vector<LanguageSection> build()
      {
         "FenCap", "BMajRef", "BAnnulRef", "LPays", "LLotw", "LEqsl", "LInconnue", "LAncienne",
         "LConstruction", "NPays", "NLotw", "NEqsl", "EAnnule",
-        "ESansReponse", "EServeur", "EReseau", "ETronque", "EPageWebPays", "EPageWebLotw",
+        "ESansReponse", "EServeur", "EReseau", "ETronque", "ETropGros", "ETropLong", "EPageWebPays", "EPageWebLotw",
         "EPageWebEqsl", "EVidePays", "ECoupePays", "ECoupeLotw", "EColonnesPays", "EColonnesLotw",
         "EFormeEqsl", "ENombrePays", "EAliasPays", "EZonePays", "ELecture", "EEcriture",
         "EBaseIndicatifs", "ERemplacement", "ENomsFr", "LResume", "LLigneDate", "LTitreDates", "LProgres",
@@ -183,7 +184,7 @@ std::vector<LanguageSection> build()
     // Errors the core tells the operator; their English text also goes to standard output.
     {"Errors",
      {
-        "FileOpen", "FileOpenWhy", "FileCreate", "FolderCreate", "FileRead", "FileWrite", "FileNotWritten",
+        "FileOpen", "FileOpenWhy", "FileCreate", "FolderCreate", "FileRead", "FileWrite", "FileNotWritten", "DownloadTooLarge", "DownloadTooSlow",
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
@@ -19,7 +20,10 @@ public:
         bool hold = false; // no answer until answerHeld()
         QByteArray type = "text/xml";
         qint64 announce = -1; // Content-Length to announce when not the body's (a transfer cut short)
+        enum Flow { Whole, Endless, Trickle };
+        Flow flow = Whole; // Endless: the body never ends; Trickle: one byte at a time, without end
     };
+    qint64 streamed = 0; // body bytes sent by Endless and Trickle replies
     std::function<Response(const QUrl &)> handler = [](const QUrl &) { return Response{}; };
     QList<QUrl> requests;
 
@@ -69,8 +73,35 @@ private:
             send(socket, response);
     }
 
-    static void send(QTcpSocket *socket, const Response &r)
+    void send(QTcpSocket *socket, const Response &r)
     {
+        if (r.flow != Response::Whole) {
+            socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type +
+                          (r.announce >= 0 ? "\r\nContent-Length: " + QByteArray::number(r.announce) : QByteArray()) +
+                          "\r\nConnection: close\r\n\r\n");
+            if (r.flow == Response::Endless) {
+                // Kept topped up while the client reads, until it hangs up.
+                const QByteArray chunk(64 * 1024, 'x');
+                auto more = [this, socket, chunk] {
+                    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024) {
+                        socket->write(chunk);
+                        streamed += chunk.size();
+                    }
+                };
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                more();
+            } else {
+                auto *timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+                    if (socket->state() == QAbstractSocket::ConnectedState) {
+                        socket->write("x");
+                        ++streamed;
+                    }
+                });
+                timer->start(20);
+            }
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type + "\r\nContent-Length: " +
                       QByteArray::number(r.announce >= 0 ? r.announce : r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body);
         socket->disconnectFromHost();

@@ -2,9 +2,11 @@
 #include "common/TestDataTree.h"
 #include "online/HamQthClient.h"
 #include "refdata/CallsignDb.h"
+#include "settings/Clock.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <QtTest>
 
 namespace {
@@ -44,6 +46,7 @@ struct FakeService {
     QString liveSession = kSession;
     QStringList holdCalls; // look-ups of these calls get no answer until released
     int sessionsGiven = 0;
+    bool expireEverySession = false; // sessions handed out, none accepted
 
     FakeService()
     {
@@ -56,12 +59,14 @@ struct FakeService {
                 return {200, sessionReply(liveSession)};
             }
             const QString call = FakeHttpServer::query(url, "callsign");
-            if (FakeHttpServer::query(url, "id") != liveSession)
+            if (expireEverySession || FakeHttpServer::query(url, "id") != liveSession)
                 return {200, errorReply("Session does not exist or expired")};
             if (holdCalls.contains(call))
                 return {200, {}, true};
             if (call == QLatin1String("BAD"))
                 return {200, "<HamQTH><search><nick>x</search>"};
+            if (call == QLatin1String("ODD"))
+                return {200, errorReply("Something else went wrong")};
             if (call == QLatin1String("FAIL"))
                 return {500, "oops"};
             if (call.startsWith(QLatin1Char('N')))
@@ -85,6 +90,10 @@ private slots:
     void ft8PeriodSendsEachLookupOnce();
     void expiredSessionIsRenewedAndTheCallLookedUp();
     void lateExpiredReplyKeepsTheNewSession();
+    void serviceThatAlwaysExpiresIsNotHammered();
+    void pausedClientSendsNothing();
+    void hostileReplies_data();
+    void hostileReplies();
     void failures_data();
     void failures();
     void hungRequestTimesOutWhileTheLoopTurns();
@@ -97,6 +106,7 @@ private:
     TestDataTree *tree = nullptr;
     FakeService *service = nullptr;
     HamQthClient *client = nullptr;
+    ManualClock clock{QDateTime(QDate(2026, 12, 18), QTime(9, 0), QTimeZone::utc())};
 };
 
 void TestHamQthClient::init()
@@ -104,6 +114,7 @@ void TestHamQthClient::init()
     tree = new TestDataTree;
     service = new FakeService;
     QVERIFY(service->server.listening());
+    Clock::install(&clock);
 }
 
 void TestHamQthClient::cleanup()
@@ -112,6 +123,7 @@ void TestHamQthClient::cleanup()
     client = nullptr;
     delete service;
     delete tree;
+    Clock::install(nullptr);
 }
 
 HamQthClient *TestHamQthClient::makeClient(int timeoutMs, bool withPassword)
@@ -207,6 +219,127 @@ void TestHamQthClient::lateExpiredReplyKeepsTheNewSession()
     QCOMPARE(service->sessionsGiven, 2);
 }
 
+// A service that answers "Session does not exist or expired" to every look-up once made the
+// client log in and look up again without end (about 70 requests a second, half of them with
+// the password).
+void TestHamQthClient::serviceThatAlwaysExpiresIsNotHammered()
+{
+    makeClient();
+    QSignalSpy shown(client, &HamQthClient::replyReady);
+    QSignalSpy failed(client, &HamQthClient::failed);
+    client->display(QStringLiteral("K1ABC"));
+    QVERIFY(shown.wait(30000));
+    QCOMPARE(service->server.requests.size(), 2);
+
+    service->expireEverySession = true;
+    auto logIns = [&] {
+        int n = 0;
+        for (const QUrl &url : service->server.requests)
+            n += FakeHttpServer::query(url, "p").isEmpty() ? 0 : 1;
+        return n;
+    };
+    // The expired look-up gets one new session, whose look-up expires too: given up, said once.
+    client->display(QStringLiteral("DL1AAA"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+    QTest::qWait(300); // nothing more comes
+    QCOMPARE(service->server.requests.size(), 5); // look-up, session, look-up
+    QCOMPARE(logIns(), 2);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.at(0).at(0).toString().startsWith(QStringLiteral("HamQTH refuse la session")));
+    QCOMPARE(shown.size(), 1);
+
+    // Within the minute a new call makes no log-in at all.
+    clock.now = clock.now.addSecs(59);
+    client->display(QStringLiteral("JA1XYZ"));
+    QTest::qWait(300);
+    QCOMPARE(service->server.requests.size(), 5);
+
+    // A minute later, one log-in and one look-up, then given up again.
+    clock.now = clock.now.addSecs(2);
+    client->display(QStringLiteral("VK2AAA"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 30000);
+    QTest::qWait(300);
+    QCOMPARE(service->server.requests.size(), 7);
+    QCOMPARE(logIns(), 3);
+
+    // The service mends: after the minute the next call is shown again.
+    service->expireEverySession = false;
+    clock.now = clock.now.addSecs(61);
+    client->display(QStringLiteral("G4BBB"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 30000);
+    QCOMPARE(nickOf(shown.at(1)), QStringLiteral("Op G4BBB"));
+}
+
+// A hidden window: a reply still under way starts no new request, and the next call shown
+// when the window comes back is asked for normally.
+void TestHamQthClient::pausedClientSendsNothing()
+{
+    service->holdCalls << QStringLiteral("K1ABC");
+    makeClient();
+    QSignalSpy shown(client, &HamQthClient::replyReady);
+    client->display(QStringLiteral("K1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(service->server.heldCount(), 1, 30000);
+    client->pause();
+    service->server.answerHeld(0, {200, errorReply(hamqth::kSessionExpired)});
+    QTest::qWait(300);
+    QCOMPARE(service->server.requests.size(), 2);
+    service->holdCalls.clear();
+    client->display(QStringLiteral("K1ABC"));
+    QVERIFY(shown.wait(30000));
+    QCOMPARE(nickOf(shown.at(0)), QStringLiteral("Op K1ABC"));
+}
+
+// Replies that never end, announce a gigabyte or come one byte at a time: each is stopped at
+// 64 KB or at the time-out of the whole request, said in the window, and nothing is written.
+void TestHamQthClient::hostileReplies_data()
+{
+    QTest::addColumn<bool>("onSession");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<qint64>("announce");
+    QTest::addColumn<QString>("said");
+    const int endless = FakeHttpServer::Response::Endless, trickle = FakeHttpServer::Response::Trickle;
+    QTest::newRow("endless session reply") << true << endless << qint64(-1) << "64 Ko";
+    QTest::newRow("session reply announcing 1 GB") << true << endless << (qint64(1) << 30) << "64 Ko";
+    QTest::newRow("endless look-up reply") << false << endless << qint64(-1) << "64 Ko";
+    QTest::newRow("session one byte at a time") << true << trickle << qint64(-1) << "après 1 s";
+    QTest::newRow("look-up one byte at a time") << false << trickle << qint64(-1) << "après 1 s";
+}
+
+void TestHamQthClient::hostileReplies()
+{
+    QFETCH(bool, onSession);
+    QFETCH(int, flow);
+    QFETCH(qint64, announce);
+    QFETCH(QString, said);
+    auto normal = service->server.handler;
+    service->server.handler = [=](const QUrl &url) -> FakeHttpServer::Response {
+        if (FakeHttpServer::query(url, "u").isEmpty() != onSession) {
+            FakeHttpServer::Response r{200, {}};
+            r.flow = FakeHttpServer::Response::Flow(flow);
+            r.announce = announce;
+            return r;
+        }
+        return normal(url);
+    };
+    tree->writeFile(QStringLiteral("init/haminfo.kvl"), "old reply");
+    // The silence between two bytes stays far below the time-out: only a bound on the whole
+    // request stops them.
+    makeClient(flow == FakeHttpServer::Response::Trickle ? 1000 : 30000);
+    QSignalSpy failed(client, &HamQthClient::failed);
+    QSignalSpy shown(client, &HamQthClient::replyReady);
+    client->display(QStringLiteral("K1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(said), qPrintable(message));
+    QVERIFY(!message.contains(kPassword) && !message.contains(QLatin1String("p=")));
+    QCOMPARE(shown.size(), 0);
+    QCOMPARE(service->server.requests.size(), onSession ? 1 : 2);
+    // The file keeps the last whole reply: the old one, or the session reply before the look-up.
+    const QByteArray kept = tree->readFile(QStringLiteral("init/haminfo.kvl"));
+    QVERIFY(onSession ? kept == "old reply" : kept.contains("<session_id>"));
+    qInfo("bytes the server managed to send before the client stopped: %lld", service->server.streamed);
+}
+
 void TestHamQthClient::failures_data()
 {
     QTest::addColumn<QString>("call");
@@ -215,6 +348,8 @@ void TestHamQthClient::failures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("malformed reply") << "BAD" << kPassword << 200 << "impossible d\"afficher les infos";
     QTest::newRow("HTTP 500 on a look-up") << "FAIL" << kPassword << 200 << "";
+    QTest::newRow("other service error") << "ODD" << kPassword << 200
+                                         << "HamQTH répond par une erreur :\nSomething else went wrong";
     QTest::newRow("HTTP 500 on the session") << "K1ABC" << kPassword << 500 << "Echec de récupération de la clé !";
     QTest::newRow("wrong password") << "K1ABC" << "nope" << 200 << "Echec clé !\nWrong user name or password";
 }
@@ -267,9 +402,8 @@ void TestHamQthClient::hungRequestTimesOutWhileTheLoopTurns()
     QTRY_COMPARE_WITH_TIMEOUT(service->server.heldCount(), 1, 30000);
     const int ticksWhileHeld = ticks;
     QTRY_VERIFY_WITH_TIMEOUT(ticks > ticksWhileHeld + 3, 30000); // the interface keeps turning
-    QTest::qWait(600);                                            // past the time-out
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000); // the time-out is said
     QCOMPARE(shown.size(), 0);
-    QCOMPARE(failed.size(), 0); // a look-up that gets no answer shows nothing
     // The next call is looked up normally.
     client->display(QStringLiteral("DL1AAA"));
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);

@@ -55,6 +55,8 @@ private slots:
     void hamQthWindowShowsTheContact();
     void hamQthWindowMessages_data();
     void hamQthWindowMessages();
+    void closedHamQthWindowSendsNothing();
+    void endlessSpotListKeepsTheGrid();
     void clusterGrid_data();
     void clusterGrid();
     void clusterFailedRefreshKeepsTheGrid();
@@ -70,6 +72,7 @@ private:
     TestDataTree *tree = nullptr;
     FakeHttpServer *server = nullptr;
     QList<QByteArray> spotBodies; // served in turn; an empty list answers 500
+    bool endlessSpots = false;    // the spot list never ends
 };
 
 void TestOnlineWindows::init()
@@ -80,6 +83,7 @@ void TestOnlineWindows::init()
     server = new FakeHttpServer;
     QVERIFY(server->listening());
     spotBodies.clear();
+    endlessSpots = false;
     server->handler = [this](const QUrl &url) -> FakeHttpServer::Response {
         const QString path = url.path();
         if (path.endsWith(QLatin1String("xml.php"))) {
@@ -88,11 +92,18 @@ void TestOnlineWindows::init()
             const QString call = FakeHttpServer::query(url, "callsign");
             if (call == QLatin1String("BAD"))
                 return {200, "<HamQTH><search>"};
+            if (call == QLatin1String("HOLD"))
+                return {200, {}, true};
             if (call.startsWith(QLatin1Char('N')))
                 return {200, "<HamQTH><session><error>Callsign not found</error></session></HamQTH>"};
             return {200, kFullSearch};
         }
         if (path.endsWith(QLatin1String("dxc_csv.php"))) {
+            if (endlessSpots) {
+                FakeHttpServer::Response r{200, {}, false, "text/plain"};
+                r.flow = FakeHttpServer::Response::Endless;
+                return r;
+            }
             if (spotBodies.isEmpty())
                 return {500, "down"};
             return {200, spotBodies.takeFirst(), false, "text/plain"};
@@ -197,6 +208,44 @@ void TestOnlineWindows::hamQthWindowMessages()
                              30000);
     QCOMPARE(box->text(), message);
     QVERIFY(!box->text().contains(QStringLiteral("secret")));
+}
+
+// Closed while a look-up is under way: its "session expired" answer starts no log-in, and the
+// calls the contact window shows meanwhile are not asked for.
+void TestOnlineWindows::closedHamQthWindowSendsNothing()
+{
+    TFHamQthInfo w;
+    w.show();
+    w.contactShown(QStringLiteral("HOLD"));
+    QTRY_COMPARE_WITH_TIMEOUT(server->heldCount(), 1, 30000);
+    QCOMPARE(server->requests.size(), 2);
+    w.close();
+    server->answerHeld(0, {200, "<HamQTH><session><error>Session does not exist or expired</error></session></HamQTH>"});
+    w.contactShown(QStringLiteral("K1ABC"));
+    QTest::qWait(300);
+    QCOMPARE(server->requests.size(), 2);
+    // Opened again, it asks for the next call.
+    w.show();
+    w.contactShown(QStringLiteral("K1ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
+}
+
+// A spot list without end is stopped at 1 MB: the grid keeps its spots, the status line says
+// why, the spot file is not written.
+void TestOnlineWindows::endlessSpotListKeepsTheGrid()
+{
+    spotBodies << kSpots;
+    auto *w = new TFCluster;
+    w->show();
+    auto *grid = w->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+    auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
+    w->findChild<QPushButton *>(QStringLiteral("B40m"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 2, 30000);
+    endlessSpots = true;
+    w->findChild<QPushButton *>(QStringLiteral("B20m"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("1024 Ko")), 30000);
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(tree->readFile(QStringLiteral("init/cluster.txt")), kSpots);
 }
 
 void TestOnlineWindows::clusterGrid_data()

@@ -93,6 +93,8 @@ private slots:
     void updateGivesTheGeneratorsFilesAndTheLookupSeesThem();
     void brokenDownloadChangesNothing_data();
     void brokenDownloadChangesNothing();
+    void hostileDownloadIsStopped_data();
+    void hostileDownloadIsStopped();
     void cancelChangesNothing();
     void writeFailureChangesNothing();
     void weeklyScheduleIsOffUnlessAsked();
@@ -241,7 +243,7 @@ void TestReferenceUpdate::brokenDownloadChangesNothing_data()
     QTest::newRow("lotw server error") << "/lotw.csv" << 500 << QByteArray("oops") << false << qint64(-1) << "500" << "EServeur";
     QTest::newRow("eqsl web page") << "/ag.txt" << 200 << QByteArray("<html><body>Login</body></html>") << false << qint64(-1)
                                    << "web page" << "EPageWebEqsl";
-    QTest::newRow("eqsl no answer") << "/ag.txt" << 200 << QByteArray() << true << qint64(-1) << "no answer" << "ESansReponse";
+    QTest::newRow("eqsl no answer") << "/ag.txt" << 200 << QByteArray() << true << qint64(-1) << "incomplete after 2 s" << "ETropLong";
 }
 
 void TestReferenceUpdate::brokenDownloadChangesNothing()
@@ -270,6 +272,42 @@ void TestReferenceUpdate::brokenDownloadChangesNothing()
     QVERIFY(!QFile::exists(tree->file(QStringLiteral("resources/prefixes.new"))));
     QVERIFY(!QFile::exists(tree->file(QStringLiteral("sqlite/data.sqlite.new"))));
     QVERIFY(!ReferenceSettings::read().lastUpdate.isValid());
+}
+
+// A file that never ends, one announced at a gigabyte, one coming a byte at a time (each byte
+// well within the time-out of silence): stopped at the size or the time bound, said, nothing changed.
+void TestReferenceUpdate::hostileDownloadIsStopped_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<qint64>("announce");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("key");
+    const int endless = FakeHttpServer::Response::Endless, trickle = FakeHttpServer::Response::Trickle;
+    QTest::newRow("endless country file") << "/cty.csv" << endless << qint64(-1) << "larger than 16 MB" << "ETropGros";
+    QTest::newRow("lotw announcing 1 GB") << "/lotw.csv" << endless << (qint64(1) << 30) << "larger than 256 MB" << "ETropGros";
+    QTest::newRow("eqsl a byte at a time") << "/ag.txt" << trickle << qint64(-1) << "incomplete after 2 s" << "ETropLong";
+}
+
+void TestReferenceUpdate::hostileDownloadIsStopped()
+{
+    QFETCH(QString, path);
+    QFETCH(int, flow);
+    QFETCH(qint64, announce);
+    QFETCH(QString, reason);
+    QFETCH(QString, key);
+    FakeHttpServer::Response r{200, {}};
+    r.flow = FakeHttpServer::Response::Flow(flow);
+    r.announce = announce;
+    answers[path] = r;
+    const QByteArray before = snapshot();
+    useLanguage("EN");
+    QString message;
+    QVERIFY(!runUpdate(&message));
+    QVERIFY2(isLanguageText(message, key) && message.contains(reason), qPrintable(message));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!update->running());
+    qInfo("bytes the server managed to send before the update stopped: %lld", server->streamed);
 }
 
 void TestReferenceUpdate::cancelChangesNothing()
