@@ -70,7 +70,7 @@ ReferenceSettings ReferenceSettings::read()
     s.weekly = config.readBool(Section, QStringLiteral("Weekly"), false);
     s.lastUpdate = QDate::fromString(config.readText(Section, QStringLiteral("LastUpdate"), QString()), Qt::ISODate);
     s.lotwDays = qMax(1, config.readInt(Section, QStringLiteral("LotwDays"), 365));
-    s.timeoutMs = qMax(1, config.readInt(Section, QStringLiteral("TimeoutMs"), 60000));
+    s.timeoutMs = qMax(1, config.readInt(Section, QStringLiteral("TimeoutMs"), 600000));
     return s;
 }
 

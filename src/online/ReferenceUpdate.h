@@ -22,7 +22,8 @@ struct ReferenceSettings {
     bool weekly = false;  // Weekly: update by itself once a week (off unless the operator turns it on)
     QDate lastUpdate;     // LastUpdate: the day of the last successful update
     int lotwDays = 365;   // LotwDays: a LoTW user counts when the last upload is this recent
-    int timeoutMs = 60000; // TimeoutMs: a download not complete this long after it was asked fails
+    int timeoutMs = 600000; // TimeoutMs: a download not complete this long after it was asked fails (the
+                            // LoTW list is tens of megabytes: ten minutes leave room for a slow line)
 
     static ReferenceSettings read();
     void write() const;
