@@ -108,11 +108,7 @@ QString megahertz(QByteArrayView v)
 // A value shown to the operator: cut short, control characters as "?".
 QString shownValue(const QString &value)
 {
-    QString shown = value.trimmed().left(20);
-    for (QChar &c : shown)
-        if (AdifText::isControlCharacter(c.unicode()))
-            c = QLatin1Char('?');
-    return shown;
+    return AdifText::withoutControlCharacters(value.trimmed().left(20), QLatin1Char('?'));
 }
 
 QString asciiLower(QString s)

@@ -91,6 +91,8 @@ private slots:
     void recordMapping_data();
     void recordMapping();
     void missingValuesAreEmptyTexts();
+    void invisibleCharactersAreRefused_data();
+    void invisibleCharactersAreRefused();
     void handEditedFile_data();
     void handEditedFile();
     void thousandsOfBadRecordsKeepTheMessageShort();
@@ -379,6 +381,39 @@ void TestAdif::missingValuesAreEmptyTexts()
                                   "'G3BBB','','','','','','','N','N','Angleterre'"};
     QCOMPARE(stored, expected + expected);
     QCOMPARE(m_db->count("QSL_SENT='N' AND QSL_RCVD='N'"), 4);
+}
+
+// Format characters are invisible: a call, a locator or a report holding one (a right-to-left
+// override, an isolate, a zero-width character, a tag character) is refused as a control
+// character is, and the message shows it as "?".
+void TestAdif::invisibleCharactersAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("shownCall");
+    const auto record = [](const char *call, const char *grid, const char *report) {
+        return QByteArray("<CALL:") + QByteArray::number(qstrlen(call)) + ">" + call + "<GRIDSQUARE:"
+            + QByteArray::number(qstrlen(grid)) + ">" + grid + "<RST_SENT:" + QByteArray::number(qstrlen(report))
+            + ">" + report + "<QSO_DATE:8>20260301<EOR>";
+    };
+    QTest::newRow("right-to-left override in the call") << record("K1\u202EAB", "FN42", "-10") << "K1?AB";
+    QTest::newRow("isolate in the locator") << record("K1AB", "FN\u206642", "-10") << "K1AB";
+    QTest::newRow("left-to-right mark in a report") << record("K1AB", "FN42", "-\u200E10") << "K1AB";
+    QTest::newRow("zero width space in the call") << record("K1\u200BAB", "FN42", "-10") << "K1?AB";
+    QTest::newRow("byte order mark in the call") << record("K1AB\uFEFF", "FN42", "-10") << "K1AB?";
+    QTest::newRow("tag character in the call") << record("K1\U000E0041AB", "FN42", "-10") << "K1??AB";
+}
+
+void TestAdif::invisibleCharactersAreRefused()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, shownCall);
+    AdifReader reader(record);
+    AdifRecord r;
+    QCOMPARE(reader.next(r), AdifReader::Status::Record);
+    AdifRecordMapper mapper(*m_lookups, "EN");
+    ImportedRow row;
+    QCOMPARE(mapper.map(r, row), AdifRecordMapper::Outcome::ControlCharacter);
+    QCOMPARE(mapper.name(r).call, shownCall);
 }
 
 // A log edited by hand: lengths not updated after a value was shortened, tags with no readable
