@@ -16,9 +16,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -108,11 +114,7 @@ QString megahertz(QByteArrayView v)
 // A value shown to the operator: cut short, control characters as "?".
 QString shownValue(const QString &value)
 {
-    QString shown = value.trimmed().left(20);
-    for (QChar &c : shown)
-        if (AdifText::isControlCharacter(c.unicode()))
-            c = QLatin1Char('?');
-    return shown;
+    return AdifText::withoutControlCharacters(value.trimmed().left(20), QLatin1Char('?'));
 }
 
 QString asciiLower(QString s)
@@ -396,7 +398,82 @@ private:
     std::thread m_thread; // last: started once everything above is made
 };
 
-void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
+namespace {
+// The file's descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+OperatorError cannotRead(const QString &path, int error)
+{
+    return operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"),
+                         {path, QString::fromLocal8Bit(std::strerror(error))});
+}
+
+OperatorError notAFile(const QString &path)
+{
+    return operatorError(QStringLiteral("AdifNotAFile"),
+                         QStringLiteral("\"%1\" is not a file but a device, a pipe or a folder: it is not read."), {path});
+}
+
+OperatorError tooLarge(const QString &path)
+{
+    return operatorError(QStringLiteral("AdifTooLarge"), QStringLiteral("\"%1\" is larger than 1 GB: it is not read."),
+                         {path});
+}
+} // namespace
+
+std::optional<QByteArray> ReadChosenFile(const QString &path, qint64 largest, const std::function<bool()> &stopped)
+{
+    // A block at a time, so that a cancel is seen between two of them.
+    constexpr qint64 kBlock = qint64(1) << 20;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    // A device would be read without end and a pipe would wait for a writer: neither is opened.
+    if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw notAFile(path);
+    Descriptor file;
+    // Without blocking: what took the name's place meanwhile is not waited for either.
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0)
+        throw cannotRead(path, errno);
+    if (::fstat(file.fd, &status) != 0)
+        throw cannotRead(path, errno);
+    if (!S_ISREG(status.st_mode))
+        throw notAFile(path);
+    if (status.st_size > largest)
+        throw tooLarge(path);
+    QByteArray data;
+    data.reserve(qsizetype(status.st_size) + 1);
+    for (;;) {
+        if (stopped && stopped())
+            return std::nullopt;
+        const qsizetype had = data.size();
+        // A file that grows while it is read is read up to one byte over the largest size.
+        const qsizetype want = qsizetype(qMin<qint64>(kBlock, largest + 1 - had));
+        data.resize(had + want);
+        const ssize_t got = ::read(file.fd, data.data() + had, size_t(want));
+        if (got < 0) {
+            const int error = errno;
+            data.resize(had);
+            if (error == EINTR)
+                continue;
+            throw cannotRead(path, error);
+        }
+        data.resize(had + qsizetype(got));
+        if (got == 0)
+            return data;
+        if (data.size() > largest)
+            throw tooLarge(path);
+    }
+}
+
+void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups, const std::function<bool()> &stopped)
 {
     // The file is read whole; beyond this it would not fit in memory on every machine.
     constexpr qint64 kLargest = qint64(1) << 30;
@@ -405,15 +482,13 @@ void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups)
     m_processed = 0;
     m_finished = false;
     LogHealth::requireWritable(m_logPath); // a damaged log is never written
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
-    if (file.size() > kLargest)
-        throw operatorError(QStringLiteral("AdifTooLarge"),
-                            QStringLiteral("\"%1\" is larger than 1 GB: it is not read."), {filePath});
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw operatorError(QStringLiteral("FileRead"), QStringLiteral("Cannot read \"%1\": %2"), {filePath, file.errorString()});
+    std::optional<QByteArray> read = ReadChosenFile(filePath, kLargest, stopped);
+    if (!read) {
+        m_summary.cancelled = true;
+        m_finished = true;
+        return;
+    }
+    QByteArray data = std::move(*read);
     m_summary.encoding = AdifText::encodingOf(data);
     m_mapper.setEncoding(m_summary.encoding);
     if (readAheadLookups)
@@ -705,8 +780,9 @@ void AdifImportJob::run()
     AdifImport import(m_logPath, lookups, m_language);
     import.setCommitInterval(m_commitIntervalMs);
     try {
-        import.start(m_filePath,
-                     [] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); });
+        import.start(
+            m_filePath, [] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); },
+            [this] { return m_cancel.load(); });
     } catch (const KelvoranError &e) {
         m_readError = e.message();
         m_summary = import.summary();

@@ -13,12 +13,19 @@
 #include <functional>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ContactLookups;
 class LogConnection;
 class LongLogWrite;
+
+// The bytes of a file the operator chose, read a block at a time; std::nullopt once `stopped`
+// answered true between two blocks. Throws an operator error when the path names no regular file
+// (a device would be read without end, a pipe would wait for a writer: neither is opened), when
+// it cannot be read, or when it is larger than `largest` bytes.
+std::optional<QByteArray> ReadChosenFile(const QString &path, qint64 largest, const std::function<bool()> &stopped);
 
 // `frequence`(mode, band): the standard frequency in megahertz of JT65 and JT9 on a band;
 // empty for every other mode and band.
@@ -142,7 +149,10 @@ public:
     // records are read and worked out ahead on a thread of their own, with the look-ups it makes
     // there, while this object's thread inserts the rows (a machine's second processor shares
     // the work; that thread starts while the records are being counted). The answers are the same.
-    void start(const QString &filePath, MakeLookups readAheadLookups = {});
+    // Only a regular file is read (a device, a pipe or a folder is refused before it is opened);
+    // once `stopped` answers true the reading stops, nothing is imported and the summary says
+    // the import was cancelled.
+    void start(const QString &filePath, MakeLookups readAheadLookups = {}, const std::function<bool()> &stopped = {});
     // Imports up to `maxRecords` more records in one transaction. Returns false once the file
     // is done or the import stopped on an error (see summary().error).
     bool step(int maxRecords);

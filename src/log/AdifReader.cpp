@@ -185,11 +185,45 @@ QString decode(QByteArrayView value, Encoding encoding)
     return text;
 }
 
-bool hasControlCharacter(const QString &text)
+bool isControlCharacter(char32_t c)
 {
-    for (QChar c : text)
-        if (isControlCharacter(c.unicode()))
-            return true;
-    return false;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return true;
+    return c > 0xA0 && QChar::category(c) == QChar::Other_Format;
+}
+
+namespace {
+// Calls `found(at, units)` for each control character of the text, a pair counted as one.
+template <typename Found> void forEachControlCharacter(QStringView text, Found found)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (isControlCharacter(QChar::surrogateToUcs4(c, text[i + 1])) && !found(i, 2))
+                return;
+            ++i;
+        } else if (isControlCharacter(c.unicode()) && !found(i, 1)) {
+            return;
+        }
+    }
+}
+} // namespace
+
+bool hasControlCharacter(QStringView text)
+{
+    bool any = false;
+    forEachControlCharacter(text, [&](qsizetype, int) { return !(any = true); });
+    return any;
+}
+
+QString withoutControlCharacters(const QString &text, QChar replacement)
+{
+    QString out = text;
+    forEachControlCharacter(text, [&](qsizetype at, int units) {
+        for (int u = 0; u < units; ++u)
+            out[at + u] = replacement;
+        return true;
+    });
+    return out;
 }
 } // namespace AdifText

@@ -71,8 +71,11 @@ enum class Encoding { Utf8, Windows1252 };
 Encoding encodingOf(QByteArrayView file);
 // The value as text; tabs, line feeds, carriage returns and form feeds read as spaces.
 QString decode(QByteArrayView value, Encoding encoding);
-// A control character: C0, DEL or C1.
-inline bool isControlCharacter(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// A control character: C0, DEL, C1, or a format character (bidirectional overrides and isolates,
+// zero-width characters, U+FEFF, tag characters, ...: invisible, they reorder or hide a call).
+bool isControlCharacter(char32_t c);
 // True when the text holds a control character (the blanks decode() read as spaces are none).
-bool hasControlCharacter(const QString &text);
+bool hasControlCharacter(QStringView text);
+// The text with each control character (both halves of a pair) as `replacement`.
+QString withoutControlCharacters(const QString &text, QChar replacement);
 } // namespace AdifText

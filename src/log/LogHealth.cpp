@@ -231,13 +231,16 @@ void LogHealth::requireWritable(const QString &path)
                             {keyOf(path)});
     if (it->check.outcome == LogCheck::Outcome::Damaged) {
         const QString english = QStringLiteral("The log \"%1\" is damaged (%2); nothing was written to it.");
-        const QString copy = QStringLiteral(" A copy of it was kept in \"%1\".");
+        const QString copy = QStringLiteral("A copy of it was kept in \"%1\".");
         const bool copied = !it->check.copyPath.isEmpty();
         const OperatorError refusal = operatorError(QStringLiteral("LogRefused"), english, {it->check.path, it->check.problem});
         if (!copied)
             throw refusal;
         const OperatorError withCopy = operatorError(QStringLiteral("LogRefusedCopy"), copy, {it->check.copyPath});
-        throw OperatorError(englishText(refusal) + englishText(withCopy), refusal.message() + withCopy.message());
+        // Two sentences: the language files keep no space at the start of a text.
+        const QLatin1Char space(' ');
+        throw OperatorError(englishText(refusal) + space + englishText(withCopy),
+                            refusal.message() + space + withCopy.message());
     }
 }
 

@@ -188,7 +188,7 @@ std::vector<LanguageSection> build()
         "CallsignDbMissing", "CallsignDb", "LogCreate", "LogBusy", "LogDamaged", "LogCopyKept", "LogNoCopy",
         "LogNotWritten", "LogStillChecking", "LogRefused", "LogRefusedCopy", "LinkNotHeard", "LinkNotListening",
         "NetBadAddress", "NetBadPort", "NetBadForwardPorts", "NetForwardLoop", "HeardNotKept", "TotalsFailed",
-        "StatsFailed", "DxccListFailed", "AdifTooLarge", "LogValueTooLong",
+        "StatsFailed", "DxccListFailed", "AdifTooLarge", "AdifNotAFile", "LogValueTooLong",
         "PeerQsoRefused", "PeerQsoNotWritten", "QsoNotWritten", "PeerTimeOn", "PeerTimeOff", "PeerFrequency",
         "PeerGrid", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort",
         "DxccListUnreadable", "ReportTemplateUnreadable", "ReportTemplateBroken", "ReportTemplateUnpaired",

@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QTimeZone>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 const QString kFixtures = QStringLiteral(KELVORAN_SOURCE_DIR "/tests/log/adif/");
@@ -91,6 +93,8 @@ private slots:
     void recordMapping_data();
     void recordMapping();
     void missingValuesAreEmptyTexts();
+    void invisibleCharactersAreRefused_data();
+    void invisibleCharactersAreRefused();
     void handEditedFile_data();
     void handEditedFile();
     void thousandsOfBadRecordsKeepTheMessageShort();
@@ -100,6 +104,9 @@ private slots:
     void badFiles_data();
     void badFiles();
     void unreadableFile();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void cancelStopsTheReading();
     void cancelKeepsWhatWasInserted();
     void qsoLoggedDuringAnImportIsKept();
     void exportLine_data();
@@ -381,6 +388,39 @@ void TestAdif::missingValuesAreEmptyTexts()
     QCOMPARE(m_db->count("QSL_SENT='N' AND QSL_RCVD='N'"), 4);
 }
 
+// Format characters are invisible: a call, a locator or a report holding one (a right-to-left
+// override, an isolate, a zero-width character, a tag character) is refused as a control
+// character is, and the message shows it as "?".
+void TestAdif::invisibleCharactersAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("shownCall");
+    const auto record = [](const char *call, const char *grid, const char *report) {
+        return QByteArray("<CALL:") + QByteArray::number(qstrlen(call)) + ">" + call + "<GRIDSQUARE:"
+            + QByteArray::number(qstrlen(grid)) + ">" + grid + "<RST_SENT:" + QByteArray::number(qstrlen(report))
+            + ">" + report + "<QSO_DATE:8>20260301<EOR>";
+    };
+    QTest::newRow("right-to-left override in the call") << record("K1\u202EAB", "FN42", "-10") << "K1?AB";
+    QTest::newRow("isolate in the locator") << record("K1AB", "FN\u206642", "-10") << "K1AB";
+    QTest::newRow("left-to-right mark in a report") << record("K1AB", "FN42", "-\u200E10") << "K1AB";
+    QTest::newRow("zero width space in the call") << record("K1\u200BAB", "FN42", "-10") << "K1?AB";
+    QTest::newRow("byte order mark in the call") << record("K1AB\uFEFF", "FN42", "-10") << "K1AB?";
+    QTest::newRow("tag character in the call") << record("K1\U000E0041AB", "FN42", "-10") << "K1??AB";
+}
+
+void TestAdif::invisibleCharactersAreRefused()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, shownCall);
+    AdifReader reader(record);
+    AdifRecord r;
+    QCOMPARE(reader.next(r), AdifReader::Status::Record);
+    AdifRecordMapper mapper(*m_lookups, "EN");
+    ImportedRow row;
+    QCOMPARE(mapper.map(r, row), AdifRecordMapper::Outcome::ControlCharacter);
+    QCOMPARE(mapper.name(r).call, shownCall);
+}
+
 // A log edited by hand: lengths not updated after a value was shortened, tags with no readable
 // length, impossible dates, a line feed and a tab inside values, control characters in a call, a
 // locator and a report. Every QSO that can be is imported, and the message names the records
@@ -644,6 +684,76 @@ void TestAdif::unreadableFile()
             QVERIFY2(e.message().contains(path), qPrintable(e.message()));
         }
     }
+    QCOMPARE(m_db->count(), 0);
+}
+
+// A pipe would wait for a writer and a device would be read without end: what is not a regular
+// file is refused before it is opened, at once, with a message in the interface's language.
+void TestAdif::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a pipe") << "link";
+    QTest::newRow("endless device") << "device";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestAdif::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    IniFile(AppPaths::configFile()).writeText(QStringLiteral("Generale"), QStringLiteral("Lang"), QStringLiteral("EN"));
+    const QString pipe = m_tree->file("pipe.adi");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QFile::link(pipe, m_tree->file("link.adi")));
+    const QString path = kind == "pipe"     ? pipe
+                         : kind == "link"   ? m_tree->file("link.adi")
+                         : kind == "device" ? QStringLiteral("/dev/zero")
+                                            : m_tree->file("adif");
+    AdifImport import(logDatabasePath(), *m_lookups, "FR");
+    try {
+        import.start(path);
+        QFAIL("what is not a file was read");
+    } catch (const KelvoranError &e) {
+        QCOMPARE(e.message(), QString("\"%1\" is not a file but a device, a pipe or a folder: it is not read.").arg(path));
+    }
+    QVERIFY(!import.step(10));
+    QCOMPARE(m_db->count(), 0);
+}
+
+// The reading stops between two blocks once asked to: a file being read is not read to its end,
+// nothing is imported and the import says it was cancelled.
+void TestAdif::cancelStopsTheReading()
+{
+    QByteArray bytes;
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += "<CALL:5>Q1ABC<QSO_DATE:8>20260101<EOR>\n";
+    m_tree->writeFile("large.adi", bytes);
+    const QString path = m_tree->file("large.adi");
+    int asked = 0;
+    QVERIFY(ReadChosenFile(path, qint64(1) << 30, [&] { return ++asked == 2; }) == std::nullopt);
+    QCOMPARE(asked, 2); // one block read of four
+    QCOMPARE(ReadChosenFile(path, qint64(1) << 30, {}).value(), bytes);
+    try {
+        ReadChosenFile(path, bytes.size() - 1, {});
+        QFAIL("a file larger than allowed was read");
+    } catch (const KelvoranError &e) {
+        QVERIFY2(e.message().contains("1 G"), qPrintable(e.message()));
+    }
+
+    AdifImport import(logDatabasePath(), *m_lookups, "FR");
+    import.start(path, {}, [] { return true; });
+    QVERIFY(!import.step(10));
+    QVERIFY(import.summary().cancelled);
+    QCOMPARE(import.summary().records, 0);
+
+    // The import on its thread: a cancel that comes while the file is read stops the reading.
+    AdifImportJob job(logDatabasePath(), path, "FR");
+    job.cancel();
+    job.run();
+    QVERIFY(job.readError().isEmpty());
+    QVERIFY(job.summary().cancelled);
+    QCOMPARE(job.records(), 0);
+    QCOMPARE(job.processed(), 0);
     QCOMPARE(m_db->count(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "log/LogResultSet.h"
+#include "log/TFADIF.h"
 #include "log/TLog.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -10,9 +11,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 
 // The log window's ADIF menu: an import through the window and its file dialog, then an export,
 // in the language of the interface.
@@ -21,6 +24,8 @@ class TestAdifWindow : public QObject {
 private slots:
     void importThroughTheWindowThenExport_data();
     void importThroughTheWindowThenExport();
+    void whatIsNoFileIsRefusedAtOnce_data();
+    void whatIsNoFileIsRefusedAtOnce();
 };
 
 void TestAdifWindow::importThroughTheWindowThenExport_data()
@@ -89,6 +94,51 @@ void TestAdifWindow::importThroughTheWindowThenExport()
 
     control<QPushButton>(window, "BQuitter")->click();
     QTRY_VERIFY(!log.findChild<QWidget *>("FADIF"));
+}
+
+// A pipe, an endless device or a folder chosen in the import window: refused at once, said in
+// the window in the interface's language; the window can import again, and closes at once.
+void TestAdifWindow::whatIsNoFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // %1 the path
+    const QString en = "\"%1\" is not a file but a device, a pipe or a folder: it is not read.";
+    const QString fr = QString::fromUtf8("\"%1\" n'est pas un fichier mais un périphérique, un tube ou un dossier : il "
+                                         "n'est pas lu.");
+    QTest::newRow("pipe, French") << "FR" << "pipe" << fr;
+    QTest::newRow("pipe, English") << "EN" << "pipe" << en;
+    QTest::newRow("device, German") << "DE" << "device"
+                                    << QString::fromUtf8("\"%1\" ist keine Datei, sondern ein Gerät, eine Pipe oder ein "
+                                                         "Ordner, und wird nicht gelesen.");
+    QTest::newRow("folder, Finnish") << "FI" << "folder"
+                                     << "\"%1\" ei ole tiedosto vaan laite, putki tai kansio: sitä ei lueta.";
+}
+
+void TestAdifWindow::whatIsNoFileIsRefusedAtOnce()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree({"'K1ABC','MA','Y','N'"}));
+    openConfig().writeText(QStringLiteral("Generale"), QStringLiteral("Lang"), language);
+    const QString pipe = tree.file("pipe.adi");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(tree.file("adif"));
+    const QString path = kind == "pipe" ? pipe : kind == "device" ? QStringLiteral("/dev/zero") : tree.file("adif");
+
+    QPointer<TFADIF> window = new TFADIF;
+    window->show();
+    window->importFile(path);
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QMessageBox *>(), 60000);
+    QCOMPARE(window->findChild<QMessageBox *>()->text(), refusal.arg(path));
+    QVERIFY(!window->importing());
+    QVERIFY(control<QPushButton>(window, "BRecherche")->isEnabled());
+    QVERIFY(!control<QPushButton>(window, "BAnnuler")->isEnabled());
+    QVERIFY(control<QPlainTextEdit>(window, "MemoResume")->isHidden());
+    control<QPushButton>(window, "BQuitter")->click();
+    QTRY_VERIFY(window.isNull());
 }
 
 QTEST_MAIN(TestAdifWindow)

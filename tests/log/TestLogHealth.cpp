@@ -1,10 +1,13 @@
 // The log's start-up check on damaged copies of a real log, and what a damaged log still allows.
 #include "common/SmallDisk.h"
+#include "common/TestDataTree.h"
 #include "log/LogFixture.h"
 #include "log/LogHealth.h"
 #include "log/LogResultSet.h"
 #include "log/WorkedBefore.h"
+#include "settings/AppPaths.h"
 #include "settings/Captions.h"
+#include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 
 #include <QtTest>
@@ -59,6 +62,8 @@ private slots:
     void lockedByAnotherProgramIsBusy();
     void damagedLogRefusesWritesAndKeepsCounting();
     void writesWaitForTheCheck();
+    void refusalWithACopyIsTwoSentences_data();
+    void refusalWithACopyIsTwoSentences();
     void fullOrReadOnlyDiskIsNoDamage_data();
     void fullOrReadOnlyDiskIsNoDamage();
 
@@ -177,6 +182,48 @@ void TestLogHealth::writesWaitForTheCheck()
     rows.applyUpdates(); // the change stayed pending; written now
     FixtureDb fixture(m_path);
     QCOMPARE(fixture.count(QStringLiteral("MODE='JT65'")), 1);
+}
+
+// A write refused because the log is damaged, a copy of it kept: the two sentences of the
+// language file, a space between them.
+void TestLogHealth::refusalWithACopyIsTwoSentences_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message"); // %1 the log, %2 the copy
+    QTest::newRow("FR") << "FR"
+                        << QString::fromUtf8("Le log \"%1\" est endommagé (malformed) ; rien n'y a été écrit. Une copie "
+                                             "en a été gardée dans \"%2\".");
+    QTest::newRow("EN") << "EN"
+                        << "The log \"%1\" is damaged (malformed); nothing was written to it. A copy of it was kept in "
+                           "\"%2\".";
+    QTest::newRow("DE") << "DE"
+                        << QString::fromUtf8("Das Log \"%1\" ist beschädigt (malformed); nichts wurde hineingeschrieben. "
+                                             "Eine Kopie davon liegt in \"%2\".");
+    QTest::newRow("FI") << "FI"
+                        << QString::fromUtf8("Loki \"%1\" on vioittunut (malformed); siihen ei kirjoitettu mitään. "
+                                             "Siitä on kopio tiedostossa \"%2\".");
+}
+
+void TestLogHealth::refusalWithACopyIsTwoSentences()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree({}));
+    IniFile(AppPaths::configFile()).writeText(QStringLiteral("Generale"), QStringLiteral("Lang"), language);
+    LogCheck check;
+    check.outcome = LogCheck::Outcome::Damaged;
+    check.path = m_dir.path() + QStringLiteral("/damaged.sqlite");
+    check.problem = QStringLiteral("malformed");
+    check.copyPath = m_dir.path() + QStringLiteral("/damaged.sqlite.copy");
+    LogHealth::record(check);
+    try {
+        LogHealth::requireWritable(check.path);
+        QFAIL("a damaged log was written");
+    } catch (const KelvoranError &e) {
+        LogHealth::forget(check.path);
+        QCOMPARE(e.message(), message.arg(check.path, check.copyPath));
+    }
 }
 
 void TestLogHealth::fullOrReadOnlyDiskIsNoDamage_data()

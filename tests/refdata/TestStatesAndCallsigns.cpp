@@ -228,6 +228,8 @@ void TestStatesAndCallsigns::heardLocatorLineIsOneSafeLine_data()
     QTest::newRow("carriage return, NUL") << "Q1AB" << QStringLiteral("a\rb") + QChar(0) << "Q1AB=a" + r + "b" + r + "\n";
     QTest::newRow("paragraph separator") << "Q1AB" << QStringLiteral("a\u2029b") << "Q1AB=a" + r + "b\n";
     QTest::newRow("= in the call") << "W1AW=JJ00" << "FN42" << "W1AW" + r + "JJ00=FN42\n";
+    QTest::newRow("right-to-left override in the call")
+        << QStringLiteral("Q1\u202EBA") << "FN42" << "Q1" + r + "BA=FN42\n";
     QTest::newRow("65 KB text") << "Q1AB" << QString(65000, 'A') << "Q1AB=" + QString(HeardFieldLength, 'A') + "\n";
 }
 

@@ -469,6 +469,14 @@ void TestWsjtxMessages::airTextIsOneSafeLine_data()
     QTest::newRow("tab, DEL, NEL") << QStringLiteral("a\tb\x7f\u0085") << 64 << "a" + r + "b" + r + r;
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << 64 << "a" + r + "b";
     QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << 64 << "a" + r + "b";
+    // Format characters are invisible and reorder or hide what is shown.
+    QTest::newRow("right-to-left override") << QStringLiteral("CQ \u202EBA1Q") << 64 << "CQ " + r + "BA1Q";
+    QTest::newRow("isolates") << QStringLiteral("\u2066A\u2067B\u2068C\u2069") << 64 << r + "A" + r + "B" + r + "C" + r;
+    QTest::newRow("embeddings and marks") << QStringLiteral("\u202A\u202B\u202C\u202D\u200E\u200F\u061C") << 64
+                                          << QString(7, QChar::ReplacementCharacter);
+    QTest::newRow("zero width and byte order mark") << QStringLiteral("K\u200B1\u200DA\uFEFFB\u2060C") << 64
+                                                    << "K" + r + "1" + r + "A" + r + "B" + r + "C";
+    QTest::newRow("tag character, both halves") << QStringLiteral("A\U000E0041B") << 64 << "A" + r + r + "B";
     QTest::newRow("letters of other scripts stay") << QStringLiteral("Ä€ж") << 64 << QStringLiteral("Ä€ж");
     QTest::newRow("cut") << "ABCDEF" << 4 << "ABCD";
     QTest::newRow("cut before a surrogate pair") << QStringLiteral("AB\U0001F600") << 3 << "AB";
@@ -489,7 +497,7 @@ void TestWsjtxMessages::textsFromTheAirAreCleanedAndCut()
     DecodeMessage d = decode(40620000, -7, 0.2, 1200, QStringLiteral("~\n"), QStringLiteral("CQ Q1AB JN05\r\n") + QString(65000, 'A'));
     d.id = QStringLiteral("WSJT-X\u2029");
     StatusMessage s;
-    s.dxCall = QStringLiteral("HELLO") + QChar(0) + QStringLiteral("X");
+    s.dxCall = QStringLiteral("HELLO") + QChar(0) + QStringLiteral("X\u202E");
     s.deGrid = QString(1000, 'G');
     QsoLoggedMessage q;
     q.dateTimeOff = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
@@ -507,7 +515,7 @@ void TestWsjtxMessages::textsFromTheAirAreCleanedAndCut()
     QCOMPARE(pd.message.size(), MessageTextLength);
     QVERIFY(pd.message.startsWith(QStringLiteral("CQ Q1AB JN05\uFFFD\uFFFDAAA")));
     const auto &ps = std::get<StatusMessage>(parsed.messages[1]);
-    QCOMPARE(ps.dxCall, QStringLiteral("HELLO\uFFFDX"));
+    QCOMPARE(ps.dxCall, QStringLiteral("HELLO\uFFFDX\uFFFD"));
     QCOMPARE(ps.deGrid.size(), ShortTextLength);
     QCOMPARE(std::get<QsoLoggedMessage>(parsed.messages[2]).comments, QStringLiteral("hi\uFFFDthere"));
     for (const QString &line : describe(parsed)) {
