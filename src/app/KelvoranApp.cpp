@@ -420,12 +420,10 @@ void KelvoranApp::showListeningState()
     const Captions captions(QStringLiteral("Board"));
     const quint16 awaited = m_link->awaitedPort();
     QString problem;
-    const QList<WsjtxLink::TakenPort> taken = m_link->takenPorts();
-    if (!taken.isEmpty()) {
-        WsjtxLink::TakenPort port = taken.first();
-        for (const WsjtxLink::TakenPort &t : taken)
-            if (t.port == awaited)
-                port = t;
+    // Only the port WSJT-X sends to: another one taken (127.0.0.1's own) is told in the UDP window.
+    for (const WsjtxLink::TakenPort &port : m_link->takenPorts()) {
+        if (port.port != awaited)
+            continue;
         QStringList names;
         for (const udpsockets::Holder &holder : port.holders) {
             if (holder.thisProgram) {
