@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -671,9 +672,17 @@ void BoardView::pushOut(int count)
         m_canvas->forgetAccessible(below);
 }
 
+void BoardView::addSkippedDecodes(int count)
+{
+    if (count <= 0)
+        return;
+    m_skipped = count > std::numeric_limits<int>::max() - m_skipped ? std::numeric_limits<int>::max() : m_skipped + count;
+    showFloodCount();
+}
+
 void BoardView::showFloodCount()
 {
-    if (m_hidden == 0 || !m_board)
+    if ((m_hidden == 0 && m_skipped == 0) || !m_board)
         return;
     if (!m_floodCount) {
         m_floodCount = new QLabel(m_board);
@@ -683,11 +692,15 @@ void BoardView::showFloodCount()
         m_floodCount->setAutoFillBackground(true);
         keepToolTips(m_floodCount);
     }
-    const QString text = QStringLiteral("+%1").arg(m_hidden);
+    const QString text = QStringLiteral("+%1").arg(qint64(m_hidden) + m_skipped);
     m_floodCount->setText(text);
-    m_floodCount->setAccessibleName(Captions(QStringLiteral("Board"))
-                                        .text(QStringLiteral("TilesHidden"), QStringLiteral("%1"))
-                                        .arg(m_hidden));
+    const Captions captions(QStringLiteral("Board"));
+    QStringList says;
+    if (m_hidden > 0)
+        says << captions.text(QStringLiteral("TilesHidden"), QStringLiteral("%1")).arg(m_hidden);
+    if (m_skipped > 0)
+        says << captions.text(QStringLiteral("DecodesSkipped"), QStringLiteral("%1")).arg(m_skipped);
+    m_floodCount->setAccessibleName(says.join(QStringLiteral("; ")));
     m_floodCount->setToolTip(m_floodCount->accessibleName());
     m_floodCount->adjustSize();
     const int bar = m_scroll && m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
@@ -743,6 +756,7 @@ void BoardView::ClearBoard()
         m_canvas->forgetAccessible(0);
     m_tiles.clear();
     m_hidden = 0;
+    m_skipped = 0;
     delete m_floodCount.data();
     layoutChanged();
 }

@@ -22,7 +22,7 @@ class BoardCanvas;
 //
 // The board is bounded: a tile beyond maxTiles() (a flood) pushes the oldest out, the others
 // move one place back, and the label "floodCount" shows how many were pushed out since the last
-// clearing.
+// clearing, together with the decodes skipped because they came faster than they could be read.
 class BoardView : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +66,10 @@ public:
 
     // Tiles pushed out by a flood since the last clearing.
     int hiddenTiles() const { return m_hidden; }
+    // Decodes lost before they reached the board (they came faster than they could be read):
+    // counted in "floodCount" until the next clearing.
+    void addSkippedDecodes(int count);
+    int skippedDecodes() const { return m_skipped; }
     int maxTiles() const { return m_maxTiles; }
     void setMaxTiles(int tiles);
 
@@ -98,6 +102,7 @@ private:
     QList<DrawnTile> m_tiles;
     quint64 m_nextSerial = 1;
     int m_hidden = 0;
+    int m_skipped = 0;
     int m_maxTiles = DefaultMaxTiles;
     int m_lastContentHeight = -1;
     QString m_waiting;

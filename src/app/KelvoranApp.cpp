@@ -232,7 +232,7 @@ void KelvoranApp::logChecked(const LogCheck &check)
         const Captions captions(QStringLiteral("Program"));
         message += QLatin1Char('\n') + captions.text(QStringLiteral("LogWhatToDo")).arg(check.path);
         m_lastingProblem = captions.text(QStringLiteral("LogUnreadableStatus")).arg(check.shownProblem());
-        m_windows.FKelvoran->showProblem(m_lastingProblem);
+        m_windows.FKelvoran->showProblem(lastingProblems());
     }
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kelvoran"), message,
                                 QMessageBox::Ok, m_windows.FKelvoran);
@@ -397,9 +397,7 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
     const QList<quint16> refused = m_link->setForwardPorts(forward);
     for (quint16 port : refused)
         problems << errors.text(QStringLiteral("NetForwardLoop")).arg(port);
-    if (m_alert.view) // the port the empty board names
-        m_alert.view->setWaitingText(
-            Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
+    showListeningState();
     m_highlightInWsjtx = network.highlight;
     if (!network.highlight && !atStart) {
         try {
@@ -413,6 +411,49 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
         showNotice(problems.join(QLatin1Char('\n')));
     else if (!problems.isEmpty())
         m_startProblems << problems;
+}
+
+void KelvoranApp::showListeningState()
+{
+    // The empty board names the port WSJT-X is awaited on (the one asked for when it could not
+    // be bound); a port another program holds is said on the board and in the status bar.
+    const Captions captions(QStringLiteral("Board"));
+    const quint16 awaited = m_link->awaitedPort();
+    QString problem;
+    // Only the port WSJT-X sends to: another one taken (127.0.0.1's own) is told in the UDP window.
+    for (const WsjtxLink::TakenPort &port : m_link->takenPorts()) {
+        if (port.port != awaited)
+            continue;
+        QStringList names;
+        for (const udpsockets::Holder &holder : port.holders) {
+            if (holder.thisProgram) {
+                problem = captions.text(QStringLiteral("PortTakenKelvoran")).arg(port.port).arg(holder.pid);
+                break;
+            }
+            names << QStringLiteral("%1 (%2)").arg(holder.name).arg(holder.pid);
+        }
+        if (problem.isEmpty())
+            problem = names.isEmpty()
+                ? captions.text(QStringLiteral("PortTaken")).arg(port.port)
+                : captions.text(QStringLiteral("PortTakenBy")).arg(port.port).arg(names.join(QStringLiteral(", ")));
+    }
+    const bool changed = problem != m_portProblem;
+    m_portProblem = problem;
+    if (m_alert.view)
+        m_alert.view->setWaitingText(problem.isEmpty()
+                                         ? captions.text(QStringLiteral("BoardWaiting")).arg(awaited)
+                                         : problem);
+    if (changed && m_windows.FKelvoran)
+        m_windows.FKelvoran->showProblem(lastingProblems());
+}
+
+QString KelvoranApp::lastingProblems() const
+{
+    QStringList problems;
+    for (const QString &problem : {m_portProblem, m_lastingProblem})
+        if (!problem.isEmpty())
+            problems << problem;
+    return problems.join(QStringLiteral(" — "));
 }
 
 void KelvoranApp::showNotice(const QString &message)
@@ -516,15 +557,27 @@ void KelvoranApp::connectAlertBoard()
     connect(board, &AlertBoard::cleared, m_alert.view.get(), &BoardView::ClearBoard);
     connect(board, &AlertBoard::cleared, m_link.get(), &WsjtxLink::clearLog);
     // A decode's trouble is shown for its period; the damaged log's for the whole run.
-    connect(board, &AlertBoard::cleared, m_windows.FKelvoran, [this] { m_windows.FKelvoran->showProblem(m_lastingProblem); });
+    connect(board, &AlertBoard::cleared, m_windows.FKelvoran, [this] {
+        m_skippedDecodes = 0;
+        m_windows.FKelvoran->showProblem(lastingProblems());
+    });
     tellBoardItsState();
     m_link->setDecodeReceiver(board);
     m_windows.FKelvoran->setTickHandler([board] { board->Timer1Timer(); });
     // Until WSJT-X is first heard, the empty board says on which port it is awaited.
     BoardView *view = m_alert.view.get();
-    view->setWaitingText(Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting")).arg(m_link->boundPort(1)));
-    connect(m_link.get(), &WsjtxLink::datagramHeard, view, [view] { view->setWaitingText({}); },
-            Qt::SingleShotConnection);
+    showListeningState();
+    connect(m_link.get(), &WsjtxLink::datagramHeard, view, [this, view] {
+        if (m_portProblem.isEmpty())
+            view->setWaitingText({});
+    });
+    // A flood the system could not hand over whole: the board's "+N" and the status bar say it.
+    connect(m_link.get(), &WsjtxLink::datagramsLost, view, [this, view](int count) {
+        view->addSkippedDecodes(count);
+        m_skippedDecodes = view->skippedDecodes();
+        m_windows.FKelvoran->showProblem(
+            Captions(QStringLiteral("Program")).text(QStringLiteral("DecodesSkippedStatus")).arg(m_skippedDecodes));
+    });
     connect(view, &BoardView::contentHeightChanged, m_windows.FKelvoran, &TFKelvoran::fitBoardHeight);
 }
 

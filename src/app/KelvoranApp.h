@@ -101,6 +101,8 @@ private:
     bool quitProgram();
     void applySavedSettings();
     void logUnreadable(const QString &error);
+    void showListeningState();
+    QString lastingProblems() const;
 
     static constexpr int kLogRecheckMs = 10000;
 
@@ -115,6 +117,8 @@ private:
     QPointer<QMessageBox> m_secondStartBox;
     QString m_lastLogError;
     QString m_lastingProblem; // the status bar's problem line between periods
+    QString m_portProblem;    // the port WSJT-X sends to is taken (status bar and board)
+    int m_skippedDecodes = 0; // lost in this period: they came faster than they could be read
     QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
     bool m_highlightInWsjtx = false;   // [Network] Highlight
@@ -134,4 +138,5 @@ private:
 public:
     WsjtxLink *link() const { return m_link.get(); }
     AlertBoard *alertBoard() const { return m_alert.board.get(); }
+    BoardView *boardView() const { return m_alert.view.get(); }
 };

@@ -14,7 +14,7 @@ std::vector<LanguageSection> build()
      {
         "AlreadyRunning", "RunningNoAnswer", "SecondStart", "RestartForLanguage", "SettingsApplied",
         "LogUnreadable", "LogWhatToDo", "LogUnreadableStatus", "DecodeFailed", "DecodeFailedStatus",
-        "LogStartupFailure", "LogUsableAgain"
+        "LogStartupFailure", "LogUsableAgain", "DecodesSkippedStatus"
      }},
     {"Generale",
      {
@@ -147,7 +147,8 @@ std::vector<LanguageSection> build()
     {"Board",
      {
         "BoardWaiting", "TileCallCQ", "TileCallB4", "TileCallMe", "TileQsl", "TileDxcc", "TileReg",
-        "TileLoc", "TileLotw", "TileEqsl", "TileBand", "TilesHidden"
+        "TileLoc", "TileLotw", "TileEqsl", "TileBand", "TilesHidden",
+        "DecodesSkipped", "PortTaken", "PortTakenBy", "PortTakenKelvoran"
      }},
     {"Preference",
      {

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -74,12 +76,26 @@ QUdpSocket *WsjtxLink::bindSocket(const QHostAddress &address, quint16 port, boo
                                                                 : QHostAddress(QHostAddress::AnyIPv4))
         : address;
     if (!socket->bind(bindTo, port, mode) || (address.isMulticast() && !joinGroup(socket, address))) {
-        if (reportFailure)
-            IdUDPServer1UDPException(endpoint(address, port) + QStringLiteral(": ") + socket->errorString());
+        if (reportFailure) {
+            QString line = endpoint(address, port) + QStringLiteral(": ") + socket->errorString();
+            if (socket->error() == QAbstractSocket::AddressInUseError && port != 0) {
+                TakenPort taken{port, udpsockets::holdersOfPort(port)};
+                QStringList who;
+                for (const udpsockets::Holder &holder : taken.holders)
+                    who << QStringLiteral("%1 (pid %2)").arg(holder.name).arg(holder.pid);
+                line += QStringLiteral("; port %1 is taken by another program").arg(port)
+                    + (who.isEmpty() ? QString() : QStringLiteral(": ") + who.join(QStringLiteral(", ")));
+                if (!std::any_of(m_takenPorts.cbegin(), m_takenPorts.cend(),
+                                 [port](const TakenPort &t) { return t.port == port; }))
+                    m_takenPorts << taken;
+            }
+            IdUDPServer1UDPException(line);
+        }
         delete socket;
         return nullptr;
     }
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    m_dropsSeen.insert(socket, udpsockets::droppedDatagrams(socket->socketDescriptor()).value_or(0));
     connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPending(socket); });
     connect(socket, &QUdpSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError) { IdUDPServer1UDPException(socket->errorString()); });
@@ -117,6 +133,8 @@ void WsjtxLink::closeSockets()
         }
     }
     m_backlog.clear();
+    m_dropsSeen.clear();
+    m_takenPorts.clear();
     m_multicastInterfaces.clear();
     m_acceptOtherHosts = false;
 }
@@ -216,6 +234,8 @@ void WsjtxLink::bindServer(const Ports &ports)
                                                          : QString()));
 }
 
+quint16 WsjtxLink::awaitedPort() const { return m_any ? m_any->localPort() : m_ports.any; }
+
 quint16 WsjtxLink::boundPort(int binding) const
 {
     const QUdpSocket *socket = binding == 0 ? m_local : binding == 1 ? m_any : m_any6;
@@ -276,6 +296,33 @@ void WsjtxLink::drainBacklog()
     for (const auto &socket : sockets)
         if (socket)
             readPending(socket);
+    if (m_backlog.isEmpty()) // the end of a burst: did the system drop some of it?
+        countDrops();
+}
+
+void WsjtxLink::countDrops()
+{
+    // The system drops what comes while the receive buffer is full, and only it can tell how
+    // many: its count is read at the end of each burst and once a second.
+    quint64 added = 0;
+    for (QUdpSocket *socket : {m_local, m_any, m_any6}) {
+        if (!socket)
+            continue;
+        const std::optional<quint64> drops = udpsockets::droppedDatagrams(socket->socketDescriptor());
+        quint64 &seen = m_dropsSeen[socket];
+        if (drops && *drops > seen) {
+            added += *drops - seen;
+            seen = *drops;
+        }
+    }
+    if (added == 0)
+        return;
+    m_lost += added;
+    IdUDPServer1Status(QStringLiteral("%1 datagrams lost: they came faster than they could be read "
+                                      "(the receive buffer was full); %2 lost since listening")
+                           .arg(added)
+                           .arg(m_lost));
+    emit datagramsLost(int(qMin<quint64>(added, quint64(std::numeric_limits<int>::max()))));
 }
 
 void WsjtxLink::pollSockets()
@@ -286,6 +333,7 @@ void WsjtxLink::pollSockets()
     for (QUdpSocket *socket : {m_local, m_any, m_any6})
         if (socket && socket->hasPendingDatagrams() && !m_backlog.contains(socket))
             readPending(socket);
+    countDrops();
 }
 
 bool WsjtxLink::peerHeard() const

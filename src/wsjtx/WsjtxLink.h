@@ -1,10 +1,12 @@
 #pragma once
 
+#include "wsjtx/UdpSocketTable.h"
 #include "wsjtx/WsjtxMessages.h"
 
 #include <QByteArrayView>
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -74,6 +76,17 @@ public:
     // listening address (127.0.0.1 by default), 2 ::1 (loopback only, on the port of 1).
     quint16 boundPort(int binding) const;
     bool acceptsOtherHosts() const { return m_acceptOtherHosts; }
+    // The port WSJT-X is awaited on: the one bound, or the one asked for when it could not be.
+    quint16 awaitedPort() const;
+    // A port asked for that another program holds, and who holds it as far as the system tells.
+    struct TakenPort {
+        quint16 port = 0;
+        QList<udpsockets::Holder> holders;
+    };
+    QList<TakenPort> takenPorts() const { return m_takenPorts; }
+    // Datagrams the system dropped since the link listens: they came faster than they were read
+    // and the receive buffer was full. Counted where the system tells (Linux), else stays 0.
+    quint64 lostDatagrams() const { return m_lost; }
     // The interfaces the multicast group was joined on (empty when the address is not one).
     QStringList multicastInterfaces() const { return m_multicastInterfaces; }
 
@@ -133,6 +146,8 @@ signals:
     void qsoLogged(const wsjtx::QsoLoggedMessage &qso);
     // A decode could not be handled (after its "ERROR : " line): the error in the interface's language.
     void decodeFailed(const QString &error);
+    // The system dropped `count` more datagrams (see lostDatagrams()).
+    void datagramsLost(int count);
 
 private:
     struct LogEntry {
@@ -155,6 +170,7 @@ private:
     void readPending(QUdpSocket *socket);
     void drainBacklog();
     void pollSockets();
+    void countDrops();
     void handle(const wsjtx::Message &message);
     void addLogEntry(LogEntry entry);
     bool peerHeard() const;
@@ -180,6 +196,9 @@ private:
     QTimer m_poll;                           // a safety net, once a second
     QList<QPointer<QUdpSocket>> m_backlog;
     QList<LogEntry> m_log;
+    QList<TakenPort> m_takenPorts;
+    QHash<const QUdpSocket *, quint64> m_dropsSeen; // the system's count at the last look
+    quint64 m_lost = 0;
     wsjtx::StatusReceiver *m_statusReceiver = nullptr;
     wsjtx::DecodeReceiver *m_decodeReceiver = nullptr;
     std::function<void(const QString &)> m_errorOutput;

@@ -29,6 +29,7 @@ private slots:
     void callCellClickAndDoubleClick();
     void failingDecodeDrawsNothing();
     void floodKeepsTheNewestTilesAndCountsTheRest();
+    void skippedDecodesJoinTheFloodCount();
     void clearingAtPeriodBoundaries_data();
     void clearingAtPeriodBoundaries();
     void tilesWrapIntoRowsAndReflow();
@@ -274,6 +275,31 @@ void TestBoardView::floodKeepsTheNewestTilesAndCountsTheRest()
 
     m_view->ClearBoard();
     QCOMPARE(m_view->hiddenTiles(), 0);
+    QVERIFY(!m_board->findChild<QLabel *>(QStringLiteral("floodCount")));
+}
+
+void TestBoardView::skippedDecodesJoinTheFloodCount()
+{
+    // Decodes lost on the way (they came faster than they could be read) show in "+N" even on
+    // a board that pushed nothing out, and add to the tiles pushed out; a clearing forgets both.
+    m_view->addSkippedDecodes(7);
+    auto *count = m_board->findChild<QLabel *>(QStringLiteral("floodCount"));
+    QVERIFY(count);
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), QStringLiteral("+7"));
+    QVERIFY2(count->accessibleName().contains(QLatin1String("7")), qPrintable(count->accessibleName()));
+    m_view->setMaxTiles(2);
+    for (int i = 0; i < 5; ++i)
+        m_view->draw(plainTile(QStringLiteral("Q%1ABC").arg(i)));
+    QCOMPARE(count->text(), QStringLiteral("+10"));
+    m_view->addSkippedDecodes(5);
+    QCOMPARE(count->text(), QStringLiteral("+15"));
+    QCOMPARE(m_view->skippedDecodes(), 12);
+
+    m_view->ClearBoard();
+    QCOMPARE(m_view->skippedDecodes(), 0);
+    QVERIFY(!m_board->findChild<QLabel *>(QStringLiteral("floodCount")));
+    m_view->draw(plainTile(QStringLiteral("Q9ABC")));
     QVERIFY(!m_board->findChild<QLabel *>(QStringLiteral("floodCount")));
 }
 

@@ -2,16 +2,19 @@
 // listens, UDP turned off, forwarding, and the older [UDP] ListenAddress read when nothing newer
 // is there.
 #include "app/KelvoranApp.h"
+#include "alert/BoardView.h"
 #include "app/TFKelvoran.h"
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
+#include "settings/Captions.h"
 #include "settings/IniFile.h"
 #include "wsjtx/WsjtxLink.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUdpSocket>
@@ -31,6 +34,7 @@ class TestNetworkSettings : public QObject {
 private slots:
     void savedPreferencesApplyAtOnce();
     void olderListenAddressIsStillRead();
+    void takenPortIsSaidOnBoardAndStatusBar();
 };
 
 void TestNetworkSettings::savedPreferencesApplyAtOnce()
@@ -98,6 +102,42 @@ void TestNetworkSettings::olderListenAddressIsStillRead()
     // The preferences show it, and saving keeps it under [Network] Adresse.
     control<QAction>(app.windows().FKelvoran.data(), "MenuPreference")->trigger();
     QCOMPARE(control<QLineEdit>(app.windows().FPreference, "EAdresse")->text(), QStringLiteral("0.0.0.0"));
+}
+
+void TestNetworkSettings::takenPortIsSaidOnBoardAndStatusBar()
+{
+    // Another program holds the port WSJT-X sends to (here a socket of this test): the board
+    // names that port, not port 0, says it is taken and by whom, and so does the status bar.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = holder.localPort();
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
+                   QStringLiteral("[Network]\nCBUDP=1\nAdresse=127.0.0.1\nPort=%1\n[Station]\nSIndicatif=F4ABC\nSLocator=JN18eu\n")
+                       .arg(port)
+                       .toUtf8());
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    QCOMPARE(app.link()->boundPort(1), quint16(0));
+    const QString waiting = app.boardView()->waitingText();
+    const Captions board(QStringLiteral("Board"));
+    QVERIFY2(waiting.startsWith(board.text(QStringLiteral("PortTakenBy")).arg(port).section(QStringLiteral("%2"), 0, 0)),
+             qPrintable(waiting));
+    QVERIFY2(waiting.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(waiting));
+    auto *problem = control<QLabel>(app.windows().FKelvoran.data(), "LProblem");
+    QVERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), waiting);
+
+    // On a free port the board waits for WSJT-X there and the status bar has nothing to say.
+    const quint16 free = freePort();
+    control<QAction>(app.windows().FKelvoran.data(), "MenuPreference")->trigger();
+    control<QLineEdit>(app.windows().FPreference, "EPort")->setText(QString::number(free));
+    QTest::mouseClick(control<QPushButton>(app.windows().FPreference, "BSauveConfig"), Qt::LeftButton);
+    QCOMPARE(app.link()->boundPort(1), free);
+    QCOMPARE(app.boardView()->waitingText(), board.text(QStringLiteral("BoardWaiting")).arg(free));
+    QVERIFY(!problem->isVisible());
 }
 
 QTEST_MAIN(TestNetworkSettings)

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
+#include <numeric>
 
 using namespace wsjtx;
 
@@ -80,6 +81,8 @@ private slots:
     void otherHostsOnlyWhenConfigured();
     void answersTheAddressItCameFrom();
     void burstOfThousandDecodes();
+    void floodBeyondTheBufferIsCounted();
+    void takenPortIsToldWithItsHolder();
     void logKeepsTheNewestLines();
     void freeTextReachesWsjtx();
     void repliesForDecodeLinesOfTheCall();
@@ -385,6 +388,57 @@ void TestWsjtxLink::burstOfThousandDecodes()
     for (const QString &line : udp->logLines())
         texts.insert(logWords(line).value(8));
     QCOMPARE(texts.size(), count);
+}
+
+void TestWsjtxLink::floodBeyondTheBufferIsCounted()
+{
+    // Sent while the link cannot read (no event loop turns): far more than any receive buffer
+    // holds, so the system drops part of them. What arrived and what was counted lost add up
+    // to what was sent, and the UDP window says how many were lost.
+    udp->setDecodeReceiver(nullptr);
+    int heard = 0;
+    QList<int> lost;
+    connect(udp, &WsjtxLink::datagramHeard, this, [&] { ++heard; });
+    connect(udp, &WsjtxLink::datagramsLost, this, [&](int count) { lost << count; });
+    const QByteArray d = buildDecode(decode(QStringLiteral("CQ Q1ABC JN05")));
+    constexpr int count = 60000;
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(wsjtx->writeDatagram(d, QHostAddress::LocalHost, udp->boundPort(1)), d.size());
+    QTRY_VERIFY_WITH_TIMEOUT(heard + qint64(udp->lostDatagrams()) == count, 120000);
+    QVERIFY(udp->lostDatagrams() > 0);
+    QCOMPARE(std::accumulate(lost.cbegin(), lost.cend(), qint64(0)), qint64(udp->lostDatagrams()));
+    const QStringList lines = udp->logLines().filter(QStringLiteral("datagrams lost"));
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().contains(QStringLiteral("%1 lost since listening").arg(udp->lostDatagrams())),
+             qPrintable(lines.last()));
+}
+
+void TestWsjtxLink::takenPortIsToldWithItsHolder()
+{
+    // Another program (here a socket of this test) holds the port: the link says so in the UDP
+    // window and names it, and awaits WSJT-X on the port asked for, not on port 0.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = other.localPort();
+    WsjtxLink second(WsjtxLink::Ports{0, port});
+    QCOMPARE(second.boundPort(1), quint16(0));
+    QCOMPARE(second.awaitedPort(), port);
+    QCOMPARE(second.takenPorts().size(), 1);
+    const WsjtxLink::TakenPort taken = second.takenPorts().first();
+    QCOMPARE(taken.port, port);
+    QCOMPARE(taken.holders.size(), 1);
+    QCOMPARE(taken.holders.first().pid, QCoreApplication::applicationPid());
+    QVERIFY(!taken.holders.first().thisProgram); // this process, not another copy
+    const QStringList lines = second.logLines().filter(QStringLiteral("is taken by another program"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("(pid %1)").arg(QCoreApplication::applicationPid())),
+             qPrintable(lines.first()));
+
+    // Once the port is free, listening anew takes it and the problem is gone.
+    other.close();
+    second.listen(WsjtxLink::Ports{0, port});
+    QCOMPARE(second.boundPort(1), port);
+    QVERIFY(second.takenPorts().isEmpty());
 }
 
 void TestWsjtxLink::logKeepsTheNewestLines()
