@@ -250,12 +250,15 @@ void TestBoardView::floodKeepsTheNewestTilesAndCountsTheRest()
 {
     QCOMPARE(m_view->maxTiles(), BoardView::DefaultMaxTiles);
     m_view->setMaxTiles(6);
-    QAccessibleInterface *first = nullptr;
+    // The first tile's accessible object is known by its id only: once its tile is pushed out it
+    // is deleted, and a pointer kept to it would dangle.
+    QAccessible::Id first = 0;
     for (int i = 0; i < 10; ++i) {
         m_view->draw(plainTile(QStringLiteral("Q%1ABC").arg(i)));
         if (i == 0)
-            first = BoardCells::accessibleTile(*m_view, 0);
+            first = QAccessible::uniqueId(BoardCells::accessibleTile(*m_view, 0));
     }
+    QVERIFY(first != 0);
     const auto &tiles = m_view->tiles();
     QCOMPARE(tiles.size(), 6);
     QCOMPARE(m_view->tilesPerRow(), 6);
@@ -263,7 +266,7 @@ void TestBoardView::floodKeepsTheNewestTilesAndCountsTheRest()
         QCOMPARE(BoardCells::accessibleTile(*m_view, i)->text(QAccessible::Name), QStringLiteral("Q%1ABC").arg(i + 4));
         QCOMPARE(m_view->tileRect(i), QRect(124 * i, 0, 124, 102));
     }
-    QVERIFY(!first->isValid()); // the pushed-out tile is gone for the accessibility tools too
+    QVERIFY(!QAccessible::accessibleInterface(first)); // the pushed-out tile is gone for the accessibility tools too
     QCOMPARE(m_view->hiddenTiles(), 4);
     auto *count = m_board->findChild<QLabel *>(QStringLiteral("floodCount"));
     QVERIFY(count);
