@@ -407,8 +407,9 @@ void TestWsjtxLink::floodBeyondTheBufferIsCounted()
     QTRY_VERIFY_WITH_TIMEOUT(heard + qint64(udp->lostDatagrams()) == count, 120000);
     QVERIFY(udp->lostDatagrams() > 0);
     QCOMPARE(std::accumulate(lost.cbegin(), lost.cend(), qint64(0)), qint64(udp->lostDatagrams()));
+    // The line is written when the link notices the loss, which may be a turn after the count.
+    QTRY_VERIFY_WITH_TIMEOUT(!udp->logLines().filter(QStringLiteral("datagrams lost")).isEmpty(), 120000);
     const QStringList lines = udp->logLines().filter(QStringLiteral("datagrams lost"));
-    QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.last().contains(QStringLiteral("%1 lost since listening").arg(udp->lostDatagrams())),
              qPrintable(lines.last()));
 }
