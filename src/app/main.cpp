@@ -22,6 +22,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KelvoranApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvoran"));
+    AppPaths::setBaseDirFromArguments(QApplication::arguments());
     // The desktop entry installed by the run command, and its icon for every window.
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvoran"));
     QApplication::setWindowIcon(QIcon(AppPaths::file(QLatin1String(AppPaths::Icon))));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
 
 namespace {
 QString &overrideDir()
@@ -22,6 +23,20 @@ QString AppPaths::baseDir()
 }
 
 void AppPaths::setBaseDir(const QString &dir) { overrideDir() = dir; }
+
+void AppPaths::setBaseDirFromArguments(const QStringList &arguments)
+{
+    const QString option = QStringLiteral("--folder");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString dir;
+        if (arguments.at(i) == option && i + 1 < arguments.size())
+            dir = arguments.at(i + 1);
+        else if (arguments.at(i).startsWith(option + QLatin1Char('=')))
+            dir = arguments.at(i).mid(option.size() + 1);
+        if (!dir.isEmpty())
+            setBaseDir(QDir(dir).absolutePath());
+    }
+}
 
 QString AppPaths::file(const QString &relativePath) { return baseDir() + relativePath; }
 

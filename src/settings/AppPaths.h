@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Every data file lives at a fixed path below the directory of the executable; the working
+// Every data file lives at a fixed path below the program folder: the directory of the
+// executable, or the one named by --folder (see setBaseDirFromArguments); the working
 // directory is never used. Tests point the base directory at a scratch tree.
 namespace AppPaths {
 
 QString baseDir(); // ends with "/"
 void setBaseDir(const QString &dir);
+// "--folder DIR" (or "--folder=DIR") among the program's arguments names another program folder
+// than the executable's (the package's starter names one in the operator's home); a relative DIR
+// is taken from the working directory.
+void setBaseDirFromArguments(const QStringList &arguments);
 QString file(const QString &relativePath);
 
 inline constexpr const char *Config = "init/Kelvoran.ini";

@@ -43,6 +43,18 @@ echo "$out" | grep -q startup_ms || fail "program did not start: $out"
 [ -s "$prefix/sqlite/log.sqlite" ] || fail "log not created beside the executable"
 [ ! -e /sqlite/log.sqlite ] || fail "log created in the working directory"
 [ -f "$prefix/sqlite/learned.sqlite" ] || fail "no learned-states database after the first start"
+
+# Another program folder named on the command line (as the package's starter does): laid by the
+# same rules, and the program keeps its files there, not beside the executable.
+other=$(mktemp -d)
+trap 'rm -rf "$prefix" "$other"' EXIT
+"$build/kelvoran_folder" --quiet "$build/shipped" "$other/folder" || fail "the other folder was not laid"
+cmp -s "$build/shipped/lang/FR/lang.kvl" "$other/folder/lang/FR/lang.kvl" || fail "no language file in the other folder"
+rm "$prefix/sqlite/log.sqlite"
+out=$(cd / && KELVORAN_STARTUP_PROBE=1 "$prefix/kelvoran" --folder "$other/folder")
+echo "$out" | grep -q startup_ms || fail "program did not start with --folder: $out"
+[ -s "$other/folder/sqlite/log.sqlite" ] || fail "log not created in the folder named by --folder"
+[ ! -e "$prefix/sqlite/log.sqlite" ] || fail "log created beside the executable despite --folder"
 echo "install tree: ok"
 
 # Reference data. The shipped files and their dates, and a callsign database holding $1 rows
@@ -120,7 +132,7 @@ echo "reference data and learned states: ok"
 
 # The desktop entry and icon go to the user's data folder and start the installed program.
 xdg=$(mktemp -d)
-trap 'rm -rf "$prefix" "$xdg"' EXIT
+trap 'rm -rf "$prefix" "$other" "$xdg"' EXIT
 XDG_DATA_HOME="$xdg" bash "$(dirname "$0")/../../scripts/install-desktop.sh" "$prefix" >/dev/null
 entry="$xdg/applications/kelvoran.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
@@ -134,7 +146,7 @@ echo "desktop entry: ok"
 # One copy per program folder: a second start brings the running one forward and ends.
 "$prefix/kelvoran" >/dev/null 2>&1 &
 first=$!
-trap 'kill $first 2>/dev/null || true; rm -rf "$prefix" "$xdg"' EXIT
+trap 'kill $first 2>/dev/null || true; rm -rf "$prefix" "$other" "$xdg"' EXIT
 for _ in $(seq 1 600); do [ -e "$prefix/.kelvoran.lock" ] && break; sleep 0.2; done
 second_out=$("$prefix/kelvoran" 2>&1) || fail "second start failed: $second_out"
 echo "$second_out" | grep -qF "$prefix" || fail "second start said nothing of the running copy: $second_out"
