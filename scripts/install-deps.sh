@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12's packages, everything Kelvoran needs to build, run and test.
-# Usage: scripts/install-deps.sh [run|test|peer|full]
+# Usage: scripts/install-deps.sh [run|test|peer|package|full]
 set -euo pipefail
 profile=${1:-full}
 
@@ -12,13 +12,16 @@ test_pkgs=(xvfb xauth imagemagick poppler-utils openbox dbus dbus-x11 gnome-keyr
   locales)
 # The real WSJT-X, run headless as the peer of the integration test.
 peer_pkgs=(wsjtx xvfb xauth x11-utils xdotool sox imagemagick)
+# Building the Debian package and checking it (scripts/package.sh, tests/app/test_package.sh).
+package_pkgs=(dpkg-dev lintian appstream desktop-file-utils man-db)
 
 pkgs=("${build_pkgs[@]}")
 case "$profile" in
   run) ;;
   test) pkgs+=("${test_pkgs[@]}") ;;
   peer) pkgs=("${peer_pkgs[@]}") ;;
-  full) pkgs+=("${test_pkgs[@]}" "${peer_pkgs[@]}") ;;
+  package) pkgs+=("${package_pkgs[@]}") ;;
+  full) pkgs+=("${test_pkgs[@]}" "${peer_pkgs[@]}" "${package_pkgs[@]}") ;;
   *) echo "unknown profile: $profile" >&2; exit 2 ;;
 esac
 
