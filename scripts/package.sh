@@ -79,5 +79,6 @@ CONTROL
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
 deb=$out/kelvoran_${version}_${arch}.deb
-dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+dpkg-deb --root-owner-group -Zxz --build "$root" "$work/package.deb" >/dev/null
+mv "$work/package.deb" "$deb" # no half-written package in OUTDIR
 echo "$deb"

@@ -133,6 +133,17 @@ void KelvoranApp::createWindows()
         m_startProblems << e.message();
     }
 
+    // The package's starter could not lay the shipped data into the program folder (a full disk).
+    const QString notLaid = qEnvironmentVariable("KELVORAN_FOLDER_NOT_LAID");
+    if (!notLaid.isEmpty()) {
+        m_startProblems << operatorError(QStringLiteral("FolderNotLaid"),
+                                         QStringLiteral("The data shipped with Kelvoran could not be laid into the folder "
+                                                        "\"%1\" (%2). Kelvoran starts with what that folder holds; start it "
+                                                        "again once the trouble is mended (room freed on the disk, for instance)."),
+                                         {AppPaths::baseDir(), notLaid})
+                               .message();
+    }
+
     m_startLanguage = LanguageCode();
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;

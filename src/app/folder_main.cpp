@@ -27,7 +27,9 @@ int main(int argc, char *argv[])
     try {
         folder.lay();
     } catch (const FileWriteError &error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        // The file and the system's reason: the starter hands them to the program, which says
+        // them in the operator's language.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(error.path()), qPrintable(error.reason()));
         return 1;
     }
     if (!quiet) {

@@ -194,7 +194,7 @@ std::vector<LanguageSection> build()
         "PeerGrid", "LogNoRoom", "LogReadOnly", "LogNoTable", "EntityRecordShort",
         "DxccListUnreadable", "ReportTemplateUnreadable", "ReportTemplateBroken", "ReportTemplateUnpaired",
         "ReportTemplateEmpty", "ReportTemplatePageSetting", "ReportTemplateNotANumber", "PdfNotWritten",
-        "ColourUnreadable"
+        "ColourUnreadable", "FolderNotLaid"
      }},
     };
     std::vector<LanguageSection> sections;

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -26,26 +25,27 @@ void makeDir(const QString &path)
         throw FileWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Copies `from` over `to` through a new file renamed into place, keeping the modification time
-// so that the next look finds the two alike.
+// Copies `from` over `to` the safe way (a full disk leaves the old file and says so), keeping
+// the modification time so that the next look finds the two alike.
 void copyOver(const QString &from, const QString &to)
 {
     makeDir(QFileInfo(to).absolutePath());
-    const QString fresh = to + QStringLiteral(".kelvoran-new");
-    QFile::remove(fresh);
     QFile source(from);
-    if (!source.copy(fresh))
+    if (!source.open(QIODevice::ReadOnly))
         throw FileWriteError(to, source.errorString());
-    QFile copy(fresh);
-    if (copy.open(QIODevice::ReadWrite)) {
+    SafeFileWriter writer(to);
+    for (;;) {
+        const QByteArray piece = source.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        writer.write(piece);
+    }
+    if (source.error() != QFileDevice::NoError)
+        throw FileWriteError(to, source.errorString()); // the old file stays
+    writer.commit();
+    QFile copy(to);
+    if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
-        copy.close();
-    }
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(fresh);
-        throw FileWriteError(to, reason);
-    }
 }
 
 QDate lists(const RefData::SourceDates &dates) { return qMax(dates.lotw, dates.eqsl); }

@@ -41,8 +41,15 @@ void SafeFileWriter::fail(const QString &reason)
 
 void SafeFileWriter::write(const QByteArray &bytes)
 {
-    if (m_file.write(bytes) != bytes.size())
-        fail(m_file.errorString());
+    // A write that fills the disk comes back short without a reason; the rest, written again,
+    // fails with the system's ("No space left on device").
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            fail(m_file.errorString());
+        done += written;
+    }
 }
 
 void SafeFileWriter::commit()

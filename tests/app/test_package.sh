@@ -52,7 +52,7 @@ done
 
 # The first start of an operator: the starter makes the folder, lays the shipped data there and
 # the program finds it (the log is made from the shipped schema in that folder).
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 start() { HOME=$1 KELVORAN_STARTUP_PROBE=1 "$root/usr/bin/kelvoran" 2>&1; }
 home=$work/home
 mkdir -p "$home"
@@ -105,6 +105,21 @@ grep -qx 'Lang=EN' "$home2/.local/share/kelvoran/init/Kelvoran.ini" \
   && fail "the second user got the first one's configuration"
 (cd "$folder" && sha256sum --quiet -c "$work/mine.sha256") || fail "the second user's start changed the first one's files"
 echo "two users: ok"
+
+# A folder on a full disk: the program starts all the same and tells why the data is not all there.
+full=$work/full
+mkdir -p "$full"
+if mount -t tmpfs -o size=2m tmpfs "$full" 2>/dev/null; then
+  trap 'umount "$full" 2>/dev/null; rm -rf "$work"' EXIT
+  out=$(cd / && KELVORAN_HOME=$full/kelvoran start "$home2") || fail "the starter failed on a full disk: $out"
+  echo "$out" | grep -q startup_ms || fail "program did not start on a full disk: $out"
+  echo "$out" | grep -F "\"$full/kelvoran/\"" | grep -q "No space left on device" \
+    || fail "the full disk was not told: $out"
+  umount "$full"
+  echo "full disk: ok"
+else
+  echo "full disk: skipped (no tmpfs can be mounted here)"
+fi
 
 # The package's metadata and lint.
 desktop-file-validate "$root/usr/share/applications/kelvoran.desktop" || fail "invalid desktop entry"

@@ -1,4 +1,7 @@
 #include "settings/ProgramFolder.h"
+#include "settings/SafeFile.h"
+
+#include "common/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -77,7 +82,36 @@ private slots:
         QCOMPARE(readFile(folder.path() + lang), QByteArray("[Mein]\n"));
         QCOMPARE(inode(folder.path() + help), helpInode);
         QCOMPARE(readFile(folder.path() + QStringLiteral("/init/Kelvoran.ini")), QByteArray("[Station]\n"));
-        QVERIFY(!QFileInfo::exists(folder.path() + lang + QStringLiteral(".kelvoran-new")));
+        QCOMPARE(QDir(folder.path() + QStringLiteral("/lang/EN")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("lang.kvl")});
+    }
+
+    // A folder on a full disk: the lay stops with the file and the system's reason, and what the
+    // operator had there stays.
+    void fullDiskSaysWhy()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir shipped;
+        QVERIFY(QDir(shipped.path()).mkpath(QStringLiteral("map")));
+        QVERIFY(QDir(shipped.path()).mkpath(QStringLiteral("init")));
+        writeFile(shipped.path() + QStringLiteral("/init/Kelvoran.ini"), "[Station]\n");
+        writeFile(shipped.path() + QStringLiteral("/map/world.jpg"), QByteArray(200 * 1024, 'm'));
+        const QString folder = disk.path() + QStringLiteral("kelvoran");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/init")));
+        writeFile(folder + QStringLiteral("/init/Kelvoran.ini"), "[Generale]\nLang=EN\n");
+        disk.fill(10000); // some room, less than the map needs
+
+        ProgramFolder program(shipped.path(), folder);
+        try {
+            program.lay();
+            QFAIL("the lay went through on a full disk");
+        } catch (const FileWriteError &error) {
+            QCOMPARE(error.path(), folder + QStringLiteral("/map/world.jpg"));
+            QCOMPARE(error.reason(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        }
+        QCOMPARE(readFile(folder + QStringLiteral("/init/Kelvoran.ini")), QByteArray("[Generale]\nLang=EN\n"));
     }
 };
 
