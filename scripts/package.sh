@@ -21,8 +21,12 @@ export SOURCE_DATE_EPOCH
 homepage=${KELVORAN_HOMEPAGE:-https://kelvoran.example.org/}
 maintainer=${KELVORAN_MAINTAINER:-Kelvoran developers <kelvoran@example.org>}
 
+# Debian's hardened linking (read-only relocations, bound at load); the compile flags stay those of
+# the test builds, which keeps the compiler's cache warm.
+ldflags="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORAN_BUILD_TESTS=OFF \
-  -DKELVORAN_INSTALL_LAYOUT=system -DCMAKE_INSTALL_PREFIX=/usr -DKELVORAN_HOMEPAGE="$homepage" >/dev/null
+  -DKELVORAN_INSTALL_LAYOUT=system -DCMAKE_INSTALL_PREFIX=/usr -DKELVORAN_HOMEPAGE="$homepage" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" --target kelvoran kelvoran_callsign_db
 
 work=$(mktemp -d)
@@ -46,7 +50,9 @@ mkdir -p "$work/debian"
 printf 'Source: kelvoran\n\nPackage: kelvoran\nArchitecture: any\n' > "$work/debian/control"
 elves=()
 while IFS= read -r -d '' f; do
-  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] && elves+=(-e"$f")
+  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+  strip --remove-section=.comment --remove-section=.note "$f" # as Debian's own packages are
+  elves+=(-e"$f")
 done < <(find "$root" -type f -print0)
 shlibs=$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p') || {
   cat "$work/shlibdeps.log" >&2; exit 1; }
