@@ -231,10 +231,10 @@ BandMatrixWindow::BandMatrixWindow(const Design &design, Count count, QWidget *p
                 setLabel(row, prefix + modeRowTitle(m_modes[m], flag));
             }
     setWindowTitle(Captions(QLatin1String(design.languageSection)).text(QStringLiteral("FenCap")));
-    // Every column and every row in sight; a window of two blocks may be lower by one row.
+    // Every column and every row in sight: no scroll bar takes the last band's column.
     const int width = design.labelWidth + 40 * int(m_bands.size());
     const int height = (rows + 1) * 23;
-    setDesignSize(width, design.zoneColumns.size() > 1 ? height - 23 : height, height);
+    setDesignSize(width, height, height);
     calcul();
     RestoreWindowGeometry(this, QLatin1String(design.geometrySection), QLatin1String(design.geometryPrefix),
                           {minimumSize(), maximumSize()});

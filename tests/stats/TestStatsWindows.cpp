@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -107,6 +108,9 @@ void TestStatsWindows::bandMatrixCellsAreTheCounts()
             }
         }
         QCOMPARE(static_cast<StatsGridWindow *>(c.window)->failureText(), QString());
+        // Every row in sight: no scroll bar over the last band's column.
+        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->height() >= rows * 23, 30000);
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
         keepPicture(c.window, QLatin1String(c.grid));
     }
     QVERIFY(nonEmpty >= 15);
@@ -124,7 +128,7 @@ void TestStatsWindows::bandMatrixCellsAreTheCounts()
     QCOMPARE(cell(cases[3].window, "SGWAZITU", 13, 0), QString::fromUtf8("ITU FT8 contactés"));
     // Every column and row in sight: the label column, 40 pixels a band, 23 a row.
     QCOMPARE(cases[3].window->maximumSize(), QSize(180 + 12 * 40, 17 * 23));
-    QCOMPARE(cases[3].window->minimumSize(), QSize(180 + 12 * 40, 16 * 23));
+    QCOMPARE(cases[3].window->minimumSize(), QSize(180 + 12 * 40, 17 * 23));
     QCOMPARE(cases[0].window->size(), QSize(150 + 12 * 40, 9 * 23));
 
     // Closing releases the window and keeps its geometry.
