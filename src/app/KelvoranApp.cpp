@@ -651,6 +651,7 @@ void KelvoranApp::wireMenu()
     statsWindow("MenuStatsDXCCJT65", [](TDMStats &s) { return new TFStatsDXCCJT65(s); });
     statsWindow("MenuStatsDXCCJT9", [](TDMStats &s) { return new TFStatsDXCCJT9(s); });
     statsWindow("MenuStatsDXCCFT8", [](TDMStats &s) { return new TFStatsDXCCFT8(s); });
+    statsWindow("MenuStatsDXCCFT4", [](TDMStats &s) { return new TFStatsDXCCFT4(s); });
     statsWindow("MenuStatsLoc", [](TDMStats &s) { return new TFStatsLocator(s); });
     statsWindow("MenuStatsWAS", [](TDMStats &s) { return new TFStatsWAS(s); });
     statsWindow("MenuStatsWAZ", [](TDMStats &s) { return new TFStatsWAZITU(s); });

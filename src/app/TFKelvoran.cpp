@@ -102,6 +102,7 @@ void TFKelvoran::buildMenu()
     MenuStatsDXCCJT65 = item(MenuStatsDXCC, "MenuStatsDXCCJT65");
     MenuStatsDXCCJT9 = item(MenuStatsDXCC, "MenuStatsDXCCJT9");
     MenuStatsDXCCFT8 = item(MenuStatsDXCC, "MenuStatsDXCCFT8");
+    MenuStatsDXCCFT4 = item(MenuStatsDXCC, "MenuStatsDXCCFT4");
     MenuStatsLoc = item(MenuStats, "MenuStatsLoc");
     MenuStatsWAS = item(MenuStats, "MenuStatsWAS");
     MenuStatsWAZ = item(MenuStats, "MenuStatsWAZ");
@@ -197,7 +198,8 @@ void TFKelvoran::loadCaptions()
         {MenuStats->menuAction(), "MenuStats", true}, {MenuStatsGen, "MenuStatsGen", true},
         {MenuStatsDXCC->menuAction(), "MenuStatsDXCC", true}, {MenuStatsDXCCRec, "MenuStatsDXCCRec", true},
         {MenuStatsDXCCJT65, "MenuStatsDXCCJT65", true}, {MenuStatsDXCCJT9, "MenuStatsDXCCJT9", true},
-        {MenuStatsDXCCFT8, "MenuStatsDXCCFT8", true}, {MenuStatsLoc, "MenuStatsLoc", true},
+        {MenuStatsDXCCFT8, "MenuStatsDXCCFT8", true},
+        {MenuStatsDXCCFT4, "MenuStatsDXCCFT4", true}, {MenuStatsLoc, "MenuStatsLoc", true},
         {MenuStatsWAS, "MenuStatsWAS", true}, {MenuStatsWAZ, "MenuStatsWAZ", true},
         {MenuLocCarte, "MenuLocCarte", true}, {MenuMacro, "MenuMacro", true},
         {MenuAide->menuAction(), "MenuAide", true}, {MenuItemAide, "MenuItemAide", true},

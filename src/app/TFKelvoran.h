@@ -95,7 +95,7 @@ private:
         *MenuAide;
     QAction *MenuPreference, *MenuImpression, *MenuIQuitter, *MenuHamspots, *MenuHamQTHCluster,
         *MenuHamQTHInfo, *MenuContact, *MenuQso, *MenuLog, *MenuMacro, *MenuLocCarte, *MenuStatsGen,
-        *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsLoc,
+        *MenuStatsDXCCRec, *MenuStatsDXCCJT65, *MenuStatsDXCCJT9, *MenuStatsDXCCFT8, *MenuStatsDXCCFT4, *MenuStatsLoc,
         *MenuStatsWAS, *MenuStatsWAZ, *MenuUDP, *MenuItemAide, *MenuRacc, *MenuApropos;
     QAction *MenuMajRef = nullptr; // "Update reference data"
 

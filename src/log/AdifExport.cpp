@@ -2,6 +2,7 @@
 
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "log/ModeNames.h"
 #include "refdata/EntityNames.h"
 #include "settings/AppPaths.h"
 #include "settings/Clock.h"
@@ -21,7 +22,7 @@ const std::array<const char *, Count> &names()
 {
     static const std::array<const char *, Count> n = {
         "QSO_DATE", "CALL", "TIME_ON", "TIME_OFF", "BAND", "FREQ",    "RST_SENT", "RST_RCVD", "MODE",
-        "GRIDSQUARE", "CQZ", "ITUZ",   "DXCC",     "COUNTRY", "STATE", "CONT",    "QSL_SENT", "QSL_RCVD"};
+        "SUBMODE", "GRIDSQUARE", "CQZ", "ITUZ",   "DXCC",     "COUNTRY", "STATE", "CONT",    "QSL_SENT", "QSL_RCVD"};
     return n;
 }
 } // namespace AdifExportFields
@@ -82,6 +83,9 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
         const IniFile config = openConfig();
         for (int i = 0; i < Count; ++i)
             enabled[i] = config.readInt(kLogAdif, QLatin1String(names()[i]), 0) == 1;
+        // A configuration older than SUBMODE: an FT4 QSO keeps its submode when MODE is written.
+        if (!config.hasKey(kLogAdif, QLatin1String(names()[Submode])))
+            enabled[Submode] = enabled[Mode];
         exportQsl = config.readBool(kLogAdif, QStringLiteral("ExportQSL"), false);
     }
 
@@ -99,7 +103,7 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
 
         QStringList columns{QStringLiteral("id")};
         for (const char *n : names())
-            columns << QLatin1String(n);
+            columns << (n == names()[Submode] ? QStringLiteral("MODE") : QLatin1String(n));
         const QByteArray statement = QStringLiteral("SELECT %1 FROM adif %2ORDER BY QSO_DATE, TIME_ON")
                                          .arg(columns.join(QLatin1Char(',')),
                                               lastOnly ? QStringLiteral("WHERE export='N' ") : QString())
@@ -112,7 +116,7 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, sqlite3_finalize);
         std::array<int, Count> lengths;
         for (int i = 0; i < Count; ++i)
-            lengths[i] = LogColumns::declaredLength(QLatin1String(names()[i]));
+            lengths[i] = LogColumns::declaredLength(QLatin1String(i == Submode ? names()[Mode] : names()[i]));
         // COUNTRY is the entity's English name, as the DXCC list writes it; the log keeps the
         // name in the interface's language.
         const DxccEnglishNames countries = enabled[Country] ? englishNames() : DxccEnglishNames();
@@ -130,6 +134,14 @@ AdifExportResult ExportADIF(bool lastOnly, const QString &logPath, const QString
                 QByteArrayView value = column(i);
                 if (i == State && value == kNoState)
                     continue;
+                QByteArray adifMode;
+                if (i == Mode || i == Submode) {
+                    const AdifModeFields fields = AdifModeOfLogMode(QString::fromUtf8(value));
+                    adifMode = (i == Mode ? fields.mode : fields.submode).toUtf8();
+                    if (i == Submode && adifMode.isEmpty())
+                        continue;
+                    value = adifMode;
+                }
                 if (i == Country)
                     if (const QByteArrayView english = countries.nameOf(column(Dxcc)); !english.isEmpty())
                         value = english;

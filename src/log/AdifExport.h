@@ -6,11 +6,12 @@
 #include <array>
 
 // The fields of a QSO line, in the order they are written; each is the key of [LogADIF], the
-// tag and the column of the log.
+// tag and (SUBMODE excepted) the column of the log.
 namespace AdifExportFields {
-inline constexpr int Count = 18;
-// The places in names() of the fields written differently from the log's column.
-inline constexpr int Dxcc = 12, Country = 13, State = 14;
+inline constexpr int Count = 19;
+// The places in names() of the fields written differently from the log's column: MODE and
+// SUBMODE both come from the log's MODE (FT4 -> MFSK and FT4).
+inline constexpr int Mode = 8, Submode = 9, Dxcc = 13, Country = 14, State = 15;
 const std::array<const char *, Count> &names();
 } // namespace AdifExportFields
 
@@ -25,7 +26,8 @@ QByteArray AdifExportHeader(const QString &versionText, const QString &timestamp
 
 // Writes the whole log (lastOnly false) or the QSOs not exported yet (lastOnly true), oldest
 // first, to "adif/KelvoranExport.adi" beside the executable. A field is written when its key
-// of [LogADIF] reads as the integer 1. COUNTRY is the English name of the entity of the row's
+// of [LogADIF] reads as the integer 1; SUBMODE, without its key, goes with MODE. MODE and
+// SUBMODE are ADIF's for the log's mode (FT4: MFSK and FT4; no SUBMODE for FT8). COUNTRY is the English name of the entity of the row's
 // DXCC (the row's own name when the entity is unknown); STATE is left out for the "-" of a QSO
 // outside the entities that have states. The file is written next to the old one and renamed
 // over it only when complete and flushed: a failure (missing folder, full disk) throws

@@ -3,6 +3,7 @@
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
+#include "log/ModeNames.h"
 #include "refdata/CallsignDb.h"
 #include "refdata/EntityRecord.h"
 #include "refdata/TextFields.h"
@@ -188,7 +189,7 @@ AdifRecordMapper::Outcome AdifRecordMapper::map(const AdifRecord &record, Import
         }
     }
 
-    row[Mode] = text(record, "MODE");
+    row[Mode] = LogModeFromAdif(text(record, "MODE"), text(record, "SUBMODE"));
     row[Band] = asciiLower(text(record, "BAND"));
     row[TimeOn] = leadingDigits(record, "TIME_ON", 4);
     row[TimeOff] = leadingDigits(record, "TIME_OFF", 4);

@@ -1,6 +1,7 @@
 #include "log/CurrentQso.h"
 
 #include "log/LogDatabase.h"
+#include "log/ModeNames.h"
 #include "log/LogHealth.h"
 #include "log/TypedLogValue.h"
 #include "refdata/Locator.h"
@@ -51,7 +52,7 @@ void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQs
         bind("frequence", entry.frequency);
         bind("rsts", entry.rstSent);
         bind("rstr", entry.rstReceived);
-        bind("mode", entry.mode);
+        bind("mode", LogModeName(entry.mode)); // the name an import gives it too
         bind("loc", CanonicalLocator(entry.locator)); // nothing but a locator is logged as one
         bind("waz", qso.cqZone);
         bind("itu", qso.ituZone);

@@ -4,6 +4,7 @@
 
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
+#include "log/ModeNames.h"
 #include "refdata/Band.h"
 #include "refdata/Locator.h"
 #include "settings/Captions.h"
@@ -51,7 +52,7 @@ QSqlQuery sameStation(LogConnection &connection, const QsoEntry &entry, const QS
         throw KelvoranError(sqlErrorText(query.lastError()));
     query.bindValue(QStringLiteral(":call"), entry.call);
     query.bindValue(QStringLiteral(":band"), entry.band);
-    query.bindValue(QStringLiteral(":mode"), entry.mode);
+    query.bindValue(QStringLiteral(":mode"), LogModeName(entry.mode));
     return query;
 }
 
@@ -94,7 +95,7 @@ PeerQsoCheck CheckPeerQso(const PeerLoggedQso &qso)
         check.faults |= PeerQsoCheck::Frequency;
         check.refusedFrequencyHz = qso.frequencyHz;
     }
-    entry.mode = qso.mode;
+    entry.mode = LogModeName(qso.mode);
     entry.rstSent = qso.rstSent;
     entry.rstReceived = qso.rstReceived;
     const QString grid = qso.grid.trimmed();

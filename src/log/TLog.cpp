@@ -2,11 +2,16 @@
 
 #include "log/AdifExport.h"
 #include "log/LogDatabase.h"
+#include "log/MfskCorrection.h"
 #include "log/LogResultSet.h"
 #include "log/TFADIF.h"
 #include "log/TFModifQSO.h"
 #include "log/TFRechIndic.h"
 #include "settings/Captions.h"
+#include "settings/ConfigKeys.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "settings/ShownModes.h"
 #include "settings/KelvoranError.h"
 #include "settings/OperatorError.h"
 #include "settings/LanguageKeys.h"
@@ -123,6 +128,12 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     BJT65 = named(new QPushButton(QStringLiteral("JT65"), bar), "BJT65");
     BJT9 = named(new QPushButton(QStringLiteral("JT9"), bar), "BJT9");
     Button1 = named(new QPushButton(QStringLiteral("FT8"), bar), "Button1");
+    BFT4 = named(new QPushButton(QStringLiteral("FT4"), bar), "BFT4");
+    // The buttons of the modes shown (ShownModes); the others stay hidden.
+    const QStringList shown = ShownModes::modes();
+    for (const auto &[button, mode] : {std::pair<QPushButton *, const char *>{BJT65, "JT65"}, {BJT9, "JT9"},
+                                       {Button1, "FT8"}, {BFT4, "FT4"}})
+        button->setVisible(shown.contains(QLatin1String(mode)));
     DBNavigator1 = named(new QWidget(bar), "DBNavigator1");
     auto *navLayout = new QHBoxLayout(DBNavigator1);
     navLayout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +157,7 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     BSansFiltre->setText(QStringLiteral("✕"));
     LNombre = named(new QLabel(bar), "LNombre");
     for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
-                       static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), DBNavigator1})
+                       static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), static_cast<QWidget *>(BFT4), DBNavigator1})
         barLayout->addWidget(w);
     barLayout->addWidget(LFiltre, 1); // shortened to the room it has
     barLayout->addWidget(BSansFiltre);
@@ -161,6 +172,7 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(BJT65, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT65Click(); }); });
     connect(BJT9, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BJT9Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Button1Click(); }); });
+    connect(BFT4, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { BFT4Click(); }); });
     // "Fermer" closes: the closing step, then the window hides (it reloads when shown again).
     connect(BQuitterLog, &QPushButton::clicked, this, [this] {
         if (runGuarded(this, [this] { FormClose(); }))
@@ -301,7 +313,7 @@ void TLog::buildMenu()
 void TLog::loadCaptions()
 {
     const Captions captions(kSection);
-    applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H", "Button1H"});
+    applyCaptions(this, captions, {"FenCap", "BLogEntier", "BLogEntierH", "BJT65H", "BJT9H", "Button1H", "BFT4H"});
     applyCaptions(this, captions, {"NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH"});
     MenuEditQSO->setText(captions.text(QStringLiteral("MenuEditQSO")));
     BQuitterLog->setText(captions.shared(QStringLiteral("BQuitter")));
@@ -490,6 +502,7 @@ void TLog::showViewState()
 void TLog::BJT65Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT65")); }
 void TLog::BJT9Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("JT9")); }
 void TLog::Button1Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("FT8")); }
+void TLog::BFT4Click() { LogFilter(QStringLiteral("MODE"), QStringLiteral("FT4")); }
 
 void TLog::SQLQueryLogAfterPost()
 {
@@ -618,8 +631,44 @@ void TLog::showInformation(const QString &name, const QString &text, bool warnin
 void TLog::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         BLogEntierClick();
+        runGuarded(this, [this] { offerMfskCorrection(); });
+    }
+}
+
+// Once per log folder: the "MFSK" rows of earlier imports, counted, may become FT4.
+void TLog::offerMfskCorrection()
+{
+    if (m_mfskQuestion || readConfigBool(openConfig(), ConfigKey::MfskCorrectionOffered))
+        return;
+    const int rows = MfskCorrection::count(logDatabasePath());
+    if (rows == 0)
+        return;
+    const Captions captions(kSection);
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
+                                captions.text(QStringLiteral("MsgMfsk")).arg(QLocale().toString(rows)),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("MfskCorrection"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    m_mfskQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box](int) {
+        const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
+        runGuarded(this, [this, yes] {
+            if (yes) {
+                const int changed = MfskCorrection::correct(logDatabasePath());
+                BLogEntierClick();
+                const QString done =
+                    Captions(kSection).text(QStringLiteral("MsgMfskDone")).arg(QLocale().toString(changed));
+                showInformation(QStringLiteral("MfskCorrected"), done, false);
+            }
+            // Asked once: answered, whatever the answer (a failed correction asks again).
+            IniFile config = openConfig();
+            writeConfigBool(config, ConfigKey::MfskCorrectionOffered, true);
+        });
+    });
+    box->show();
 }
 
 void TLog::closeEvent(QCloseEvent *event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class LogResultSet;
 class QAction;
 class QLabel;
@@ -44,6 +46,8 @@ public:
     void BJT65Click();
     void BJT9Click();
     void Button1Click();
+    void BFT4Click();
+    void offerMfskCorrection();
     void MenuEditQSOClick();
     void MenuRechIndicClick();
     void MenuImportADIFClick();
@@ -84,12 +88,13 @@ private:
     void showInformation(const QString &name, const QString &text, bool warning);
 
     bool m_startupFailed = false;
+    QPointer<QMessageBox> m_mfskQuestion; // the correction of "MFSK" rows, while it is asked
     std::function<void()> m_statsRefresh;
     QTimer *m_fetchTimer;
 
     LogResultSet *m_SQLQueryLog;
     QTableView *DBGridLog;
-    QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
+    QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BFT4, *BQuitterLog;
     QLabel *LFiltre, *LNombre;  // the active filter; how many QSOs the window holds
     QToolButton *BSansFiltre;   // back to the whole log
     QString m_filterColumn, m_filterValue; // empty column: the whole log

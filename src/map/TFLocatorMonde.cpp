@@ -4,6 +4,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ShownModes.h"
 #include "settings/WindowSupport.h"
 
 #include <QCloseEvent>
@@ -165,6 +166,11 @@ TFLocatorMonde::TFLocatorMonde(QWidget *parent) : QWidget(parent)
     BJT65 = button(QStringLiteral("BJT65"), QStringLiteral("JT65"), 50);
     BJT9 = button(QStringLiteral("BJT9"), QStringLiteral("JT9"), 50);
     BFT8 = button(QStringLiteral("BFT8"), QStringLiteral("FT8"), 50);
+    BFT4 = button(QStringLiteral("BFT4"), QStringLiteral("FT4"), 50);
+    // The buttons of the modes shown (ShownModes); the others stay hidden and take no room.
+    const QStringList shownModes = ShownModes::modes();
+    for (QPushButton *b : modeButtons())
+        b->setVisible(shownModes.contains(b->text()));
     BAllMode = button(QStringLiteral("BAllMode"), QStringLiteral("Tout modes"), 95);
     PLocator = panel("PLocator");
     BQuitter = button(QStringLiteral("BQuitter"), QStringLiteral("Fermer"), 75);
@@ -205,6 +211,7 @@ TFLocatorMonde::TFLocatorMonde(QWidget *parent) : QWidget(parent)
     connect(BJT65, &QPushButton::clicked, this, [this] { selectMode(QStringLiteral("JT65")); });
     connect(BJT9, &QPushButton::clicked, this, [this] { selectMode(QStringLiteral("JT9")); });
     connect(BFT8, &QPushButton::clicked, this, [this] { selectMode(QStringLiteral("FT8")); });
+    connect(BFT4, &QPushButton::clicked, this, [this] { selectMode(QStringLiteral("FT4")); });
     connect(BAllMode, &QPushButton::clicked, this, [this] { selectMode(QString()); });
     connect(BQuitter, &QPushButton::clicked, this, [this] { BQuitterClick(); });
     Image1->onMove = [this](int x, int y) { Image1MouseMove(x, y); };
@@ -268,7 +275,7 @@ void TFLocatorMonde::loadCaptions()
                    QStringLiteral("BAllModeH")});
     for (size_t i = 0; i < kBands.size(); ++i)
         setHint(BandButtons[i], captions.text(QStringLiteral("BBandeH")).arg(QLatin1String(kBands[i])));
-    for (QPushButton *b : {BJT65, BJT9, BFT8})
+    for (QPushButton *b : modeButtons())
         setHint(b, captions.text(QStringLiteral("BModeH")).arg(b->text()));
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
@@ -291,8 +298,10 @@ void TFLocatorMonde::placeTopBar()
     placeLeft(BAll);
     for (QPushButton *b : BandButtons)
         placeLeft(b);
-    for (QPushButton *b : {BJT65, BJT9, BFT8, BAllMode})
-        placeLeft(b);
+    for (QPushButton *b : modeButtons())
+        if (!b->isHidden())
+            placeLeft(b);
+    placeLeft(BAllMode);
     const int rightGroup = PLocator->width() + BQuitter->width() + PTotalLoc->width() + PNomberLoc->width();
     int r = std::max(x, width() - rightGroup);
     PLocator->move(r, 0);
@@ -314,9 +323,8 @@ void TFLocatorMonde::drawmap()
 {
     m_picture = m_blankMap;
     const MapSelection selection = sharedMapSelection();
-    setButtonColor(BJT65, selection.mode == QLatin1String("JT65") ? kButtonOn : kButtonOff);
-    setButtonColor(BJT9, selection.mode == QLatin1String("JT9") ? kButtonOn : kButtonOff);
-    setButtonColor(BFT8, selection.mode == QLatin1String("FT8") ? kButtonOn : kButtonOff);
+    for (QPushButton *b : modeButtons())
+        setButtonColor(b, selection.mode == b->text() ? kButtonOn : kButtonOff);
     setButtonColor(BAllMode, selection.mode.isEmpty() ? kButtonOn : kButtonOff);
     runGuarded(this, [&] {
         const WorkedSquares squares = m_query.load(selection);

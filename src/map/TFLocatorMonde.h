@@ -45,12 +45,14 @@ private:
     void placeTopBar();
     void showSkipped(int rows);
     void setButtonColor(QPushButton *button, const char *colorText);
+    // The buttons of one mode each, their captions the modes' names.
+    std::array<QPushButton *, 4> modeButtons() const { return {BJT65, BJT9, BFT8, BFT4}; }
     static QImage loadMap(QString *error);
 
     QWidget *TopBar;
     QPushButton *BAll;
     std::array<QPushButton *, 12> BandButtons; // B160m .. B70cm
-    QPushButton *BJT65, *BJT9, *BFT8, *BAllMode;
+    QPushButton *BJT65, *BJT9, *BFT8, *BFT4, *BAllMode;
     QLabel *PLocator, *PTotalLoc, *PNomberLoc;
     QPushButton *BQuitter;
     map_detail::FieldRuler *LonLetters, *LatLetters;

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // What the map shows: a band ("All" or a band name such as "20m") and a mode (empty for all
-// modes, or "JT65", "JT9", "FT8").
+// modes, or "JT65", "JT9", "FT8", "FT4").
 struct MapSelection {
     QString band = QStringLiteral("All");
     QString mode;

@@ -6,6 +6,7 @@
 #include "settings/ColorTexts.h"
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
+#include "settings/ShownModes.h"
 
 namespace PreferenceSettings {
 
@@ -28,6 +29,7 @@ const std::array<KeyDefault, ExportFlagCount> ExportFlags = {{
     {"QSO_DATE", true, true},   {"TIME_ON", true, true},   {"TIME_OFF", false, false},
     {"CALL", true, true},       {"BAND", true, true},      {"FREQ", false, false},
     {"RST_SENT", true, true},   {"RST_RCVD", true, true},  {"MODE", true, true},
+    {"SUBMODE", true, true},
     {"GRIDSQUARE", false, false}, {"CQZ", false, false},   {"ITUZ", false, false},
     {"DXCC", false, false},     {"COUNTRY", false, false}, {"STATE", false, false},
     {"CONT", false, false},     {"QSL_SENT", false, false}, {"QSL_RCVD", false, false},
@@ -78,6 +80,8 @@ Frequencies loadFrequencies(const IniFile &config)
     Frequencies f;
     for (int i = 0; i < BandCount; ++i)
         f.bands[i] = config.readBool(kFrequences, key(Bands[i].key), Bands[i].whenMissing);
+    f.shownModes = ShownModes::modes(config);
+    f.shownBands = ShownModes::bands(config);
     return f;
 }
 
@@ -173,6 +177,8 @@ void save(IniFile &config, const Values &v)
         config.writeBool(kLogAdif, key(ExportFlags[i].key), v.exportFlags.flags[i]);
     for (int i = 0; i < BandCount; ++i)
         config.writeBool(kFrequences, key(Bands[i].key), v.frequencies.bands[i]);
+    writeConfigText(config, ConfigKey::ShownModes, v.frequencies.shownModes.join(QLatin1Char(',')));
+    writeConfigText(config, ConfigKey::ShownBands, v.frequencies.shownBands.join(QLatin1Char(',')));
     for (int i : kSaveOrder)
         writeConfigBool(config, startupFlagKey(i), v.general.startup[i]);
     writeConfigBool(config, ConfigKey::UdpEnabled, v.network.udp);
@@ -192,6 +198,8 @@ void writeResetValues(IniFile &config)
     writeColors(config, [](ColorKey k) { return ColorTexts::resetValue(k); });
     for (const KeyDefault &band : Bands)
         config.writeBool(kFrequences, key(band.key), band.reset);
+    writeConfigDefault(config, ConfigKey::ShownModes);
+    writeConfigDefault(config, ConfigKey::ShownBands);
     for (int i = 0; i < StartupFlagCount; ++i)
         writeConfigDefault(config, startupFlagKey(i));
     for (const KeyDefault &flag : ExportFlags)

@@ -21,7 +21,7 @@ struct KeyDefault {
 };
 
 inline constexpr int StartupFlagCount = 6;
-inline constexpr int ExportFlagCount = 19;
+inline constexpr int ExportFlagCount = 20;
 inline constexpr int BandCount = 16;
 
 // [Application] start-up flags: ConfigKey::ContactOn onwards, in the order of the General tab.
@@ -45,6 +45,8 @@ struct Export {
 };
 struct Frequencies {
     std::array<bool, BandCount> bands{};
+    // What the statistics, the map, the log's filter and the tiles show (ShownModes).
+    QStringList shownModes, shownBands;
 };
 struct Network {
     bool udp = true;

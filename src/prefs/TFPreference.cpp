@@ -1,6 +1,7 @@
 #include "prefs/TFPreference.h"
 
 #include "online/ReferenceUpdate.h"
+#include "settings/ShownModes.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
@@ -70,12 +71,12 @@ const char *kStartupNames[PreferenceSettings::StartupFlagCount] = {"CBContactOn"
 const char *kStartupDesign[PreferenceSettings::StartupFlagCount] = {"Contact", "QSO en cours", "Log",
                                                                     "Info contact", "Récapitulatif QSO", "Macro"};
 const char *kExportNames[PreferenceSettings::ExportFlagCount] = {
-    "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall", "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode",
+    "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall", "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode", "CBSubmode",
     "CBGrid", "CBCQZone", "CBITUZone", "CBDXCC", "CBCountry", "CBState", "CBCont", "CBQSLs", "CBQSLr",
     "CBQSLExport"};
 const char *kExportDesign[PreferenceSettings::ExportFlagCount] = {
     "Date QSO", "H Debut QSO", "H Fin QSO", "Indicatif", "Bande", "Frequence", "RST Envoyé", "RST Reçu",
-    "Mode", "Locator", "WAZ Zone", "ITU Zone", "N° DXCC", "Entitée", "Etat", "Continent", "QSLs", "QSLr",
+    "Mode", "Sous-mode", "Locator", "WAZ Zone", "ITU Zone", "N° DXCC", "Entitée", "Etat", "Continent", "QSLs", "QSLr",
     "Cocher QSL envoyée"};
 } // namespace
 
@@ -297,6 +298,20 @@ QWidget *TFPreference::buildFrequencyTab()
         layout->addWidget(box, g == 0 ? 2 : 1);
         ++g;
     }
+    // The modes and bands the statistics, the map, the log's filter and the tiles show.
+    auto *shown = named(new QGroupBox(QStringLiteral("Affichés"), tab), "GBAffichage");
+    auto *shownGrid = new QGridLayout(shown);
+    shownGrid->setVerticalSpacing(2);
+    int n = 0;
+    for (const QString &entry : ShownModes::knownModes() + ShownModes::knownBands()) {
+        auto *check = new QCheckBox(entry, shown);
+        check->setObjectName(QStringLiteral("CBShow") + entry);
+        shownBoxes.push_back(check);
+        shownGrid->addWidget(check, n % 6, n / 6);
+        ++n;
+    }
+    shownGrid->setRowStretch(6, 1);
+    layout->addWidget(shown, 2);
     return tab;
 }
 
@@ -412,6 +427,8 @@ void TFPreference::TabSheetFrequenceShow()
     const auto values = PreferenceSettings::loadFrequencies(openConfig());
     for (int i = 0; i < PreferenceSettings::BandCount; ++i)
         bandBoxes[i]->setChecked(values.bands[i]);
+    for (QCheckBox *check : shownBoxes)
+        check->setChecked(values.shownModes.contains(check->text()) || values.shownBands.contains(check->text()));
 }
 
 void TFPreference::TabSheetReseauShow()
@@ -461,6 +478,10 @@ PreferenceSettings::Values TFPreference::controlValues() const
         v.exportFlags.flags[i] = exportBoxes[i]->isChecked();
     for (int i = 0; i < PreferenceSettings::BandCount; ++i)
         v.frequencies.bands[i] = bandBoxes[i]->isChecked();
+    for (QCheckBox *check : shownBoxes)
+        if (check->isChecked())
+            (ShownModes::knownModes().contains(check->text()) ? v.frequencies.shownModes : v.frequencies.shownBands)
+                << check->text();
     v.network.udp = CBUDP->isChecked();
     v.network.address = EAdresse->text();
     v.network.port = EPort->text();

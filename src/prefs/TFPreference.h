@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QColorDialog;
@@ -87,6 +88,7 @@ private:
     std::array<ColorRow, 11> colorRows;
     std::array<QCheckBox *, PreferenceSettings::ExportFlagCount> exportBoxes{};
     std::array<QCheckBox *, PreferenceSettings::BandCount> bandBoxes{};
+    std::vector<QCheckBox *> shownBoxes; // the modes, then the bands ShownModes knows
     QCheckBox *CBUDP;
     QCheckBox *CBLogWsjtx;
     QCheckBox *CBMajHebdo;    // [RefData] Weekly

@@ -29,6 +29,9 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Network", "Forward", "0"},
     {"Network", "ForwardPorts", ""},
     {"Network", "Highlight", "0"},
+    {"Affichage", "Modes", "FT8,FT4,JT65,JT9"},
+    {"Affichage", "Bandes", "160m,80m,60m,40m,30m,20m,17m,15m,12m,10m,6m,2m"},
+    {"Log", "MfskCorrection", "0"},
 }};
 
 } // namespace

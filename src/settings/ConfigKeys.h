@@ -34,6 +34,13 @@ enum class ConfigKey {
     UdpForward,      // [Network] Forward: WSJT-X's datagrams go on to ForwardPorts
     UdpForwardPorts, // [Network] ForwardPorts: local ports, separated by commas or spaces
     UdpHighlight,    // [Network] Highlight: the calls of the tiles are coloured in WSJT-X
+    // [Affichage] Modes and Bandes: the modes and bands the statistics, the map, the log's
+    // filter and the tiles' band row show, separated by commas (see ShownModes).
+    ShownModes,
+    ShownBands,
+    // [Log] MfskCorrection: the log's "MFSK" rows of earlier imports were offered their
+    // correction (1), asked once.
+    MfskCorrectionOffered,
     Count
 };
 

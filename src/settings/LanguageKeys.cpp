@@ -25,7 +25,7 @@ std::vector<LanguageSection> build()
         "SLedEcouteH", "SLedTransmitH", "MenuApplication", "MenuImpression", "MenuPreference",
         "MenuIQuitter", "MenuContact", "MenuQSO", "MenuLog", "MenuHamSpots", "MenuHamQTHInfo",
         "MenuHamQTHCluster", "MenuUDP", "MenuStats", "MenuStatsGen", "MenuStatsDXCC",
-        "MenuStatsDXCCRec", "MenuStatsDXCCJT65", "MenuStatsDXCCJT9", "MenuStatsDXCCFT8",
+        "MenuStatsDXCCRec", "MenuStatsDXCCJT65", "MenuStatsDXCCJT9", "MenuStatsDXCCFT8", "MenuStatsDXCCFT4",
         "MenuStatsLoc", "MenuStatsWAS", "MenuStatsWAZ", "MenuLocCarte", "MenuMacro", "MenuAide",
         "MenuItemAide", "MenuRacc", "MenuApropos", "MenuCluster", "MenuHamQTH", "MenuTrafic",
         "MenuDivers", "CBOnlyCQ", "MenuApplicationH", "MenuImpressionH", "MenuPreferenceH",
@@ -34,7 +34,7 @@ std::vector<LanguageSection> build()
         "MenuStatsDXCCH", "MenuStatsDXCCRecH", "MenuStatsDXCCJT65H", "MenuStatsDXCCJT9H",
         "MenuStatsLocH", "MenuStatsWASH", "MenuStatsWAZH", "MenuLocCarteH", "MenuMacroH",
         "MenuAideH", "MenuItemAideH", "MenuRaccH", "MenuAproposH", "CBOnlyCQH",
-        "MenuMajRef", "MenuMajRefH", "MenuStatsDXCCFT8H", "MenuClusterH", "MenuHamQTHH", "MenuTraficH",
+        "MenuMajRef", "MenuMajRefH", "MenuStatsDXCCFT8H", "MenuStatsDXCCFT4H", "MenuClusterH", "MenuHamQTHH", "MenuTraficH",
         "MenuDiversH"
      }},
     {"Contact",
@@ -59,7 +59,7 @@ std::vector<LanguageSection> build()
         "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
         "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques",
         "NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH", "MenuEditQSO", "MsgDelete",
-        "Button1H"
+        "Button1H", "BFT4H", "MsgMfsk", "MsgMfskDone"
      }},
     {"ModifQSO",
      {
@@ -82,7 +82,7 @@ std::vector<LanguageSection> build()
      }},
     {"StatsGen",
      {
-        "FenCap"
+        "FenCap", "RowWorked", "RowConfirmed"
      }},
     {"StatsDxcc",
      {
@@ -155,9 +155,9 @@ std::vector<LanguageSection> build()
         "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgSecretStoreDenied",
         "MsgSecretStoreFailed", "MsgOldPassword",
         "FenCap", "EPortH", "BSauveConfig", "BRAZConfig", "TabSheetGeneral", "TabSheetApparence",
-        "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences",
+        "TabSheetLog", "TabSheetFrequence", "TabSheetReseau", "GBFen", "GBStation", "GBFrequences", "GBAffichage",
         "GBLang", "GBCouleur", "GBCouleurContact", "CBDate", "CBHeureDEb", "CBHeureFin", "CBCall",
-        "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode", "CBGrid", "CBCQZone", "CBITUZone",
+        "CBBand", "CBFreq", "CBRSTSend", "CBRSTRcvd", "CBMode", "CBSubmode", "CBGrid", "CBCQZone", "CBITUZone",
         "CBDXCC", "CBCountry", "CBState", "CBCont", "CBQSLs", "CBQSLr", "CBContactOn", "CBQsoOn",
         "CBLogOn", "CBInfoOn", "CBRecapOn", "CBMacroOn", "CBQSLExport", "LYourCall", "LYourGrid",
         "LPassHamQth", "LCoulBaseDec", "LCoulCQ", "LCoulDX", "LCoulB4", "LCoulTextOff",

@@ -36,9 +36,15 @@ DxccListGrid DxccListGrid::fromText(const QString &text)
     return grid;
 }
 
+const QStringList &DxccListGrid::bands()
+{
+    static const QStringList list{"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"};
+    return list;
+}
+
 int DxccListGrid::bandColumn(const QString &band)
 {
-    const int i = StatsLists::bands().indexOf(band);
+    const int i = bands().indexOf(band);
     return i < 0 ? -1 : kFirstBand + i;
 }
 

@@ -18,9 +18,12 @@ struct DxccListGrid {
     static DxccListGrid fromText(const QString &text);
 
     // Marks, for each (DXCC, BAND) pair, every list line (title row excepted) whose entity number
-    // is exactly that DXCC, in the band's column; a band outside the statistics list marks nothing.
+    // is exactly that DXCC, in the band's column; a band the list has no column for marks nothing.
     void mark(const std::vector<std::pair<QString, QString>> &entityBands);
 
-    // The band column of a band of the statistics list ("160m" -> 3), or -1.
+    // The bands of the list's columns, in their order: those of the statistics but 60 m, which
+    // the list file has no column for.
+    static const QStringList &bands();
+    // The band column of a band of the list ("160m" -> 3), or -1.
     static int bandColumn(const QString &band);
 };

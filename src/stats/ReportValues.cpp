@@ -62,21 +62,18 @@ const ReportInfo &reportInfo(ReportKind kind)
 std::optional<int> reportCountValue(TDMStats &stats, ReportKind kind, const QString &name)
 {
     if (kind == ReportKind::Qso) {
-        static const char *const keys[][2] = {{"NbQSOW65", "W65"}, {"NbQSOW9", "W9"}, {"NbQSOW8", "W8"},
-                                              {"NbQSOC65", "C65"}, {"NbQSOC9", "C9"}, {"NbQSOC8", "C8"},
-                                              {"NbQSODxccW65", "DxccW65"}};
-        for (const auto &k : keys)
-            if (name == QLatin1String(k[0]))
-                return stats.TotalQSO(QLatin1String(k[1]));
-        return std::nullopt;
+        // "NbQSO" and a key of the log's totals: NbQSOW8, NbQSOC4, NbQSODxccW65 ...
+        const QString key = name.mid(5);
+        if (!name.startsWith(QLatin1String("NbQSO")) || !StatsLists::totalKeys().contains(key))
+            return std::nullopt;
+        return stats.TotalQSO(key);
     }
     if (kind == ReportKind::Dxcc && name.startsWith(QLatin1String("DxccTotal"))) {
-        static const char *const keys[][2] = {{"DxccTotalWJT65", "DxccW65"}, {"DxccTotalWJT9", "DxccW9"},
-                                              {"DxccTotalWFT8", "DxccW8"},   {"DxccTotalCJT65", "DxccC65"},
-                                              {"DxccTotalCJT9", "DxccC9"},   {"DxccTotalCFT8", "DxccC8"}};
-        for (const auto &k : keys)
-            if (name == QLatin1String(k[0]))
-                return stats.TotalQSO(QLatin1String(k[1]));
+        // DxccTotalWFT8, DxccTotalCFT4 ...: the all-band totals of a mode.
+        for (const QString &mode : StatsLists::modes())
+            for (const QChar letter : {QLatin1Char('W'), QLatin1Char('C')})
+                if (name == QLatin1String("DxccTotal") + letter + mode)
+                    return stats.TotalQSO(QLatin1String("Dxcc") + letter + StatsLists::modeNumber(mode));
         return std::nullopt;
     }
     const char *prefix = prefixOf(kind);

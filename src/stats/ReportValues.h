@@ -29,7 +29,7 @@ QString reportTemplatePath(ReportKind kind, const QString &languageCode);
 // The value callback of an award or QSO report: the variable's value, asked of the statistics
 // at the moment of the request (one query per request), or nothing for a name it does not know.
 // Names: prefix + "W"/"C" + band without "m" + mode (DxccCountW160JT65), the DXCC report's
-// six all-band totals (DxccTotalWJT65) and the QSO report's seven totals (NbQSOW65).
+// all-band totals (DxccTotalWJT65) and the QSO report's totals (NbQSO and a key of TotalQSO: NbQSOW65).
 std::optional<int> reportCountValue(TDMStats &stats, ReportKind kind, const QString &name);
 
 // The value callback of one report: the log report answers "Indicatif" and "Locator" with the

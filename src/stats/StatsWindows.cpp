@@ -3,6 +3,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
+#include "settings/ShownModes.h"
 #include "settings/WindowSupport.h"
 #include "stats/DxccList.h"
 #include "stats/TDMStats.h"
@@ -130,6 +131,16 @@ QString logColumnTitle()
 {
     return Captions(QStringLiteral("Generale")).text(QStringLiteral("ColLog"), QStringLiteral("Log"));
 }
+
+// The row title of a mode's worked (flag "N") or confirmed ("Y") row: "FT8 worked".
+QString modeRowTitle(const QString &mode, const QString &flag)
+{
+    const Captions captions(QStringLiteral("StatsGen"));
+    const bool worked = flag == QLatin1String("N");
+    return captions.text(worked ? QStringLiteral("RowWorked") : QStringLiteral("RowConfirmed"),
+                         worked ? QStringLiteral("%1 worked") : QStringLiteral("%1 confirmed"))
+        .arg(mode);
+}
 } // namespace
 
 // ---- TFStatGenerales ----
@@ -139,30 +150,33 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
 {
     setObjectName(QStringLiteral("FStatGenerales"));
     setWindowTitle(QStringLiteral("QSO"));
-    setupGrid({logColumnTitle(), QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8")}, 6, 23);
+    m_modes = ShownModes::modes();
+    setupGrid(QStringList{logColumnTitle()} + m_modes, 6, 23);
     grid()->setColumnWidth(0, 108);
-    for (int c = 1; c <= 3; ++c)
+    for (int c = 1; c <= m_modes.size(); ++c)
         grid()->setColumnWidth(c, 50);
     grid()->horizontalHeader()->setStretchLastSection(true);
     Captions captions(QStringLiteral("StatsGen"));
     for (int n = 1; n <= 6; ++n)
         setLabel(n, captions.text(QStringLiteral("SGQsoLigne%1").arg(n)));
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
-    resize(260, 7 * 23 + 2); // the grid and nothing under it, until the operator sizes it
-    RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"), SizeLimits::atLeast(260, 160));
+    // The grid and nothing under it, until the operator sizes it.
+    const int width = 110 + 50 * int(m_modes.size());
+    resize(width, 7 * 23 + 2);
+    RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"),
+                          SizeLimits::atLeast(width, 160));
 }
 
 void TFStatGenerales::calcul()
 {
-    static const char *const keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
-                                           {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
-                                           {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
-    grid()->setHorizontalHeaderLabels({logColumnTitle(), QStringLiteral("JT65"), QStringLiteral("JT9"),
-                                       QStringLiteral("FT8")});
+    static const char *const prefixes[6] = {"W", "C", "DxccW", "DxccC", "LocW", "LocC"};
+    grid()->setHorizontalHeaderLabels(QStringList{logColumnTitle()} + m_modes);
     try {
         for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 3; ++c)
-                setValue(r + 1, c + 1, QString::number(m_stats.TotalQSO(QLatin1String(keys[r][c]))));
+            for (int c = 0; c < m_modes.size(); ++c)
+                setValue(r + 1, c + 1,
+                         QString::number(m_stats.TotalQSO(QLatin1String(prefixes[r]) +
+                                                          StatsLists::modeNumber(m_modes[c]))));
         clearFailure();
     } catch (const KelvoranError &e) {
         showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("TotalsFailed")), e.message());
@@ -191,23 +205,36 @@ void TFStatGenerales::closeEvent(QCloseEvent *event)
 // ---- band-matrix windows ----
 
 BandMatrixWindow::BandMatrixWindow(const Design &design, Count count, QWidget *parent)
-    : StatsGridWindow(QLatin1String(design.gridName), parent), m_design(design), m_count(std::move(count))
+    : StatsGridWindow(QLatin1String(design.gridName), parent), m_design(design), m_count(std::move(count)),
+      m_modes(ShownModes::modes()), m_bands(ShownModes::bands())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QStringList titles{logColumnTitle()};
-    titles << StatsLists::bands();
-    const int rows = 6 * int(design.zoneColumns.size());
+    titles << m_bands;
+    const int rowsPerBlock = 2 * int(m_modes.size());
+    const int rows = rowsPerBlock * int(design.zoneColumns.size());
     setupGrid(titles, rows, 23);
     grid()->setColumnWidth(0, design.labelWidth);
     for (int c = 1; c < titles.size(); ++c)
         grid()->setColumnWidth(c, 40);
     grid()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    Captions captions(QLatin1String(design.languageSection));
-    for (int n = 1; n <= rows; ++n)
-        setLabel(n, captions.text(QLatin1String(design.labelPrefix) + QString::number(n)));
-    setWindowTitle(captions.text(QStringLiteral("FenCap")));
-    setDesignSize(design.width, design.minHeight, design.maxHeight);
+    // Two rows per mode ("FT8 worked", "FT8 confirmed"), in each block ("WAZ ...", "ITU ...").
+    for (int block = 0; block < design.zoneColumns.size(); ++block)
+        for (int m = 0; m < m_modes.size(); ++m)
+            for (const QString &flag : {QStringLiteral("N"), QStringLiteral("Y")}) {
+                const int row = rowsPerBlock * block + 2 * m + (flag == QLatin1String("Y")) + 1;
+                const QString prefix = design.zoneColumns[block].isEmpty()
+                                           ? QString()
+                                           : (design.zoneColumns[block] == QLatin1String("CQZ") ? QStringLiteral("WAZ ")
+                                                                                                 : QStringLiteral("ITU "));
+                setLabel(row, prefix + modeRowTitle(m_modes[m], flag));
+            }
+    setWindowTitle(Captions(QLatin1String(design.languageSection)).text(QStringLiteral("FenCap")));
+    // Every column and every row in sight: no scroll bar takes the last band's column.
+    const int width = design.labelWidth + 40 * int(m_bands.size());
+    const int height = (rows + 1) * 23;
+    setDesignSize(width, height, height);
     calcul();
     RestoreWindowGeometry(this, QLatin1String(design.geometrySection), QLatin1String(design.geometryPrefix),
                           {minimumSize(), maximumSize()});
@@ -215,14 +242,14 @@ BandMatrixWindow::BandMatrixWindow(const Design &design, Count count, QWidget *p
 
 void BandMatrixWindow::calcul()
 {
-    const QStringList &modes = StatsLists::modes();
-    const QStringList &bands = StatsLists::bands();
+    const QStringList &modes = m_modes;
+    const QStringList &bands = m_bands;
     try {
         for (int block = 0; block < m_design.zoneColumns.size(); ++block)
             for (int m = 0; m < modes.size(); ++m)
                 for (int f = 0; f < 2; ++f) {
                     const QString flag = f == 0 ? QStringLiteral("N") : QStringLiteral("Y");
-                    const int row = 6 * block + 2 * m + f + 1;
+                    const int row = 2 * int(modes.size()) * block + 2 * m + f + 1;
                     for (int b = 0; b < bands.size(); ++b) {
                         const int n = m_count(m_design.zoneColumns[block], modes[m], bands[b], flag);
                         if (n > 0)
@@ -244,7 +271,7 @@ void BandMatrixWindow::closeEvent(QCloseEvent *event)
 }
 
 TFStatsDXCC::TFStatsDXCC(TDMStats &stats, QWidget *parent)
-    : BandMatrixWindow({"SGDxcc", "StatsDxcc", "SGDXCCLigne", "StatsDxcc", "AFenStatsDxcc", 150, 590, 161, 161, {QString()}},
+    : BandMatrixWindow({"SGDxcc", "StatsDxcc", "StatsDxcc", "AFenStatsDxcc", 150, {QString()}},
                        [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
                            return stats.DXCCCount(band, mode, flag);
                        },
@@ -254,7 +281,7 @@ TFStatsDXCC::TFStatsDXCC(TDMStats &stats, QWidget *parent)
 }
 
 TFStatsLocator::TFStatsLocator(TDMStats &stats, QWidget *parent)
-    : BandMatrixWindow({"SGLoc", "StatsLoc", "SGLocLigne", "StatsLoc", "AFenStatsLoc", 110, 550, 161, 161, {QString()}},
+    : BandMatrixWindow({"SGLoc", "StatsLoc", "StatsLoc", "AFenStatsLoc", 110, {QString()}},
                        [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
                            return stats.StatsLoc(mode, band, flag);
                        },
@@ -264,7 +291,7 @@ TFStatsLocator::TFStatsLocator(TDMStats &stats, QWidget *parent)
 }
 
 TFStatsWAS::TFStatsWAS(TDMStats &stats, QWidget *parent)
-    : BandMatrixWindow({"SGWAS", "StatsWAS", "SGWASLigne", "StatsWas", "AFenStatsWas", 150, 590, 161, 161, {QString()}},
+    : BandMatrixWindow({"SGWAS", "StatsWAS", "StatsWas", "AFenStatsWas", 150, {QString()}},
                        [&stats](const QString &, const QString &mode, const QString &band, const QString &flag) {
                            return stats.WASCount(mode, band, flag);
                        },
@@ -274,8 +301,8 @@ TFStatsWAS::TFStatsWAS(TDMStats &stats, QWidget *parent)
 }
 
 TFStatsWAZITU::TFStatsWAZITU(TDMStats &stats, QWidget *parent)
-    : BandMatrixWindow({"SGWAZITU", "StatsWAZITU", "SGWAZITULigne", "StatsWazItu", "AFenStatsWazItu", 180, 620, 276,
-                        299, {QStringLiteral("CQZ"), QStringLiteral("ITUZ")}},
+    : BandMatrixWindow({"SGWAZITU", "StatsWAZITU", "StatsWazItu", "AFenStatsWazItu", 180,
+                        {QStringLiteral("CQZ"), QStringLiteral("ITUZ")}},
                        [&stats](const QString &column, const QString &mode, const QString &band, const QString &flag) {
                            return stats.ZoneCount(column, mode, band, flag);
                        },
@@ -294,7 +321,7 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
     const Captions captions(QStringLiteral("StatsDxcc"));
     QStringList titles{captions.text(QStringLiteral("ColPref"), QStringLiteral("PREF")), QStringLiteral("DXCC"),
                        captions.text(QStringLiteral("ColCountry"), QStringLiteral("COUNTRY"))};
-    for (const QString &band : StatsLists::bands())
+    for (const QString &band : DxccListGrid::bands())
         titles << band.chopped(1);
     QTableWidget *g = grid();
     g->setColumnCount(int(titles.size()));
@@ -365,4 +392,9 @@ TFStatsDXCCJT9::TFStatsDXCCJT9(TDMStats &stats, QWidget *parent) : DxccModeWindo
 TFStatsDXCCFT8::TFStatsDXCCFT8(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("FT8"), parent)
 {
     setObjectName(QStringLiteral("FStatsDXCCFT8"));
+}
+
+TFStatsDXCCFT4::TFStatsDXCCFT4(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("FT4"), parent)
+{
+    setObjectName(QStringLiteral("FStatsDXCCFT4"));
 }

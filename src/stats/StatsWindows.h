@@ -36,7 +36,7 @@ private:
     int m_width = 0, m_minHeight = 0, m_maxHeight = 0;
 };
 
-// "QSO": the log's totals per mode. Made once at start-up, but counted only when it is shown
+// "QSO": the log's totals per mode shown (ShownModes). Made once at start-up, but counted only when it is shown
 // (a large log makes its 18 counts slow); closing hides it. The log window tells it of its
 // changes and reloads (logChanged): it counts again only while it is shown.
 class TFStatGenerales : public StatsGridWindow {
@@ -52,10 +52,11 @@ protected:
 
 private:
     TDMStats &m_stats;
+    QStringList m_modes; // the columns
 };
 
-// A band-matrix window: one column per band of the statistics list, two rows (worked,
-// confirmed) per mode, a cell left empty for 0. Made anew at each menu choice and computed once.
+// A band-matrix window: one column per band shown (ShownModes), two rows (worked,
+// confirmed) per mode shown, a cell left empty for 0. Made anew at each menu choice and computed once.
 class BandMatrixWindow : public StatsGridWindow {
     Q_OBJECT
 public:
@@ -65,11 +66,9 @@ protected:
     struct Design {
         const char *gridName;
         const char *languageSection;
-        const char *labelPrefix;
         const char *geometrySection;
         const char *geometryPrefix;
-        int labelWidth;
-        int width, minHeight, maxHeight;
+        int labelWidth; // the bands' columns are 40 pixels wide
         QStringList zoneColumns; // WAZ/ITU: one block of six rows per column; others: one empty entry
     };
     using Count = std::function<int(const QString &column, const QString &mode, const QString &band,
@@ -80,6 +79,7 @@ protected:
 private:
     Design m_design;
     Count m_count;
+    QStringList m_modes, m_bands; // shown when the window was made
 };
 
 class TFStatsDXCC : public BandMatrixWindow {
@@ -130,4 +130,10 @@ class TFStatsDXCCFT8 : public DxccModeWindow {
     Q_OBJECT
 public:
     explicit TFStatsDXCCFT8(TDMStats &stats, QWidget *parent = nullptr);
+};
+
+class TFStatsDXCCFT4 : public DxccModeWindow {
+    Q_OBJECT
+public:
+    explicit TFStatsDXCCFT4(TDMStats &stats, QWidget *parent = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "stats/TDMStats.h"
 
 #include "settings/KelvoranError.h"
+#include "settings/ShownModes.h"
 
 #include <sqlite3.h>
 
@@ -37,7 +38,7 @@ const std::vector<std::pair<QString, QString>> &totals()
         const QString longLoc = QStringLiteral(" AND length(GRIDSQUARE) > 3");
         t.emplace_back(QStringLiteral("T"), count);
         t.emplace_back(QStringLiteral("DxccT"), dxcc);
-        const char *modes[][2] = {{"65", "JT65"}, {"9", "JT9"}, {"8", "FT8"}};
+        const char *modes[][2] = {{"65", "JT65"}, {"9", "JT9"}, {"8", "FT8"}, {"4", "FT4"}};
         for (const auto &m : modes) {
             const QString n = QLatin1String(m[0]);
             const QString mode = QStringLiteral(" WHERE MODE='%1'").arg(QLatin1String(m[1]));
@@ -56,16 +57,16 @@ const std::vector<std::pair<QString, QString>> &totals()
 }
 } // namespace
 
-const QStringList &StatsLists::bands()
-{
-    static const QStringList list{"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "2m"};
-    return list;
-}
+const QStringList &StatsLists::bands() { return ShownModes::knownBands(); }
 
-const QStringList &StatsLists::modes()
+const QStringList &StatsLists::modes() { return ShownModes::knownModes(); }
+
+QString StatsLists::modeNumber(const QString &mode)
 {
-    static const QStringList list{"JT65", "JT9", "FT8"};
-    return list;
+    qsizetype first = 0;
+    while (first < mode.size() && !mode[first].isDigit())
+        ++first;
+    return mode.mid(first);
 }
 
 const QStringList &StatsLists::totalKeys()

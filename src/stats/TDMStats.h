@@ -10,10 +10,13 @@
 
 struct sqlite3_stmt;
 
-// The bands and modes of the award statistics, in the order the windows and reports show them.
+// The bands and modes of the award statistics, in the order the windows and reports show them
+// (the windows show those of ShownModes).
 namespace StatsLists {
-const QStringList &bands(); // "160m" ... "2m" (eleven bands, no 60m)
-const QStringList &modes(); // "JT65", "JT9", "FT8"
+const QStringList &bands(); // "160m", "80m", "60m" ... "2m" (twelve bands)
+const QStringList &modes(); // "JT65", "JT9", "FT8", "FT4"
+// The number that names a mode in the keys of TotalQSO ("FT8" -> "8", "JT65" -> "65").
+QString modeNumber(const QString &mode);
 // The keys TotalQSO answers.
 const QStringList &totalKeys();
 } // namespace StatsLists

@@ -272,7 +272,7 @@ void TestStartProblems::everyWindowClosesWithUnwritableInit()
         QSKIP("init/ cannot be made read-only here");
     // These windows keep their design geometry and store nothing.
     const QStringList keepDesignGeometry{"TFRaccClav", "TFAPropos", "TFUDP", "TFStatsDXCCJT65", "TFStatsDXCCJT9",
-                                         "TFStatsDXCCFT8", "TFRefData", "TFIndexLog"};
+                                         "TFStatsDXCCFT8", "TFStatsDXCCFT4", "TFRefData", "TFIndexLog"};
     int closed = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !qobject_cast<QMessageBox *>(w) && w != main) {

@@ -117,6 +117,8 @@ private slots:
     void exportLastMarksExactlyTheWrittenRows();
     void exportFailureKeepsTheOldFileAndMarksNothing();
     void roundTrip();
+    void modesThroughImportAndExport_data();
+    void modesThroughImportAndExport();
     void importLearnsUsStates();
 
 private:
@@ -244,7 +246,7 @@ void TestAdif::importFiles_data()
     QTest::newRow("wsjtx_log.adi")
         << "wsjtx_log.adi"
         << QStringList{QString::fromUtf8("K1ABC,20260301,1200,1201,20m,FT8,14.075500,-10,-12,N,N,FN42,291,États-Unis,5,8,NA,MA,Y"),
-                       "JA1XYZ,20260302,0815,0816,40m,MFSK,7.047500,-05,+02,N,N,PM95,339,Japon,25,45,AS,-,Y",
+                       "JA1XYZ,20260302,0815,0816,40m,FT4,7.047500,-05,+02,N,N,PM95,339,Japon,25,45,AS,-,Y",
                        "F5ABC,20260303,1900,1903,30m,JT65,10.138000,-15,-18,N,N,JN03,227,France,14,27,EU,-,Y"}
         << "3 QSO";
     // Written by WSJT-X 2.6.1 itself through "Log QSO" (its header, FT4 as MFSK, a comment whose
@@ -252,7 +254,7 @@ void TestAdif::importFiles_data()
     QTest::newRow("genuine wsjtx_log.adi")
         << "wsjtx_log_genuine.adi"
         << QStringList{QString::fromUtf8("K1ABC,20261215,2059,2059,20m,FT8,14.075500,-15,-12,N,N,FN42,291,États-Unis,5,8,NA,MA,Y"),
-                       "JA1XYZ,20261215,2059,2059,20m,MFSK,14.081500,+02,-05,N,N,PM95,339,Japon,25,45,AS,-,Y"}
+                       "JA1XYZ,20261215,2059,2059,20m,FT4,14.081500,+02,-05,N,N,PM95,339,Japon,25,45,AS,-,Y"}
         << "2 QSO";
     QTest::newRow("LoTW confirmations")
         << "lotw_confirmations.adi"
@@ -934,6 +936,74 @@ void TestAdif::roundTrip()
     sortedBefore.sort();
     after.sort();
     QCOMPARE(after, sortedBefore);
+}
+
+// One name per mode in the log, whatever the file wrote (MODE MFSK with a SUBMODE, as ADIF
+// wants it from WSJT-X, or the submode as the mode), and ADIF's pair written back: the export
+// reads back as the same row.
+void TestAdif::modesThroughImportAndExport_data()
+{
+    QTest::addColumn<QByteArray>("fields"); // the record's MODE and SUBMODE tags
+    QTest::addColumn<QStringList>("exportKeys");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("exported"); // the export read back, CALL first
+
+    const QStringList modeKeys{"CALL=1", "MODE=1", "SUBMODE=1"};
+    QTest::newRow("WSJT-X FT4") << QByteArray("<mode:4>MFSK <submode:3>FT4") << modeKeys << "FT4"
+                                << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=FT4";
+    QTest::newRow("WSJT-X Q65") << QByteArray("<mode:4>MFSK <submode:3>Q65") << modeKeys << "Q65"
+                                << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=Q65";
+    QTest::newRow("WSJT-X FST4") << QByteArray("<mode:4>MFSK <submode:4>FST4") << modeKeys << "FST4"
+                                 << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=FST4";
+    QTest::newRow("another submode of MFSK") << QByteArray("<MODE:4>MFSK<SUBMODE:6>MFSK16") << modeKeys << "MFSK16"
+                                             << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=MFSK16";
+    QTest::newRow("small letters") << QByteArray("<mode:4>mfsk <submode:3>ft4") << modeKeys << "FT4"
+                                   << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=FT4";
+    QTest::newRow("FT4 written as the mode") << QByteArray("<mode:3>FT4") << modeKeys << "FT4"
+                                             << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=FT4";
+    QTest::newRow("FT8 has no submode") << QByteArray("<mode:3>FT8") << modeKeys << "FT8" << "CALL=JA1XYZ;MODE=FT8";
+    QTest::newRow("JT65 variant is JT65") << QByteArray("<mode:4>JT65<submode:5>JT65B") << modeKeys << "JT65"
+                                          << "CALL=JA1XYZ;MODE=JT65";
+    QTest::newRow("JT9 variant is JT9") << QByteArray("<mode:3>JT9<submode:5>JT9-1") << modeKeys << "JT9"
+                                        << "CALL=JA1XYZ;MODE=JT9";
+    QTest::newRow("MSK144") << QByteArray("<mode:6>MSK144") << modeKeys << "MSK144" << "CALL=JA1XYZ;MODE=MSK144";
+    QTest::newRow("MFSK without a submode") << QByteArray("<mode:4>MFSK") << modeKeys << "MFSK"
+                                            << "CALL=JA1XYZ;MODE=MFSK";
+    QTest::newRow("a submode of another mode is not taken")
+        << QByteArray("<mode:3>SSB<submode:3>USB") << modeKeys << "SSB" << "CALL=JA1XYZ;MODE=SSB";
+    // A configuration written before SUBMODE existed: the submode goes with MODE.
+    QTest::newRow("no SUBMODE key") << QByteArray("<mode:4>MFSK <submode:3>FT4") << QStringList{"CALL=1", "MODE=1"}
+                                    << "FT4" << "CALL=JA1XYZ;MODE=MFSK;SUBMODE=FT4";
+    QTest::newRow("SUBMODE left out") << QByteArray("<mode:4>MFSK <submode:3>FT4")
+                                      << QStringList{"CALL=1", "MODE=1", "SUBMODE=0"} << "FT4" << "CALL=JA1XYZ;MODE=MFSK";
+}
+
+void TestAdif::modesThroughImportAndExport()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QStringList, exportKeys);
+    QFETCH(QString, stored);
+    QFETCH(QString, exported);
+    m_tree->writeFile("adif/modes.adi", "WSJT-X ADIF Export<eoh>\n<call:6>JA1XYZ " + fields +
+                                            " <qso_date:8>20260302 <time_on:6>081500 <band:3>40m <eor>\n");
+    QCOMPARE(import(m_tree->file("adif/modes.adi")).imported, 1);
+    QCOMPARE(rows(*m_db, {"MODE"}), QStringList{stored});
+
+    // The export's keys and nothing else (a key not written is missing from the file).
+    QFile config(AppPaths::configFile());
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[LogADIF]\n" + exportKeys.join('\n').toUtf8() + '\n');
+    config.close();
+    QCOMPARE(ExportADIF(false).written, 1);
+    const QByteArray file = m_tree->readFile("adif/KelvoranExport.adi");
+    QCOMPARE(readAll(file.mid(file.indexOf("<EOH>") + 5)), exported);
+
+    // Read back, the export gives the log the same mode.
+    m_db->exec("DELETE FROM adif");
+    QCOMPARE(import(m_tree->file("adif/KelvoranExport.adi")).imported, 1);
+    // (An export without its SUBMODE can only give MFSK back.)
+    const QString readBack = exported.endsWith(QLatin1String("MODE=MFSK")) ? QStringLiteral("MFSK") : stored;
+    QCOMPARE(rows(*m_db, {"MODE"}), QStringList{readBack});
 }
 
 // A LoTW confirmation's STATE for a US station is kept for the call: the row has it with its

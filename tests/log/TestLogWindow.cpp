@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include "log/WorkedBefore.h"
+#include "settings/AppPaths.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
 
@@ -75,6 +76,7 @@ private slots:
     void gridMenusAndCaptions();
     void filters_data();
     void filters();
+    void ft4FilterAndTheMfskRowsOfEarlierImports();
     void tickingQslAndLeavingTheRowWrites();
     void tickOnAnotherRowIsWritten_data();
     void tickOnAnotherRowIsWritten();
@@ -213,6 +215,72 @@ void TestLogWindow::filters()
     QCOMPARE(shownCalls(log), calls);
     control<QPushButton>(&log, "BLogEntier")->click();
     QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
+}
+
+// FT4 has its filter button; the rows an earlier import stored as "MFSK" are counted and
+// offered the name FT4 once, whatever the answer; modes the operator does not show have no
+// button.
+void TestLogWindow::ft4FilterAndTheMfskRowsOfEarlierImports()
+{
+    m_db->insert(qso("Q5FT", "20260104", "1000", "20m", "FT4"));
+    m_db->insert(qso("Q6MF", "20260104", "1100", "20m", "MFSK"));
+    m_db->insert(qso("Q7MF", "20260104", "1200", "40m", "MFSK"));
+    auto question = [](TLog &log) {
+        QMessageBox *box = nullptr;
+        for (QMessageBox *b : log.findChildren<QMessageBox *>("MfskCorrection"))
+            if (b->isVisible())
+                box = b;
+        return box;
+    };
+    {
+        TLog log;
+        log.show();
+        QMessageBox *box = question(log);
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith("2 QSO"), qPrintable(box->text()));
+        control<QPushButton>(&log, "BFT4")->click();
+        QCOMPARE(shownCalls(log), QStringList{"Q5FT"});
+        box->button(QMessageBox::Yes)->click();
+        QCOMPARE(m_db->count("MODE='MFSK'"), 0);
+        QCOMPARE(m_db->count("MODE='FT4'"), 3);
+        QCOMPARE(m_db->count("MODE='FT8'"), 2); // nothing else changed
+        auto *done = log.findChild<QMessageBox *>("MfskCorrected");
+        QVERIFY(done);
+        QVERIFY2(done->text().startsWith("2 QSO"), qPrintable(done->text()));
+        control<QPushButton>(&log, "BFT4")->click();
+        QCOMPARE(shownCalls(log), (QStringList{"Q7MF", "Q6MF", "Q5FT"}));
+        // Asked once: an "MFSK" row imported later is not asked about again.
+        m_db->insert(qso("Q8MF", "20260105", "1200", "40m", "MFSK"));
+        log.hide();
+        log.show();
+        QVERIFY(!question(log));
+    }
+    // Answered "No": the rows stay as they are, and the question is not asked again either.
+    IniFile(AppPaths::configFile()).writeText("Log", "MfskCorrection", "0");
+    {
+        TLog log;
+        log.show();
+        QMessageBox *box = question(log);
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith("1 QSO"), qPrintable(box->text()));
+        box->button(QMessageBox::No)->click();
+        QCOMPARE(m_db->count("MODE='MFSK'"), 1);
+        QVERIFY(!log.findChild<QMessageBox *>("MfskCorrected"));
+    }
+    QCOMPARE(IniFile(AppPaths::configFile()).readText("Log", "MfskCorrection", "0"), QString("1"));
+
+    // By default every mode has its button; the operator's choice hides the others.
+    {
+        TLog log;
+        for (const char *name : {"BJT65", "BJT9", "Button1", "BFT4"})
+            QVERIFY2(!control<QPushButton>(&log, name)->isHidden(), name);
+    }
+    IniFile(AppPaths::configFile()).writeText("Affichage", "Modes", "FT8 FT4");
+    TLog log;
+    QVERIFY(control<QPushButton>(&log, "BJT65")->isHidden());
+    QVERIFY(control<QPushButton>(&log, "BJT9")->isHidden());
+    QVERIFY(!control<QPushButton>(&log, "Button1")->isHidden());
+    QVERIFY(!control<QPushButton>(&log, "BFT4")->isHidden());
 }
 
 void TestLogWindow::tickingQslAndLeavingTheRowWrites()

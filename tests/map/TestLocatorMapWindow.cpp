@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void paintsTheLogsSquaresOnTheMap();
     void selectionIsSharedByEveryWindow();
+    void ft4IsAModeOfItsOwn();
     void pointerNamesTheSquare_data();
     void pointerNamesTheSquare();
     void emptyLogAndLanguage();
@@ -171,6 +172,44 @@ void TestLocatorMapWindow::selectionIsSharedByEveryWindow()
     QVERIFY(isGreen(third, "BFT8"));
     // The first window keeps what it drew until it is pressed again.
     QCOMPARE(drawnSquares(w->picture()), (QSet<QString>{"JO31", "JN18"}));
+}
+
+// FT4 QSOs (as an import of WSJT-X's log stores them) are drawn under FT4 alone; a mode the
+// operator does not show has no button, and the buttons left take its place.
+void TestLocatorMapWindow::ft4IsAModeOfItsOwn()
+{
+    {
+        FixtureDb db(logDatabasePath());
+        db.insert(qso("Q1ABC", "20260101", "1200", "20m", "FT4", {{"GRIDSQUARE", "JO31"}}));
+        db.insert(qso("Q2ABC", "20260101", "1200", "40m", "FT4", {{"GRIDSQUARE", "IO91"}}));
+        db.insert(qso("Q3ABC", "20260101", "1200", "20m", "FT8", {{"GRIDSQUARE", "JN18"}}));
+        db.insert(qso("Q4ABC", "20260101", "1200", "20m", "MFSK", {{"GRIDSQUARE", "KP20"}}));
+    }
+    TFLocatorMonde *w = open();
+    click(w, "BFT4");
+    QCOMPARE(drawnSquares(w->picture()), (QSet<QString>{"JO31", "IO91"}));
+    QCOMPARE(text(w, "PNomberLoc"), QStringLiteral("2"));
+    QVERIFY(isGreen(w, "BFT4"));
+    QVERIFY(!isGreen(w, "BFT8"));
+    click(w, "B20m");
+    QCOMPARE(drawnSquares(w->picture()), (QSet<QString>{"JO31"}));
+    click(w, "BFT8");
+    QCOMPARE(drawnSquares(w->picture()), (QSet<QString>{"JN18"}));
+    QVERIFY(!isGreen(w, "BFT4"));
+    // Every mode shown by default, side by side.
+    for (const char *name : {"BJT65", "BJT9", "BFT8", "BFT4"})
+        QVERIFY2(child<QPushButton>(w, name)->isVisible(), name);
+    delete w;
+
+    IniFile(AppPaths::configFile()).writeText("Affichage", "Modes", "FT8,FT4");
+    w = open();
+    QVERIFY(!child<QPushButton>(w, "BJT65")->isVisible());
+    QVERIFY(!child<QPushButton>(w, "BJT9")->isVisible());
+    QVERIFY(child<QPushButton>(w, "BFT4")->isVisible());
+    const QRect ft8 = child<QPushButton>(w, "BFT8")->geometry(), ft4 = child<QPushButton>(w, "BFT4")->geometry();
+    QCOMPARE(ft4.left(), ft8.right() + 1);
+    QCOMPARE(child<QPushButton>(w, "BAllMode")->geometry().left(), ft4.right() + 1);
+    QCOMPARE(ft8.left(), child<QPushButton>(w, "B70cm")->geometry().right() + 1);
 }
 
 void TestLocatorMapWindow::pointerNamesTheSquare_data()

@@ -2,6 +2,7 @@
 #include "prefs/PreferenceSettings.h"
 #include "settings/ColorTexts.h"
 #include "settings/IniFile.h"
+#include "settings/ShownModes.h"
 
 #include <QtTest>
 
@@ -72,6 +73,10 @@ void TestPreferenceSettings::saveWritesEveryKeyInOrder()
     Values v = loadAll(config);
     v.general.callsign = QStringLiteral("F4ABC");
     v.general.startup[2] = true; // LogOn
+    // Loaded as every mode and band the windows know; an operator who never works JT9 unticks it.
+    QCOMPARE(v.frequencies.shownModes, (QStringList{"JT65", "JT9", "FT8", "FT4"}));
+    QCOMPARE(v.frequencies.shownBands.size(), 12);
+    v.frequencies.shownModes.removeAll(QStringLiteral("JT9"));
     save(config, v);
 
     const IniFile saved(tree.file(QStringLiteral("init/Kelvoran.ini")));
@@ -82,6 +87,9 @@ void TestPreferenceSettings::saveWritesEveryKeyInOrder()
     QCOMPARE(saved.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), {}), QStringLiteral("F4ABC"));
     QVERIFY(saved.readBool(QStringLiteral("Application"), QStringLiteral("LogOn"), false));
     QCOMPARE(saved.keyNames(QStringLiteral("LogADIF")).size(), ExportFlagCount);
+    QCOMPARE(saved.readText(QStringLiteral("Affichage"), QStringLiteral("Modes"), {}), QStringLiteral("JT65,FT8,FT4"));
+    QCOMPARE(ShownModes::modes(saved), (QStringList{"JT65", "FT8", "FT4"}));
+    QCOMPARE(ShownModes::bands(saved), ShownModes::knownBands());
     QCOMPARE(saved.keyNames(QStringLiteral("Frequences")).first(), QStringLiteral("CB2190m"));
     QCOMPARE(saved.keyNames(QStringLiteral("Frequences")).last(), QStringLiteral("CB70cm"));
     QCOMPARE(saved.keyNames(QStringLiteral("Apparence")).size(), ColorKeyCount); // QSO keys in the same section

@@ -19,6 +19,7 @@
 #include "stats/TFReport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -34,6 +35,7 @@ private slots:
     void cleanup();
     void variablesAndSums_data();
     void variablesAndSums();
+    void dxccReportPdfHoldsTheCountsAndTotals_data();
     void dxccReportPdfHoldsTheCountsAndTotals();
     void logReportIsPagedInOrderAndLeavesTheLogWindowAlone();
     void missingOrBrokenTemplateNamesTheFile();
@@ -125,7 +127,13 @@ void TestReports::variablesAndSums_data()
     row("WAZ and ITU", ReportKind::Waz, "[WazCountW20FT8]", "3");
     row("ITU", ReportKind::Itu, "[ItuCountC20FT8]", "2");
     row("QSO totals", ReportKind::Qso, "[NbQSOW8] [NbQSOC8] [NbQSOW65] [NbQSODxccW65]", "8 4 1 1");
-    row("60m is not a report band", ReportKind::Dxcc, "[DxccCountC60FT8]", "[DxccCountC60FT8]");
+    row("60m is a report band", ReportKind::Dxcc, "[DxccCountW60FT8]/[DxccCountC60FT8]", "1/1");
+    row("FT4 on a band", ReportKind::Dxcc, "[DxccCountW60FT4]/[DxccCountC60FT4] [DxccCountW20FT4]/[DxccCountC20FT4]",
+        "1/1 1/0");
+    row("FT4 all-band totals", ReportKind::Dxcc, "[DxccTotalWFT4] [DxccTotalCFT4] [DxccTotalWFT8]", "2 1 5");
+    row("FT4 QSO totals", ReportKind::Qso, "[NbQSOW4] [NbQSOC4] [NbQSODxccW4] [NbQSOW8]", "2 1 2 8");
+    row("FT4 in the other reports", ReportKind::Was, "[WasCountW20FT4] [LocCountW20FT4]", "1 [LocCountW20FT4]");
+    row("FT4 zones", ReportKind::Waz, "[WazCountW20FT4]", "1");
     row("unknown names stay as written", ReportKind::Dxcc, "[WasCountW20FT8] [DxccCountX20FT8] [x y]", "[WasCountW20FT8] [DxccCountX20FT8] [x y]");
     row("station on the log report", ReportKind::Log, "[Indicatif] [Locator] [DxccCountW20FT8]", "F4AAA JN18 [DxccCountW20FT8]");
 }
@@ -136,23 +144,40 @@ void TestReports::variablesAndSums()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     writeStatsFixture(logDatabasePath());
+    {
+        FixtureDb db(logDatabasePath()); // two FT4 QSOs, as an import of WSJT-X's log stores them
+        db.insert(qso("JA1A", "20260101", "1200", "60m", "FT4", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
+        db.insert(qso("W1Z", "20260101", "1200", "20m", "FT4", {{"DXCC", "291"}, {"STATE", "CT"}, {"CQZ", "5"}}));
+    }
     TDMStats stats;
     const auto values = reportValues(stats, ReportKind(kind), "F4AAA", "JN18");
     QCOMPARE(expandReportFields(text, values, "T.lrf"), expected);
 }
 
+void TestReports::dxccReportPdfHoldsTheCountsAndTotals_data()
+{
+    QTest::addColumn<QString>("templatePath");
+    QTest::addColumn<bool>("withFt4");
+    QTest::newRow("shipped template") << "ReportDxcc.lrf" << true;
+    // A template of the operator's written before FT4 had its lines prints as it always did.
+    QTest::newRow("template without FT4") << KELVORAN_SOURCE_DIR "/tests/stats/templates/ReportDxcc-modes3.lrf" << false;
+}
+
 void TestReports::dxccReportPdfHoldsTheCountsAndTotals()
 {
+    QFETCH(QString, templatePath);
+    QFETCH(bool, withFt4);
     writeStatsFixture(logDatabasePath());
     {
         FixtureDb db(logDatabasePath()); // the same entity on 20m in a second mode
         db.insert(qso("W2A", "20260101", "1200", "20m", "JT65", {{"DXCC", "291"}, {"QSL_RCVD", "Y"}}));
+        // and on 40m in FT4
+        db.insert(qso("JA1A", "20260101", "1200", "40m", "FT4", {{"DXCC", "291"}, {"QSL_RCVD", "Y"}}));
     }
     TDMStats stats;
     const QString pdf = tree->file("dxcc.pdf");
-    QCOMPARE(writeReportPdf(tree->file("ReportDxcc.lrf"), reportValues(stats, ReportKind::Dxcc, "", ""), false, pdf,
-                            logDatabasePath()),
-             1);
+    const QString path = QFileInfo(templatePath).isAbsolute() ? templatePath : tree->file(templatePath);
+    QCOMPARE(writeReportPdf(path, reportValues(stats, ReportKind::Dxcc, "", ""), false, pdf, logDatabasePath()), 1);
     const QStringList lines = pdfText(pdf).split(QLatin1Char(10));
     auto rowsStarting = [&lines](const QString &word) {
         QList<QList<int>> found;
@@ -162,21 +187,31 @@ void TestReports::dxccReportPdfHoldsTheCountsAndTotals()
         return found;
     };
     // Worked, then confirmed: eleven bands and the row's TOTAL.
-    const auto jt65 = rowsStarting("JT65"), ft8 = rowsStarting("FT8"), total = rowsStarting("TOTAL");
+    const auto jt65 = rowsStarting("JT65"), ft8 = rowsStarting("FT8"), ft4 = rowsStarting("FT4"),
+               total = rowsStarting("TOTAL");
     QCOMPARE(jt65.size(), 2);
     QCOMPARE(jt65[0], (QList<int>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 2}));
     QCOMPARE(ft8[0], (QList<int>{0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 4}));
     QCOMPARE(jt65[1], (QList<int>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 2}));
     QCOMPARE(ft8[1], (QList<int>{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 3}));
-    // A band's TOTAL adds its three mode cells: the entity of 20m JT65 and FT8 counts twice.
-    QCOMPARE(total[0], (QList<int>{0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0, 6}));
-    QCOMPARE(total[1], (QList<int>{0, 0, 1, 0, 4, 0, 0, 0, 0, 0, 0, 5}));
-    // The all-band lines count each entity once: worked 1 / 0 / 5, confirmed 1 / 0 / 4.
-    QList<QList<int>> threes;
+    // A band's TOTAL adds its mode cells: the entity of 20m JT65 and FT8 counts twice.
+    const int ft4On40 = withFt4 ? 1 : 0;
+    QCOMPARE(total[0], (QList<int>{0, 0, 1 + ft4On40, 0, 5, 0, 0, 0, 0, 0, 0, 6 + ft4On40}));
+    QCOMPARE(total[1], (QList<int>{0, 0, 1 + ft4On40, 0, 4, 0, 0, 0, 0, 0, 0, 5 + ft4On40}));
+    // The all-band lines count each entity once: worked 1 / 0 / 5 (/ 1), confirmed 1 / 0 / 4 (/ 1).
+    QList<QList<int>> allBands;
     for (const QString &line : lines)
-        if (QRegularExpression("^\\s*\\d+\\s+\\d+\\s+\\d+\\s*$").match(line).hasMatch())
-            threes << numbersOf(line);
-    QCOMPARE(threes, (QList<QList<int>>{{1, 0, 5}, {1, 0, 4}}));
+        if (QRegularExpression("^\\s*\\d+\\s+\\d+\\s+\\d+(\\s+\\d+)?\\s*$").match(line).hasMatch())
+            allBands << numbersOf(line);
+    if (withFt4) {
+        QCOMPARE(ft4.size(), 2);
+        QCOMPARE(ft4[0], (QList<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        QCOMPARE(ft4[1], (QList<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        QCOMPARE(allBands, (QList<QList<int>>{{1, 0, 5, 1}, {1, 0, 4, 1}}));
+    } else {
+        QCOMPARE(ft4.size(), 0);
+        QCOMPARE(allBands, (QList<QList<int>>{{1, 0, 5}, {1, 0, 4}}));
+    }
     QVERIFY(lines.join('\n').contains("Nombre de DXCC Contactés (cumul)"));
 }
 

@@ -4,6 +4,8 @@
 #include "stats/StatsFixture.h"
 #include "stats/TDMStats.h"
 
+#include <QMap>
+#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -15,6 +17,7 @@ private slots:
     void counts();
     void totals_data();
     void totals();
+    void everyCellAgreesWithPlainSql();
     void emptyLogGivesZeroEverywhere();
     void refusesUnknownColumnsFlagsAndKeys();
     void missingTableIsAnErrorAndLaterCallsRecover();
@@ -92,7 +95,8 @@ void TestStatsQueries::totals_data()
         {"T", 10},      {"W65", 1},     {"JT65", 1},    {"W9", 0},      {"JT9", 0},     {"W8", 8},
         {"FT8", 8},     {"C65", 1},     {"C9", 0},      {"C8", 4},      {"DxccT", 5},   {"DxccW65", 1},
         {"DxccW9", 0},  {"DxccW8", 5},  {"DxccC65", 1}, {"DxccC9", 0},  {"DxccC8", 4},  {"LocW65", 1},
-        {"LocW9", 0},   {"LocW8", 4},   {"LocC65", 1},  {"LocC9", 0},   {"LocC8", 2}};
+        {"LocW9", 0},   {"LocW8", 4},   {"LocC65", 1},  {"LocC9", 0},   {"LocC8", 2},   {"W4", 0},
+        {"FT4", 0},     {"C4", 0},      {"DxccW4", 0},  {"DxccC4", 0},  {"LocW4", 0},   {"LocC4", 0}};
     for (const auto &[key, expected] : rows)
         QTest::newRow(key) << QString(key) << expected;
 }
@@ -103,7 +107,99 @@ void TestStatsQueries::totals()
     QFETCH(int, expected);
     TDMStats stats(m_path);
     QCOMPARE(stats.TotalQSO(key), expected);
-    QCOMPARE(StatsLists::totalKeys().size(), 23);
+    QCOMPARE(StatsLists::totalKeys().size(), 30);
+}
+
+// A generated log of every mode and band the statistics know (FT4 and 60 m among them) and a
+// few they do not (MFSK, 5m): every count of every cell and every total is the answer of a
+// plain grouped statement over the same rows.
+void TestStatsQueries::everyCellAgreesWithPlainSql()
+{
+    TestDataTree tree;
+    const QString path = tree.file("sqlite/log.sqlite");
+    ensureLogDatabase(path);
+    FixtureDb db(path);
+    const QStringList modes = StatsLists::modes() + QStringList{"MFSK", "ft4"};
+    const QStringList bands = StatsLists::bands() + QStringList{"5m", "60M"};
+    const QStringList flags{"Y", "N", "R", ""};
+    const QStringList dxccs{"291", "110", "227", "339", ""};
+    const QStringList states{"MA", "NY", "HI", ""};
+    const QStringList grids{"JN18", "JN18EU", "FN42", "IO9", "", "PM95AA"};
+    quint32 seed = 20260302;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    db.exec("BEGIN");
+    for (int i = 0; i < 1500; ++i) {
+        const QString dxcc = dxccs[next(dxccs.size())];
+        db.insert(qso(QStringLiteral("Q%1X").arg(i % 97), "20260101", "1200", bands[next(bands.size())],
+                      modes[next(modes.size())],
+                      {{"DXCC", dxcc}, {"STATE", states[next(states.size())]}, {"CQZ", QString::number(next(6))},
+                       {"ITUZ", next(5) == 0 ? QString() : QString::number(next(8))},
+                       {"GRIDSQUARE", grids[next(grids.size())]}, {"QSL_RCVD", flags[next(flags.size())]}}));
+    }
+    db.exec("COMMIT");
+    QVERIFY(db.count("MODE='FT4' AND BAND='60m' AND QSL_RCVD='Y'") > 0);
+
+    // Plain SQL: per (count, mode, band, flag) in one grouped statement each.
+    QMap<QString, int> expected;
+    const QString all = QStringLiteral("'N' AS flag FROM adif");
+    const QString confirmed = QStringLiteral("'Y' AS flag FROM adif WHERE QSL_RCVD='Y'");
+    const std::pair<const char *, const char *> kinds[] = {
+        {"DXCC", "COUNT(DISTINCT DXCC)"},
+        {"WAS", "COUNT(DISTINCT CASE WHEN DXCC IN ('291','110') AND STATE<>'' THEN STATE END)"},
+        {"CQZ", "COUNT(DISTINCT NULLIF(CQZ,''))"},
+        {"ITUZ", "COUNT(DISTINCT NULLIF(ITUZ,''))"},
+        {"LOC", "COUNT(DISTINCT CASE WHEN length(GRIDSQUARE)>3 THEN substr(GRIDSQUARE,1,4) END)"}};
+    for (const auto &[kind, aggregate] : kinds)
+        for (const QString &rows : {all, confirmed}) {
+            QSqlQuery q(db.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT MODE, BAND, %1, %2 GROUP BY MODE, BAND").arg(aggregate, rows)));
+            while (q.next())
+                expected[QStringList{kind, q.value(0).toString(), q.value(1).toString(), q.value(3).toString()}.join('|')] =
+                    q.value(2).toInt();
+        }
+
+    TDMStats stats(path);
+    int nonZero = 0;
+    for (const QString &mode : StatsLists::modes())
+        for (const QString &band : StatsLists::bands())
+            for (const QString &flag : {QStringLiteral("N"), QStringLiteral("Y")})
+                for (const auto &[kind, aggregate] : kinds) {
+                    const QString k = QString::fromLatin1(kind);
+                    const int answer = k == "DXCC"  ? stats.DXCCCount(band, mode, flag)
+                                       : k == "WAS" ? stats.WASCount(mode, band, flag)
+                                       : k == "LOC" ? stats.StatsLoc(mode, band, flag)
+                                                    : stats.ZoneCount(k, mode, band, flag);
+                    const QString cell = QStringList{k, mode, band, flag}.join('|');
+                    QVERIFY2(answer == expected.value(cell), qPrintable(cell + ": " + QString::number(answer) + " vs " +
+                                                                       QString::number(expected.value(cell))));
+                    nonZero += answer > 0;
+                }
+    QVERIFY(nonZero > 200);
+
+    // The totals per mode, FT4 among them.
+    for (const QString &mode : StatsLists::modes()) {
+        const QString n = StatsLists::modeNumber(mode);
+        auto plain = [&](const QString &sql) {
+            QSqlQuery q(db.db());
+            q.exec(sql.arg(mode));
+            q.next();
+            return q.value(0).toInt();
+        };
+        QCOMPARE(stats.TotalQSO("W" + n), plain("SELECT COUNT(*) FROM adif WHERE MODE='%1'"));
+        QCOMPARE(stats.TotalQSO(mode), plain("SELECT COUNT(*) FROM adif WHERE MODE='%1'"));
+        QCOMPARE(stats.TotalQSO("C" + n), plain("SELECT COUNT(*) FROM adif WHERE MODE='%1' AND QSL_RCVD='Y'"));
+        QCOMPARE(stats.TotalQSO("DxccW" + n), plain("SELECT COUNT(DISTINCT DXCC) FROM adif WHERE MODE='%1'"));
+        QCOMPARE(stats.TotalQSO("DxccC" + n),
+                 plain("SELECT COUNT(DISTINCT DXCC) FROM adif WHERE MODE='%1' AND QSL_RCVD='Y'"));
+        QCOMPARE(stats.TotalQSO("LocW" + n), plain("SELECT COUNT(DISTINCT substr(GRIDSQUARE,1,4)) FROM adif "
+                                                   "WHERE MODE='%1' AND length(GRIDSQUARE)>3"));
+        QCOMPARE(stats.TotalQSO("LocC" + n), plain("SELECT COUNT(DISTINCT substr(GRIDSQUARE,1,4)) FROM adif "
+                                                   "WHERE MODE='%1' AND length(GRIDSQUARE)>3 AND QSL_RCVD='Y'"));
+        QVERIFY(stats.TotalQSO("W" + n) > 0);
+    }
 }
 
 void TestStatsQueries::emptyLogGivesZeroEverywhere()

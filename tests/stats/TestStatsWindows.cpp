@@ -1,6 +1,8 @@
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
+#include "settings/AppPaths.h"
 #include "settings/Captions.h"
+#include "settings/IniFile.h"
 #include "stats/StatsFixture.h"
 #include "stats/StatsWindows.h"
 #include "stats/TDMStats.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -19,6 +22,7 @@ private slots:
     void bandMatrixCellsAreTheCounts();
     void emptyLogShowsLabelsAndEmptyCells();
     void generalWindowTotalsAndRefresh();
+    void shownModesAndBandsMakeTheGrids();
     void dxccModeWindowMarksAndSorts();
     void failuresShowInTheWindow();
 
@@ -79,41 +83,53 @@ void TestStatsWindows::bandMatrixCellsAreTheCounts()
          }},
     };
     int nonEmpty = 0;
+    // By default every mode (JT65, JT9, FT8, FT4: two rows each) and every band (160 m ... 2 m
+    // with 60 m: one column each).
+    const Captions captions(QStringLiteral("StatsGen"));
     for (const Case &c : cases) {
         c.window->show();
         auto *grid = control<QTableWidget>(c.window, QLatin1String(c.grid));
         const int rows = grid->rowCount();
-        QCOMPARE(rows, QLatin1String(c.grid) == QLatin1String("SGWAZITU") ? 12 : 6);
-        QCOMPARE(grid->columnCount(), 12);
+        QCOMPARE(rows, QLatin1String(c.grid) == QLatin1String("SGWAZITU") ? 16 : 8);
+        QCOMPARE(grid->columnCount(), 13);
         QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Log"));
-        QCOMPARE(grid->horizontalHeaderItem(11)->text(), QString("2m"));
-        Captions captions(QLatin1String(c.section));
+        QCOMPARE(grid->horizontalHeaderItem(3)->text(), QString("60m"));
+        QCOMPARE(grid->horizontalHeaderItem(12)->text(), QString("2m"));
         for (int r = 1; r <= rows; ++r) {
-            const QString label = captions.text(QLatin1String(c.labelPrefix) + QString::number(r));
-            QVERIFY(!label.isEmpty());
-            QCOMPARE(cell(c.window, c.grid, r, 0), label);
-            const int block = (r - 1) / 6, mode = ((r - 1) % 6) / 2;
+            const int block = (r - 1) / 8, mode = ((r - 1) % 8) / 2;
             const QString flag = (r - 1) % 2 == 0 ? "N" : "Y";
-            for (int b = 0; b < 11; ++b) {
+            const QString prefix = QLatin1String(c.grid) != QLatin1String("SGWAZITU") ? "" : block == 0 ? "WAZ " : "ITU ";
+            QCOMPARE(cell(c.window, c.grid, r, 0),
+                     prefix + captions.text(flag == "N" ? "RowWorked" : "RowConfirmed").arg(StatsLists::modes()[mode]));
+            for (int b = 0; b < 12; ++b) {
                 const int n = c.count(block, StatsLists::modes()[mode], StatsLists::bands()[b], flag);
                 QCOMPARE(cell(c.window, c.grid, r, b + 1), n > 0 ? QString::number(n) : QString());
                 nonEmpty += n > 0;
             }
         }
         QCOMPARE(static_cast<StatsGridWindow *>(c.window)->failureText(), QString());
+        // Every row in sight: no scroll bar over the last band's column.
+        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->height() >= rows * 23, 30000);
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
         keepPicture(c.window, QLatin1String(c.grid));
     }
     QVERIFY(nonEmpty >= 15);
-    // A few cells by hand: a confirmed QSO counts in both rows; US and Hawaii share "MA".
-    QCOMPARE(cell(cases[0].window, "SGDxcc", 5, 5), QString("4"));
-    QCOMPARE(cell(cases[0].window, "SGDxcc", 6, 5), QString("3"));
-    QCOMPARE(cell(cases[2].window, "SGWAS", 5, 5), QString("2"));
-    QCOMPARE(cell(cases[2].window, "SGWAS", 1, 3), QString("1"));
-    QCOMPARE(cell(cases[2].window, "SGWAS", 2, 3), QString("1"));
-    QCOMPARE(cell(cases[3].window, "SGWAZITU", 11, 5), QString("3"));
-    QCOMPARE(cases[3].window->maximumSize(), QSize(620, 299));
-    QCOMPARE(cases[3].window->minimumSize(), QSize(620, 276));
-    QCOMPARE(cases[0].window->size(), QSize(590, 161));
+    // A few cells by hand: a confirmed QSO counts in both rows; US and Hawaii share "MA"; the
+    // 60 m QSO has its column.
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 1, 0), QString::fromUtf8("JT65 contactés"));
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 8, 0), QString::fromUtf8("FT4 confirmés"));
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 5, 6), QString("4"));
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 6, 6), QString("3"));
+    QCOMPARE(cell(cases[0].window, "SGDxcc", 6, 3), QString("1"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 5, 6), QString("2"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 1, 4), QString("1"));
+    QCOMPARE(cell(cases[2].window, "SGWAS", 2, 4), QString("1"));
+    QCOMPARE(cell(cases[3].window, "SGWAZITU", 13, 6), QString("3"));
+    QCOMPARE(cell(cases[3].window, "SGWAZITU", 13, 0), QString::fromUtf8("ITU FT8 contactés"));
+    // Every column and row in sight: the label column, 40 pixels a band, 23 a row.
+    QCOMPARE(cases[3].window->maximumSize(), QSize(180 + 12 * 40, 17 * 23));
+    QCOMPARE(cases[3].window->minimumSize(), QSize(180 + 12 * 40, 17 * 23));
+    QCOMPARE(cases[0].window->size(), QSize(150 + 12 * 40, 9 * 23));
 
     // Closing releases the window and keeps its geometry.
     QPointer<QWidget> dxcc = cases[0].window;
@@ -127,15 +143,15 @@ void TestStatsWindows::emptyLogShowsLabelsAndEmptyCells()
 {
     TDMStats stats;
     auto *w = new TFStatsWAZITU(stats);
-    for (int r = 1; r <= 12; ++r) {
+    for (int r = 1; r <= 16; ++r) {
         QVERIFY(!cell(w, "SGWAZITU", r, 0).isEmpty());
-        for (int c = 1; c <= 11; ++c)
+        for (int c = 1; c <= 12; ++c)
             QCOMPARE(cell(w, "SGWAZITU", r, c), QString());
     }
     auto *g = new TFStatGenerales(stats);
     g->show();
     for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 3; ++c)
+        for (int c = 1; c <= 4; ++c)
             QCOMPARE(cell(g, "SGQso", r, c), QString("0"));
     QVERIFY(!g->windowTitle().isEmpty());
 }
@@ -150,11 +166,14 @@ void TestStatsWindows::generalWindowTotalsAndRefresh()
     w.logChanged();
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString());
     w.show();
-    const char *keys[6][3] = {{"W65", "W9", "W8"},           {"C65", "C9", "C8"},
-                              {"DxccW65", "DxccW9", "DxccW8"}, {"DxccC65", "DxccC9", "DxccC8"},
-                              {"LocW65", "LocW9", "LocW8"},    {"LocC65", "LocC9", "LocC8"}};
+    const char *keys[6][4] = {{"W65", "W9", "W8", "W4"},
+                              {"C65", "C9", "C8", "C4"},
+                              {"DxccW65", "DxccW9", "DxccW8", "DxccW4"},
+                              {"DxccC65", "DxccC9", "DxccC8", "DxccC4"},
+                              {"LocW65", "LocW9", "LocW8", "LocW4"},
+                              {"LocC65", "LocC9", "LocC8", "LocC4"}};
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 4; ++c)
             QCOMPARE(cell(&w, "SGQso", r + 1, c + 1), QString::number(stats.TotalQSO(keys[r][c])));
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString("8"));
     keepPicture(&w, "SGQso");
@@ -175,10 +194,64 @@ void TestStatsWindows::generalWindowTotalsAndRefresh()
     QCOMPARE(cell(&w, "SGQso", 1, 3), QString("10"));
     auto *grid = control<QTableWidget>(&w, "SGQso");
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("JT65"));
+    QCOMPARE(grid->horizontalHeaderItem(4)->text(), QString("FT4"));
     // Closing hides the window; it stays for the next menu choice.
     w.show();
     w.close();
     QVERIFY(!w.isVisible());
+}
+
+// The operator's choice of modes and bands: the columns and rows follow it, in the known order
+// whatever the order written, and every one of them is in sight.
+void TestStatsWindows::shownModesAndBandsMakeTheGrids()
+{
+    writeStatsFixture(logDatabasePath());
+    {
+        FixtureDb db(logDatabasePath());
+        db.insert(qso("JA1A", "20260101", "1200", "60m", "FT4", {{"DXCC", "339"}, {"QSL_RCVD", "Y"}}));
+    }
+    IniFile config(AppPaths::configFile());
+    config.writeText("Affichage", "Modes", "ft4, FT8");
+    config.writeText("Affichage", "Bandes", "20m 60m 70cm");
+    TDMStats stats;
+    auto *dxcc = new TFStatsDXCC(stats);
+    dxcc->show();
+    auto *grid = control<QTableWidget>(dxcc, "SGDxcc");
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("60m"));
+    QCOMPARE(grid->horizontalHeaderItem(2)->text(), QString("20m"));
+    QCOMPARE(grid->rowCount(), 4);
+    QStringList labels, row;
+    for (int r = 1; r <= 4; ++r) {
+        labels << cell(dxcc, "SGDxcc", r, 0);
+        row << cell(dxcc, "SGDxcc", r, 1) + '/' + cell(dxcc, "SGDxcc", r, 2);
+    }
+    QCOMPARE(labels, (QStringList{QString::fromUtf8("FT8 contactés"), QString::fromUtf8("FT8 confirmés"),
+                                  QString::fromUtf8("FT4 contactés"), QString::fromUtf8("FT4 confirmés")}));
+    QCOMPARE(row, (QStringList{"1/4", "1/3", "1/", "1/"}));
+
+    auto *general = new TFStatGenerales(stats);
+    general->show();
+    auto *totals = control<QTableWidget>(general, "SGQso");
+    QCOMPARE(totals->columnCount(), 3);
+    QCOMPARE(totals->horizontalHeaderItem(2)->text(), QString("FT4"));
+    QCOMPARE(cell(general, "SGQso", 1, 2), QString("1"));
+    QCOMPARE(cell(general, "SGQso", 4, 2), QString("1"));
+
+    // Nothing cut: the grid's columns and rows fit the window (no scroll bar needed).
+    for (QWidget *w : {static_cast<QWidget *>(dxcc), static_cast<QWidget *>(general)}) {
+        auto *g = w->findChild<QTableWidget *>();
+        int width = 0;
+        for (int c = 0; c < g->columnCount() - 1; ++c)
+            width += g->columnWidth(c);
+        QVERIFY2(width + 40 <= w->width(), qPrintable(w->objectName()));
+        QVERIFY2(g->horizontalHeader()->height() + g->rowCount() * 23 <= w->height(), qPrintable(w->objectName()));
+    }
+
+    // A text naming no known mode shows them all.
+    config.writeText("Affichage", "Modes", "SSB");
+    auto *all = new TFStatsLocator(stats);
+    QCOMPARE(control<QTableWidget>(all, "SGLoc")->rowCount(), 8);
 }
 
 void TestStatsWindows::dxccModeWindowMarksAndSorts()
