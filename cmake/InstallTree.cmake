@@ -5,7 +5,7 @@
 # shipped. The reference tables that "Update reference data" rewrites are
 # replaced only by newer shipped ones (InstallRefData.cmake).
 install(TARGETS kelvoran RUNTIME DESTINATION .)
-install(TARGETS kelvoran_web LIBRARY DESTINATION .) # loaded from beside the executable
+install(TARGETS kelvoran_web RUNTIME DESTINATION .) # the web page helper, started from beside the executable
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION .
   PATTERN "init" EXCLUDE
   PATTERN "adif" EXCLUDE
