@@ -10,8 +10,9 @@
 #include <ctime>
 
 // The start-up benchmark's probe (KELVORAN_STARTUP_PROBE set): once every window shown at the
-// start is exposed and painted, prints the time since the given start and the wall-clock time
-// (for the bench script, which knows when it started the process), then quits.
+// start is exposed and painted, prints the time since the given start, the process's processor
+// time so far (all threads, from the exec) and the wall-clock time (for the bench script, which
+// knows when it started the process), then quits.
 class StartupProbe : public QObject {
 public:
     explicit StartupProbe(const QElapsedTimer &since) : m_since(since) { qApp->installEventFilter(this); }
@@ -26,8 +27,11 @@ protected:
                     return;
                 m_done = true;
                 timespec now{};
+                timespec cpu{};
                 clock_gettime(CLOCK_REALTIME, &now);
-                std::printf("startup_ms %.3f\nshown_at_ns %lld\n", m_since.nsecsElapsed() / 1e6,
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("startup_ms %.3f\nstartup_cpu_ms %.1f\nshown_at_ns %lld\n", m_since.nsecsElapsed() / 1e6,
+                            cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6,
                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
                 std::fflush(stdout);
                 QCoreApplication::quit();
