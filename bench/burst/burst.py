@@ -48,14 +48,18 @@ def one_burst(pid, sim, idle_rate):
                              "--linger", "0"], stdout=subprocess.PIPE, text=True)
     samples = []  # (wall time, processor ns)
     last = c0
+    ended = None
     while True:
         c = cpu_ns(pid)
         t = time.time()
         if c != last:
             samples.append((t, c))
             last = c
-        if proc.poll() is not None and (not samples or t - samples[-1][0] > 0.6):
-            break
+        if proc.poll() is not None:
+            ended = ended or t
+            # Quiet for 0.6 s, or 10 s after the sender ended (timers keep the thread ticking).
+            if not samples or t - samples[-1][0] > 0.6 or t - ended > 10:
+                break
         time.sleep(0.001)
     out = proc.stdout.read()
     sent_ms = None
