@@ -8,10 +8,6 @@
 set(KELVORAN_INSTALL_LAYOUT "folder" CACHE STRING "Install layout: folder or system")
 set_property(CACHE KELVORAN_INSTALL_LAYOUT PROPERTY STRINGS folder system)
 
-# The web module calls no C library function of its own, so --as-needed would leave the C library
-# out of it; every shared object names it (the package's lint checks that).
-target_link_options(kelvoran_web PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
-
 add_executable(kelvoran_folder ${PROJECT_SOURCE_DIR}/src/app/folder_main.cpp)
 target_link_libraries(kelvoran_folder PRIVATE kelvoran_core)
 add_dependencies(kelvoran kelvoran_folder)
@@ -34,7 +30,7 @@ if(KELVORAN_INSTALL_LAYOUT STREQUAL "system")
   set(metainfo ${CMAKE_BINARY_DIR}/org.kelvoran.kelvoran.metainfo.xml)
   configure_file(${pkg}/org.kelvoran.kelvoran.metainfo.xml.in ${metainfo} @ONLY)
   install(TARGETS kelvoran kelvoran_folder RUNTIME DESTINATION lib/kelvoran)
-  install(TARGETS kelvoran_web LIBRARY DESTINATION lib/kelvoran) # loaded from beside the executable
+  install(TARGETS kelvoran_web RUNTIME DESTINATION lib/kelvoran) # the web page helper, started from beside the executable
   install(DIRECTORY "${kelvoran_shipped}/" DESTINATION share/kelvoran)
   install(PROGRAMS ${pkg}/kelvoran DESTINATION bin)
   install(FILES ${pkg}/kelvoran.desktop DESTINATION share/applications)
@@ -42,7 +38,7 @@ if(KELVORAN_INSTALL_LAYOUT STREQUAL "system")
   install(FILES ${metainfo} DESTINATION share/metainfo)
 elseif(KELVORAN_INSTALL_LAYOUT STREQUAL "folder")
   install(TARGETS kelvoran RUNTIME DESTINATION .)
-  install(TARGETS kelvoran_web LIBRARY DESTINATION .) # loaded from beside the executable
+  install(TARGETS kelvoran_web RUNTIME DESTINATION .) # the web page helper, started from beside the executable
   install(CODE "
     execute_process(COMMAND \"$<TARGET_FILE:kelvoran_folder>\" \"${kelvoran_shipped}\"
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\" RESULT_VARIABLE laid)

@@ -13,8 +13,8 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 home=$(mktemp -d); trap 'rm -rf "$home"' EXIT
 cp -r "$repo"/data/. "$home"/
 cp "$exe" "$home"/kelvoran
-# the web module, loaded only when a window showing web pages opens
-[ -f "$(dirname "$exe")"/libkelvoran_web.so ] && cp "$(dirname "$exe")"/libkelvoran_web.so "$home"/
+# the web page helper, started only when a window showing web pages opens
+[ -x "$(dirname "$exe")"/kelvoran-web ] && cp "$(dirname "$exe")"/kelvoran-web "$home"/
 cp "$log" "$home"/sqlite/log.sqlite
 sed -i 's/^LogOn=.*/LogOn=1/' "$home"/init/Kelvoran.ini
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -1,5 +1,6 @@
 #include "app/KelvoranApp.h"
 #include "app/KelvoranApplication.h"
+#include "app/StartupProbe.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/SingleInstance.h"
@@ -8,18 +9,15 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTimer>
 #include <cstdio>
-#include <unistd.h>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QElapsedTimer startup;
     startup.start();
-    // The web views' engine refuses to start its sandbox as root.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL here: the web pages are drawn by the web page helper (kelvoran-web), which alone
+    // sets up the web engine and its shared OpenGL context when a window showing pages opens.
     KelvoranApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvoran"));
     AppPaths::setBaseDirFromArguments(QApplication::arguments());
@@ -47,18 +45,14 @@ int main(int argc, char *argv[])
     }
     }
 
+    // Start-up probe for the benchmark: report the time to the main window painted, then quit.
+    std::unique_ptr<StartupProbe> probe;
+    if (qEnvironmentVariableIsSet("KELVORAN_STARTUP_PROBE"))
+        probe = std::make_unique<StartupProbe>(startup);
     KelvoranApp kelvoran;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &kelvoran, &KelvoranApp::bringToFront);
     kelvoran.createWindows();
     kelvoran.showMainWindow();
 
-    // Start-up probe for the benchmark: report the time to the shown main window, then quit.
-    if (qEnvironmentVariableIsSet("KELVORAN_STARTUP_PROBE")) {
-        QTimer::singleShot(0, &app, [&] {
-            std::printf("startup_ms %.3f\n", startup.nsecsElapsed() / 1e6);
-            std::fflush(stdout);
-            QApplication::quit();
-        });
-    }
     return app.exec();
 }

@@ -4,7 +4,10 @@
 #include "settings/BuiltinCaptions.h"
 #include "settings/Settings.h"
 
+#include "settings/FileStamp.h"
+
 #include <QFileInfo>
+#include <QMutex>
 
 namespace {
 const IniFile &builtin()
@@ -16,21 +19,44 @@ const IniFile &builtin()
     }();
     return file;
 }
+
+// The language file, parsed once and again only when it changed on disk (every write renames a
+// new file over it) or another language is chosen: each window reads its captions when it is
+// made, and the program makes them all at its start.
+std::shared_ptr<const IniFile> languageFile()
+{
+    struct Cache {
+        QMutex mutex;
+        QString path;
+        FileStamp stamp;
+        std::shared_ptr<const IniFile> file;
+    };
+    static Cache cache;
+    const QString path = AppPaths::languageFile(LanguageCode());
+    const FileStamp stamp = FileStamp::of(path);
+    QMutexLocker lock(&cache.mutex);
+    if (!cache.file || path != cache.path || !(stamp == cache.stamp) || !stamp.exists) {
+        cache.file = std::make_shared<const IniFile>(path);
+        cache.path = path;
+        cache.stamp = stamp;
+    }
+    return cache.file;
+}
 } // namespace
 
-Captions::Captions(const QString &section) : m_section(section), m_file(openLanguage()) {}
+Captions::Captions(const QString &section) : m_section(section), m_file(languageFile()) {}
 
 QString Captions::text(const QString &key, const QString &defaultValue) const
 {
-    if (m_file.hasKey(m_section, key))
-        return m_file.readText(m_section, key, defaultValue);
+    if (m_file->hasKey(m_section, key))
+        return m_file->readText(m_section, key, defaultValue);
     return builtin().readText(m_section, key, defaultValue);
 }
 
 QString Captions::shared(const QString &key) const
 {
-    if (m_file.hasKey(QStringLiteral("Generale"), key))
-        return m_file.readText(QStringLiteral("Generale"), key, QString());
+    if (m_file->hasKey(QStringLiteral("Generale"), key))
+        return m_file->readText(QStringLiteral("Generale"), key, QString());
     return builtin().readText(QStringLiteral("Generale"), key, QString());
 }
 

@@ -2,6 +2,8 @@
 
 #include "settings/IniFile.h"
 
+#include <memory>
+
 // The texts of one window, read from the language file of the configured language. A key the
 // file does not hold (or a missing file) takes the built-in caption of the default language;
 // a key known to neither gives the empty text (or the default given).
@@ -18,5 +20,5 @@ public:
 
 private:
     QString m_section;
-    IniFile m_file;
+    std::shared_ptr<const IniFile> m_file; // shared by every window while the file is unchanged
 };

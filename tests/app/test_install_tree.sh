@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/kelvoran" ] || fail "no executable"
-[ -f "$prefix/libkelvoran_web.so" ] || fail "no web module beside the executable"
+[ -x "$prefix/kelvoran-web" ] || fail "no web page helper beside the executable"
 for f in init/Kelvoran.ini init/macro.ini init/decodeloc.kvl lang/FR/lang.kvl lang/EN/lang.kvl \
          ReportLog.lrf lang/EN/ReportLog.lrf lang/DE/ReportDxcc.lrf lang/FI/ReportQso.lrf \
          help/help.css help/FR/index.html help/EN/index.html help/DE/index.html help/FI/index.html; do

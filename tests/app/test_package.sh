@@ -23,11 +23,11 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 # The files where they belong, and nothing of an operator's in the package.
-for f in usr/bin/kelvoran usr/lib/kelvoran/kelvoran usr/lib/kelvoran/kelvoran_folder; do
+for f in usr/bin/kelvoran usr/lib/kelvoran/kelvoran usr/lib/kelvoran/kelvoran_folder usr/lib/kelvoran/kelvoran-web; do
   [ -x "$root/$f" ] || fail "missing program $f"
 done
 shipped=$root/usr/share/kelvoran
-for f in usr/lib/kelvoran/libkelvoran_web.so \
+for f in \
          usr/share/applications/kelvoran.desktop usr/share/icons/hicolor/scalable/apps/kelvoran.svg \
          usr/share/metainfo/org.kelvoran.kelvoran.metainfo.xml usr/share/man/man1/kelvoran.1.gz \
          usr/share/doc/kelvoran/copyright usr/share/doc/kelvoran/changelog.gz \

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -61,7 +60,7 @@ private slots:
     void clusterGrid();
     void clusterFailedRefreshKeepsTheGrid();
     void twoClusterWindowsAndTheTimer();
-    void pagesWithoutTheWebModule();
+    void pagesWithoutTheWebHelper();
     void bandPagesAndZoom();
     void helpInEachLanguage_data();
     void helpInEachLanguage();
@@ -79,6 +78,7 @@ void TestOnlineWindows::init()
 {
     tree = new TestDataTree;
     QVERIFY(tree->layProgramTree());
+    WebPageView::setHelperFolder(QStringLiteral(KELVORAN_WEB_HELPER_DIR));
     tree->copyFromData(QStringLiteral("help"));
     server = new FakeHttpServer;
     QVERIFY(server->listening());
@@ -333,45 +333,50 @@ void TestOnlineWindows::twoClusterWindowsAndTheTimer()
     QCOMPARE(FakeHttpServer::query(server->requests.at(1), "band"), QStringLiteral("10M"));
 }
 
-void TestOnlineWindows::pagesWithoutTheWebModule()
+void TestOnlineWindows::pagesWithoutTheWebHelper()
 {
-    // Run before any window has loaded the module: a missing module leaves the window working,
-    // with the reason in place of the pages.
+    // A missing helper leaves the window working, with the reason in place of the pages.
     QTemporaryDir empty;
-    WebPageView::setModuleFolder(empty.path());
+    WebPageView::setHelperFolder(empty.path());
     auto *w = new TFweb;
     w->show();
-    auto *text = w->findChild<QLabel *>(QStringLiteral("WebBrowser"));
+    QVERIFY(w->findChild<QWidget *>(QStringLiteral("WebBrowser")));
+    auto *text = w->findChild<QLabel *>(QStringLiteral("WebProblem"));
     QVERIFY(text);
-    QVERIFY(text->text().contains(QDir(empty.path()).filePath(QLatin1String(WebPageView::kModuleFile))));
+    QVERIFY(text->text().contains(QDir(empty.path()).filePath(QLatin1String(WebPageView::kHelperFile))));
     w->findChild<QPushButton *>(QStringLiteral("BWeb40"))->click();
     w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-    shot(w, QStringLiteral("bandpages-without-module"));
+    shot(w, QStringLiteral("bandpages-without-helper"));
     w->close();
-    WebPageView::setModuleFolder(QStringLiteral(KELVORAN_WEB_MODULE_DIR));
 }
 
 void TestOnlineWindows::bandPagesAndZoom()
 {
     auto *w = new TFweb;
-    auto *view = w->findChild<QWebEngineView *>(QStringLiteral("WebBrowser"));
+    auto *view = w->findChild<WebPageView *>();
     QVERIFY(view);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(view->showsPages());
+    QSignalSpy loaded(view, &WebPageView::loadFinished);
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
     QCOMPARE(view->url().path(), QStringLiteral("/spots/jt/"));
     QCOMPARE(loaded.at(0).at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(view->title().contains(QStringLiteral("/spots/jt/")), 60000);
     w->findChild<QPushButton *>(QStringLiteral("BWeb40"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(view->url().path(), QStringLiteral("/spots/40/"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(view->title().contains(QStringLiteral("/spots/40/")), 60000);
+    // The helper reports the factor its page shows.
     w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
     QCOMPARE(view->zoomFactor(), 1.1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->shownZoomFactor(), 1.1, 30000);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
     QCOMPARE(view->zoomFactor(), 1.25);
+    QTRY_COMPARE_WITH_TIMEOUT(view->shownZoomFactor(), 1.25, 30000);
     w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
     QCOMPARE(view->zoomFactor(), 1.1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->shownZoomFactor(), 1.1, 30000);
     shot(w, QStringLiteral("bandpages"));
 }
 
@@ -392,9 +397,9 @@ void TestOnlineWindows::helpInEachLanguage()
     QFETCH(QString, folder);
     writeConfig(language);
     auto *w = new TFAide;
-    auto *view = w->findChild<QWebEngineView *>(QStringLiteral("WebBrowser"));
+    auto *view = w->findChild<WebPageView *>();
     QVERIFY(view);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(view, &WebPageView::loadFinished);
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -406,11 +411,5 @@ void TestOnlineWindows::helpInEachLanguage()
     shot(w, QStringLiteral("help-") + language);
 }
 
-// As the program's main(): the web engine, loaded later from the module, shares the
-// application's OpenGL context.
-static const bool kSharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 QTEST_MAIN(TestOnlineWindows)
 #include "TestOnlineWindows.moc"

@@ -128,6 +128,13 @@ void TestLanguageAndGeometry::captionsFallBack()
     QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuApplication")), QStringLiteral("Applicazione"));
     QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuIQuitter")), QStringLiteral("Quitter"));
     QVERIFY(Captions::languageFileProblem().contains(QStringLiteral("MenuIQuitter")));
+    // The file read once is read again when it changes, also to the same size.
+    const Captions before(QStringLiteral("Main"));
+    tree.writeFile(QStringLiteral("lang/IT/lang.kvl"), "[Main]\nMenuApplication=Applicazioni\n");
+    QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuApplication")), QStringLiteral("Applicazioni"));
+    tree.writeFile(QStringLiteral("lang/IT/lang.kvl"), "[Main]\nMenuApplication=Applicazionx\n");
+    QCOMPARE(Captions(QStringLiteral("Main")).text(QStringLiteral("MenuApplication")), QStringLiteral("Applicazionx"));
+    QCOMPARE(before.text(QStringLiteral("MenuApplication")), QStringLiteral("Applicazione")); // what it was made with
     QCOMPARE(LanguageKeys::rowTitleKeys(QStringLiteral("SGQsoLigne"), 1), QStringList());
 }
 

@@ -94,11 +94,13 @@ public:
             all.insert(all.end(), p.decodes.begin(), p.decodes.end());
         if (all.empty())
             all.push_back({-10, 0.1, 1000, QStringLiteral("CQ Q1ABC JN05")});
-        const quint32 now = static_cast<quint32>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        const quint32 now = static_cast<quint32>(start.time().msecsSinceStartOfDay());
         int sent = 0;
         for (int i = 0; i < count; ++i)
             sent += sendDecode(all[i % all.size()], now, i) ? 1 : 0;
-        print(QStringLiteral("burst: %1 of %2 decodes sent").arg(sent).arg(count));
+        // The moment the first decode left, for the burst bench.
+        print(QStringLiteral("burst: %1 of %2 decodes sent from %3 ms (Unix time)").arg(sent).arg(count).arg(start.toMSecsSinceEpoch()));
         QTimer::singleShot(lingerMs, qApp, &QCoreApplication::quit);
     }
 

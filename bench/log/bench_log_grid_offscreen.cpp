@@ -1,7 +1,8 @@
-// The log window's grid on a large log (offscreen): the first rows painted after the opening,
+// The log window's grid alone on a large log (offscreen; bench/log/log-window.sh measures the window as
+// the operator opens it): the first rows painted after the opening,
 // the memory of the program with the grid shown once every id is read, and a jump to the
 // oldest row (the navigator's "last", or Ctrl+End) painted.
-//   bench_log_window LOG.sqlite [RUNS=5]
+//   bench_log_grid_offscreen LOG.sqlite [RUNS=5]
 #include "log/LogDatabase.h"
 #include "log/LogResultSet.h"
 #include "settings/KelvoranError.h"
@@ -38,7 +39,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_log_window LOG.sqlite [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_log_grid_offscreen LOG.sqlite [RUNS]\n");
         return 2;
     }
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
