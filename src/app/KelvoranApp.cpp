@@ -516,15 +516,17 @@ void KelvoranApp::connectAlertBoard()
     // A log that cannot answer costs the tiles only what the log would tell.
     m_alert.counts->setLogFailureHandler([this](const QString &error) { logUnreadable(error); });
     m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
-    m_alert.view = std::make_unique<BoardView>(
-        m_windows.FKelvoran->board(),
-        BoardView::Actions{
-            [this](const QString &call) {
-                if (m_windows.FLog)
-                    m_windows.FLog->LogFilter(QStringLiteral("CALL"), call);
-            },
-            [this](const QString &call) { m_link->sentWsjtxMT4(call); },
-        });
+    m_alert.view = std::make_unique<BoardView>(m_windows.FKelvoran->board());
+    // A click on a call shows its QSOs in the log window; a double-click makes WSJT-X answer it.
+    // A failure is shown over the board.
+    BoardView *boardView = m_alert.view.get();
+    connect(boardView, &BoardView::callClicked, this, [this, boardView](const QString &call) {
+        if (m_windows.FLog)
+            runGuarded(boardView->board(), [this, &call] { m_windows.FLog->LogFilter(QStringLiteral("CALL"), call); });
+    });
+    connect(boardView, &BoardView::callDoubleClicked, this, [this, boardView](const QString &call) {
+        runGuarded(boardView->board(), [this, &call] { m_link->sentWsjtxMT4(call); });
+    });
 
     // Direct calls: their failures must reach the UDP window's "ERROR : " line before any tile.
     AlertBoard::Hooks hooks;
@@ -540,9 +542,9 @@ void KelvoranApp::connectAlertBoard()
                      Captions(QStringLiteral("Errors")).text(QStringLiteral("HeardNotKept")).arg(e.message()));
         }
     };
-    hooks.answerToMe = [this](const QString &call, const QString &third) { m_session->answerToMe(call, third); };
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     AlertBoard *board = m_alert.board.get();
+    board->setAnswerReceiver(m_session.get()); // a call to the operator goes to the QSO in progress
     connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
     // With the preference, WSJT-X colours the call in its Band Activity as the tile shows it.
     connect(board, &AlertBoard::tileReady, this, [this](const TilePlan &plan) {

@@ -18,7 +18,7 @@ struct PeerLoggedQso;
 // being entered, the QSOs set aside, and the writing of QSOs to the log ("Log QSO", a QSO set
 // aside, WSJT-X's own "QSO logged"). The windows show it and ask it; what happens is said by
 // signals. The application owns one; a test makes its own with fakes.
-class QsoSession : public QObject, public wsjtx::StatusReceiver {
+class QsoSession : public QObject, public wsjtx::StatusReceiver, public AnswerReceiver {
     Q_OBJECT
 public:
     struct Sources {
@@ -57,7 +57,7 @@ public:
     const QsoEntryState &entry() const { return *m_entry; }
     // A decode addressed to the operator (the alert board's): its caller becomes the call of
     // the QSO, then the third word is read.
-    void answerToMe(const QString &call, const QString &third);
+    void answerToMe(const QString &call, const QString &third) override;
 
     // --- Writing
     // The connection QSOs are written through.

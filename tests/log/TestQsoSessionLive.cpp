@@ -81,9 +81,8 @@ void TestQsoSessionLive::answeredCallToLoggedRow()
     TilePlanner planner(reference, counts);
     AlertBoard alert(planner, {.languageCode = [] { return LanguageCode(); },
                                .appendHeardLocator = [](const QString &call,
-                                                        const QString &text) { AppendHeardLocator(call, text); },
-                               .answerToMe = [&](const QString &call,
-                                                 const QString &third) { session.answerToMe(call, third); }});
+                                                        const QString &text) { AppendHeardLocator(call, text); }});
+    alert.setAnswerReceiver(&session);
     alert.setStationCall(QStringLiteral("Q9ZZ"));
     QList<TilePlan> tiles;
     QObject::connect(&alert, &AlertBoard::tileReady, &alert, [&](const TilePlan &plan) { tiles << plan; });

@@ -72,12 +72,12 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
-    BoardView view(&board, {{}, [&](const QString &call) { udp.sentWsjtxMT4(call); }});
-    AlertBoard::Hooks hooks;
-    hooks.languageCode = [] { return LanguageCode(); };
-    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
-    hooks.answerToMe = [&](const QString &call, const QString &third) { session.answerToMe(call, third); };
-    AlertBoard alert(planner, hooks);
+    BoardView view(&board);
+    QObject::connect(&view, &BoardView::callDoubleClicked, &view, [&](const QString &call) { udp.sentWsjtxMT4(call); });
+    AlertBoard alert(planner, {.languageCode = [] { return LanguageCode(); },
+                               .appendHeardLocator = [](const QString &call,
+                                                        const QString &text) { AppendHeardLocator(call, text); }});
+    alert.setAnswerReceiver(&session);
     alert.setStationCall(QStringLiteral("Q9ZZ"));
     QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
     QObject::connect(&session, &QsoSession::dialChanged, &alert, [&](quint64 hertz, const QString &mode) {
