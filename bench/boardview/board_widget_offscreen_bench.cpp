@@ -231,7 +231,7 @@ int flood(ReferenceLookup &reference, TileCounts &counts, const QStringList &cal
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     TFUDP udpWindow(udp);
     udpWindow.show();
-    BoardView view(&board, {});
+    BoardView view(&board);
     TilePlanner planner(reference, counts);
     AlertBoard::Hooks hooks;
     hooks.languageCode = [] { return QStringLiteral("EN"); };
@@ -399,7 +399,7 @@ int main(int argc, char **argv)
     board.show();
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     TFUDP udpWindow(udp); // the log shown as the program shows it
-    BoardView view(&board, {});
+    BoardView view(&board);
     TilePlanner planner(kept, prepared);
     AlertBoard::Hooks hooks;
     hooks.languageCode = [] { return QStringLiteral("EN"); };

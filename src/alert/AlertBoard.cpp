@@ -55,8 +55,8 @@ void AlertBoard::Decodage(const QString &first, const QString &call, const QStri
     plan.decode = m_decodeText;
     if (plan.appendHeardLocator && m_hooks.appendHeardLocator)
         m_hooks.appendHeardLocator(plan.call, plan.heardLocator);
-    if (plan.answerToMe && m_hooks.answerToMe)
-        m_hooks.answerToMe(plan.call, plan.third);
+    if (plan.answerToMe && m_answers)
+        m_answers->answerToMe(plan.call, plan.third);
     m_filter.tileBuilt();
     emit tileReady(plan);
 }

@@ -3,6 +3,7 @@
 #include "alert/BoardClearing.h"
 #include "alert/DecodeText.h"
 #include "alert/TilePlan.h"
+#include "log/AnswerToMe.h"
 #include "wsjtx/WsjtxReceiver.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@
 // no window; the drawing listens to tileReady and cleared.
 //
 // A decode either completes or leaves nothing: the description is worked out, the heard-locator
-// line appended and the QSO entry window updated before tileReady, so a failure at any of these
+// line appended and the QSO session told before tileReady, so a failure at any of these
 // steps draws nothing and leaves the tile cursor where it was. Those steps are direct calls
 // because their failures go back to the listener (the UDP window's "ERROR : " line).
 class AlertBoard : public QObject, public wsjtx::DecodeReceiver {
@@ -23,9 +24,6 @@ public:
     struct Hooks {
         std::function<QString()> languageCode; // LanguageCode()
         std::function<void(const QString &call, const QString &text)> appendHeardLocator;
-        // A decode addressed to the operator: the QSO entry window takes the call and reads the
-        // third word (ParseAnswerToMe).
-        std::function<void(const QString &call, const QString &third)> answerToMe;
     };
 
     AlertBoard(TilePlanner &planner, Hooks hooks, const Clock *clock = nullptr, QObject *parent = nullptr);
@@ -42,6 +40,9 @@ public:
     QString Timer1Timer();
 
     int TileLeft() const { return m_filter.TileLeft(); }
+
+    // Who takes the decodes addressed to the operator (the QSO session); none: nobody.
+    void setAnswerReceiver(AnswerReceiver *receiver) { m_answers = receiver; }
 
     // The board's state, told by the windows and the listener.
     void setStationCall(const QString &call) { m_stationCall = call; } // the operator's own call
@@ -67,6 +68,7 @@ private:
 
     TilePlanner &m_planner;
     Hooks m_hooks;
+    AnswerReceiver *m_answers = nullptr;
     DecodeFilter m_filter;
     const Clock *m_clock;
     BoardClearing m_clearing;

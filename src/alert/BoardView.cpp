@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -203,10 +204,10 @@ public:
             return;
         BoardView &view = m_canvas->view();
         const QString call = c->caption;
-        if (name == pressAction() && view.actions().click)
-            runGuarded(view.board(), [&] { view.actions().click(call); });
-        else if (name == doubleClickAction() && view.actions().doubleClick)
-            runGuarded(view.board(), [&] { view.actions().doubleClick(call); });
+        if (name == pressAction())
+            emit view.callClicked(call);
+        else if (name == doubleClickAction())
+            emit view.callDoubleClicked(call);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
     static QString doubleClickAction() { return QStringLiteral("Double-click"); }
@@ -453,9 +454,8 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
     // The release that ends a double-click is not a second click.
     const bool afterDouble = m_afterDouble;
     m_afterDouble = false;
-    if (click && !afterDouble && m_view.actions().click) {
-        const QString c = call;
-        runGuarded(m_view.board(), [&] { m_view.actions().click(c); });
+    if (click && !afterDouble && m_view.takesClicks()) {
+        emit m_view.callClicked(call);
     } else {
         QWidget::mouseReleaseEvent(event);
     }
@@ -464,12 +464,11 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent *event)
 void BoardCanvas::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const auto [serial, call] = callAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || serial == 0 || !m_view.actions().doubleClick)
+    if (event->button() != Qt::LeftButton || serial == 0 || !m_view.takesDoubleClicks())
         return QWidget::mouseDoubleClickEvent(event);
     m_pressed = 0;
     m_afterDouble = true;
-    const QString c = call;
-    runGuarded(m_view.board(), [&] { m_view.actions().doubleClick(c); });
+    emit m_view.callDoubleClicked(call);
 }
 
 void BoardCanvas::mouseMoveEvent(QMouseEvent *event)
@@ -508,8 +507,7 @@ bool BoardCanvas::event(QEvent *event)
     return QWidget::event(event);
 }
 
-BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
-    : QObject(parent), m_board(board), m_actions(std::move(actions))
+BoardView::BoardView(QWidget *board, QObject *parent) : QObject(parent), m_board(board)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(canvasAccessibleFactory);
@@ -534,6 +532,13 @@ BoardView::BoardView(QWidget *board, Actions actions, QObject *parent)
         layout->addWidget(m_scroll);
     else
         board->layout()->addWidget(m_scroll);
+}
+
+bool BoardView::takesClicks() const { return isSignalConnected(QMetaMethod::fromSignal(&BoardView::callClicked)); }
+
+bool BoardView::takesDoubleClicks() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&BoardView::callDoubleClicked));
 }
 
 BoardView::~BoardView()

@@ -26,13 +26,6 @@ class BoardCanvas;
 class BoardView : public QObject {
     Q_OBJECT
 public:
-    struct Actions {
-        // A click on a call cell: the log window's filter on CALL with the call.
-        std::function<void(const QString &call)> click;
-        // A double-click: the reply to WSJT-X for that call (sentWsjtxMT4); the click runs first.
-        std::function<void(const QString &call)> doubleClick;
-    };
-
     // A tile as drawn: its description, and per cell the font size that fits the caption and
     // the colour of the caption (inactive captions raised to a readable contrast).
     struct DrawnTile {
@@ -46,13 +39,15 @@ public:
 
     static constexpr int DefaultMaxTiles = 200;
 
-    BoardView(QWidget *board, Actions actions, QObject *parent = nullptr);
+    explicit BoardView(QWidget *board, QObject *parent = nullptr);
     ~BoardView() override;
 
     // The tiles on the board, oldest first.
     const QList<DrawnTile> &tiles() const { return m_tiles; }
     QWidget *board() const { return m_board; }
-    const Actions &actions() const { return m_actions; }
+    // Whether a click or double-click on a call is taken (something listens to its signal).
+    bool takesClicks() const;
+    bool takesDoubleClicks() const;
     // The widget that paints the tiles (inside a scroll area filling the board).
     QWidget *canvas() const;
     // Where tile `index` is drawn on the canvas, and one of its cells ("call", "country" ...).
@@ -87,6 +82,11 @@ public slots:
 signals:
     // The height the rows of tiles need (a window may grow to show them all).
     void contentHeightChanged(int height);
+    // A click on a call cell (the log window's filter on CALL with the call). What listens shows
+    // its own failures: nothing may be thrown back through this signal.
+    void callClicked(const QString &call);
+    // A double-click on a call cell (the reply to WSJT-X for that call); the click came first.
+    void callDoubleClicked(const QString &call);
 
 private:
     friend class BoardCanvas;
@@ -96,7 +96,6 @@ private:
     DrawnTile prepare(const TilePlan &plan) const;
 
     QPointer<QWidget> m_board;
-    Actions m_actions;
     QPointer<QScrollArea> m_scroll;
     QPointer<BoardCanvas> m_canvas;
     QList<DrawnTile> m_tiles;

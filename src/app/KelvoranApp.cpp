@@ -15,6 +15,7 @@
 #include "log/TFIndexLog.h"
 #include "log/LogSchema.h"
 #include "log/QsoLogging.h"
+#include "log/QsoSession.h"
 #include "log/TContact.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
@@ -145,6 +146,8 @@ void KelvoranApp::createWindows()
     }
 
     m_startLanguage = LanguageCode();
+    // The QSO in progress, which the contact, QSO, macro and HamQTH windows show.
+    m_session = std::make_unique<QsoSession>();
     // The creation order matters: later windows read what earlier ones set up.
     m_windows.FKelvoran = new TFKelvoran;
     m_windows.FKelvoran->setAttribute(Qt::WA_QuitOnClose, true);
@@ -304,30 +307,42 @@ void KelvoranApp::createStatsWindows()
 
 void KelvoranApp::createContactWindow()
 {
-    m_windows.FContact = new TContact({
-        [this](const QString &column, const QString &value) {
-            if (m_windows.FLog)
-                m_windows.FLog->LogFilter(column, value);
-        },
+    m_windows.FContact = new TContact(*m_session);
+    // The log lock: the log window follows the call in contact. A log that cannot be read is
+    // said in the UDP window, as the status message's other failures.
+    connect(m_windows.FContact, &TContact::logLockFollows, this, [this](const QString &call) {
+        if (!m_windows.FLog)
+            return;
+        try {
+            m_windows.FLog->LogFilter(QStringLiteral("CALL"), call);
+        } catch (const KelvoranError &e) {
+            m_link->IdUDPServer1UDPException(englishText(e));
+        }
     });
 }
 
 void KelvoranApp::wireWindows()
 {
-    TContact *contact = m_windows.FContact;
-    connect(contact, &TContact::rrr73CaptionChanged, m_windows.FMacro, &TFMacro::setRrr73Caption);
-    connect(contact, &TContact::qsoEntryFilled, m_windows.Fqso, &TFqso::fillFromContact);
-    connect(contact, &TContact::hamQthRequested, m_windows.FHamQthInfo, &TFHamQthInfo::contactShown);
+    QsoSession *session = m_session.get();
+    // The HamQTH window looks up the call in contact; its name goes back to the session, for
+    // the macro window.
+    connect(session, &QsoSession::dxCallChanged, m_windows.FHamQthInfo, &TFHamQthInfo::contactShown);
+    connect(m_windows.FHamQthInfo, &TFHamQthInfo::nameShown, session, &QsoSession::nameLookedUp);
 
-    // QSOs logged in WSJT-X's own dialog reach the log too; each QSO written is confirmed in
-    // the status bar.
-    connect(m_link.get(), &WsjtxLink::qsoLogged, m_windows.Fqso, [this](const wsjtx::QsoLoggedMessage &m) {
-        m_windows.Fqso->loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency,
-                                                    m.mode, m.reportSent, m.reportReceived, m.timeOnOutOfRange,
-                                                    m.timeOffOutOfRange});
+    // QSOs logged in WSJT-X's own dialog reach the log too.
+    connect(m_link.get(), &WsjtxLink::qsoLogged, session, [session](const wsjtx::QsoLoggedMessage &m) {
+        session->loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency, m.mode,
+                                             m.reportSent, m.reportReceived, m.timeOnOutOfRange,
+                                             m.timeOffOutOfRange});
     });
-    connect(m_windows.Fqso, &TFqso::udpLogLine, m_link.get(), [this](const QString &line) { m_link->appendLog(line); });
-    connect(m_windows.Fqso, &TFqso::qsoWritten, m_windows.FKelvoran, &TFKelvoran::showHint);
+    connect(session, &QsoSession::udpLogLine, m_link.get(), [this](const QString &line) { m_link->appendLog(line); });
+    // Each QSO written: the log window reads the log again (and the statistics with it), the
+    // status bar confirms it.
+    connect(session, &QsoSession::qsoWritten, this, [this](const QsoEntry &, const QString &line) {
+        if (m_windows.FLog)
+            runGuarded(m_windows.FLog, [this] { m_windows.FLog->BLogEntierClick(); });
+        m_windows.FKelvoran->showHint(line);
+    });
 
     // The status bar's first panel shows the hint of the main window's active control.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -354,25 +369,15 @@ void KelvoranApp::createLogWindow()
 void KelvoranApp::createHamQthWindow()
 {
     m_windows.FHamQthInfo = new TFHamQthInfo;
-    connect(m_windows.FHamQthInfo, &TFHamQthInfo::tuCaptionChanged, this, [this](const QString &caption) {
-        if (m_windows.FMacro)
-            m_windows.FMacro->setBTUname73Caption(caption);
-    });
 }
 
 void KelvoranApp::createQsoWindow()
 {
-    m_windows.Fqso = new TFqso({
-        [this] {
-            if (m_windows.FLog)
-                m_windows.FLog->FormClose();
-        },
-        [this] {
-            if (m_windows.FLog)
-                m_windows.FLog->BLogEntierClick();
-        },
-        [this] { return m_windows.FContact->wazText(); },
-        [this] { return m_windows.FContact->ituText(); },
+    m_windows.Fqso = new TFqso(*m_session);
+    // The log window's pending changes are committed before a QSO is written.
+    m_session->setCommitPendingLogChanges([this] {
+        if (m_windows.FLog)
+            m_windows.FLog->FormClose();
     });
 }
 
@@ -499,17 +504,17 @@ void KelvoranApp::createUdpWindow()
     connect(m_link.get(), &WsjtxLink::datagramHeard, main, &TFKelvoran::setListening);
     connect(m_link.get(), &WsjtxLink::transmitting, main, &TFKelvoran::setTransmitting);
     // A direct call: a failing contact update ends the datagram and shows in the UDP log.
-    m_link->setStatusReceiver(m_windows.FContact);
+    m_link->setStatusReceiver(m_session.get());
 }
 
 void KelvoranApp::createMacroWindow()
 {
-    m_windows.FMacro = new TFMacro({
-        [this](const QString &text) { m_link->sentToWsjtxFreeText(text); },
-        [this] { return m_windows.FContact->callText(); },
-        [this] { return m_windows.FHamQthInfo ? m_windows.FHamQthInfo->firstNameCaption() : QString(); },
-        [this] { m_link->haltTx(); },
-    });
+    m_windows.FMacro = new TFMacro(*m_session, {
+                                                   .sendFreeText = [this](const QString &text) {
+                                                       m_link->sentToWsjtxFreeText(text);
+                                                   },
+                                                   .haltTx = [this] { m_link->haltTx(); },
+                                               });
 }
 
 void KelvoranApp::connectAlertBoard()
@@ -522,15 +527,17 @@ void KelvoranApp::connectAlertBoard()
     // A log that cannot answer costs the tiles only what the log would tell.
     m_alert.counts->setLogFailureHandler([this](const QString &error) { logUnreadable(error); });
     m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
-    m_alert.view = std::make_unique<BoardView>(
-        m_windows.FKelvoran->board(),
-        BoardView::Actions{
-            [this](const QString &call) {
-                if (m_windows.FLog)
-                    m_windows.FLog->LogFilter(QStringLiteral("CALL"), call);
-            },
-            [this](const QString &call) { m_link->sentWsjtxMT4(call); },
-        });
+    m_alert.view = std::make_unique<BoardView>(m_windows.FKelvoran->board());
+    // A click on a call shows its QSOs in the log window; a double-click makes WSJT-X answer it.
+    // A failure is shown over the board.
+    BoardView *boardView = m_alert.view.get();
+    connect(boardView, &BoardView::callClicked, this, [this, boardView](const QString &call) {
+        if (m_windows.FLog)
+            runGuarded(boardView->board(), [this, &call] { m_windows.FLog->LogFilter(QStringLiteral("CALL"), call); });
+    });
+    connect(boardView, &BoardView::callDoubleClicked, this, [this, boardView](const QString &call) {
+        runGuarded(boardView->board(), [this, &call] { m_link->sentWsjtxMT4(call); });
+    });
 
     // Direct calls: their failures must reach the UDP window's "ERROR : " line before any tile.
     AlertBoard::Hooks hooks;
@@ -546,9 +553,9 @@ void KelvoranApp::connectAlertBoard()
                      Captions(QStringLiteral("Errors")).text(QStringLiteral("HeardNotKept")).arg(e.message()));
         }
     };
-    hooks.answerToMe = [this](const QString &call, const QString &third) { m_windows.Fqso->answerToMe(call, third); };
     m_alert.board = std::make_unique<AlertBoard>(*m_alert.planner, std::move(hooks));
     AlertBoard *board = m_alert.board.get();
+    board->setAnswerReceiver(m_session.get()); // a call to the operator goes to the QSO in progress
     connect(board, &AlertBoard::tileReady, m_alert.view.get(), &BoardView::draw);
     // With the preference, WSJT-X colours the call in its Band Activity as the tile shows it.
     connect(board, &AlertBoard::tileReady, this, [this](const TilePlan &plan) {
@@ -599,7 +606,7 @@ void KelvoranApp::tellBoardItsState()
     board->setStationCall(main->ownCallsign());
     board->setOnlyCQ(main->onlyCQ());
     connect(main, &TFKelvoran::onlyCQToggled, board, &AlertBoard::setOnlyCQ);
-    connect(m_windows.FContact, &TContact::contactShown, board, [board](quint64 hertz, const QString &mode) {
+    connect(m_session.get(), &QsoSession::dialChanged, board, [board](quint64 hertz, const QString &mode) {
         board->setFrequency(hertz);
         board->setMode(mode);
     });

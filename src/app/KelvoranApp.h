@@ -14,6 +14,7 @@ struct LogCheck;
 class BoardView;
 class LogTileCounts;
 class ProgramReference;
+class QsoSession;
 class TContact;
 class TFAide;
 class TFCluster;
@@ -120,6 +121,7 @@ private:
     QString m_portProblem;    // the port WSJT-X sends to is taken (status bar and board)
     int m_skippedDecodes = 0; // lost in this period: they came faster than they could be read
     QString m_startLanguage; // the windows' captions are in this language until the next start
+    std::unique_ptr<QsoSession> m_session; // the QSO in progress; the windows of the QSO show it
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
     bool m_highlightInWsjtx = false;   // [Network] Highlight
 
@@ -137,6 +139,7 @@ private:
 
 public:
     WsjtxLink *link() const { return m_link.get(); }
+    QsoSession *session() const { return m_session.get(); }
     AlertBoard *alertBoard() const { return m_alert.board.get(); }
     BoardView *boardView() const { return m_alert.view.get(); }
 };

@@ -17,6 +17,15 @@ public:
     virtual void enableLogButton() = 0;
 };
 
+// Who takes the decodes addressed to the operator (the QSO session). Failures are thrown to the
+// caller (the alert board's decode, which then draws nothing).
+class AnswerReceiver {
+public:
+    virtual ~AnswerReceiver() = default;
+    // Its caller becomes the call of the QSO, then the third word is read.
+    virtual void answerToMe(const QString &call, const QString &third) = 0;
+};
+
 // Reads locator, received report and 73 out of the third word of a decode addressed to the
 // operator. The locator is the whole word when it is a Maidenhead locator (stored form), never
 // "RR73". The time off is taken from the given clock (UTC).

@@ -96,10 +96,11 @@ CurrentQso EntityValuesForCall(ContactLookups &lookups, const QString &call, con
     return values;
 }
 
-ContactEffects ContactUpdate::update(const QString &call, const QString &frequency, const QString &mode,
-                                     const QString &report, const QString &dxGrid, const QString &transmitting,
-                                     const QString &decoding, const QString &languageCode)
+ContactEffects ContactUpdate::update(const ContactStatus &status, const QString &languageCode)
 {
+    const QString &call = status.dxCall;
+    const QString &mode = status.mode;
+    const QString &dxGrid = status.dxGrid;
     ContactPanels panels = m_panels;
     CurrentQso qso = m_qso;
     QString dxcc = m_dxcc;
@@ -107,8 +108,7 @@ ContactEffects ContactUpdate::update(const QString &call, const QString &frequen
 
     panels.call = call;
     effects.call = call;
-    effects.rrr73Caption = call + QStringLiteral(" RRR 73");
-    const QString megahertz = FormatFrequency(frequency);
+    const QString megahertz = FormatFrequency(QString::number(status.frequencyHz));
     panels.frequency = megahertz;
     panels.mode = mode;
 
@@ -136,9 +136,9 @@ ContactEffects ContactUpdate::update(const QString &call, const QString &frequen
         qso.continent = record.continent();
     }
 
-    if (transmitting == QLatin1String("-1") && decoding == QLatin1String("0")) {
+    if (status.transmitting && !status.decoding) {
         effects.fillQsoEntry = true;
-        effects.reportSent = FormatReport(report);
+        effects.reportSent = FormatReport(status.report);
         // Only a locator is taken (an empty grid empties the locator); "RR73" signs off, and
         // any other text leaves the locator as it was.
         if (dxGrid.isEmpty() || (dxGrid != QLatin1String("RR73") && IsMaidenheadLocator(dxGrid))) {

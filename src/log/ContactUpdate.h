@@ -58,8 +58,7 @@ struct ContactPanels {
 
 // What a status message changes outside the contact window.
 struct ContactEffects {
-    QString call;         // the DX call of the status message
-    QString rrr73Caption; // the macro window's BRRR73
+    QString call; // the DX call of the status message
     // The station transmits and does not decode: the QSO entry window takes the report sent
     // and the locator when the DX grid is one (stored form) or empty, never "RR73" or a text
     // that is no locator.
@@ -76,6 +75,17 @@ struct ContactEffects {
 // empty.
 CurrentQso EntityValuesForCall(ContactLookups &lookups, const QString &call, const QString &languageCode);
 
+// What a status message of WSJT-X says of the contact, in its own types.
+struct ContactStatus {
+    QString dxCall;
+    quint64 frequencyHz = 0; // the dial frequency
+    QString mode;            // the Tx mode
+    QString report;          // the report sent
+    QString dxGrid;
+    bool transmitting = false;
+    bool decoding = false;
+};
+
 // ContactAffiche without its window: from a status message, the entity record, the callsign
 // database and the state tables, what each panel of the contact window shows and what the
 // current QSO holds. Values of the entity record keep what they held when the call has none.
@@ -86,10 +96,7 @@ class ContactUpdate {
 public:
     ContactUpdate(ContactLookups &lookups, CurrentQso &qso) : m_lookups(lookups), m_qso(qso) {}
 
-    // The seven texts of a status message; transmitting and decoding are "-1" or "0".
-    ContactEffects update(const QString &call, const QString &frequency, const QString &mode, const QString &report,
-                          const QString &dxGrid, const QString &transmitting, const QString &decoding,
-                          const QString &languageCode);
+    ContactEffects update(const ContactStatus &status, const QString &languageCode);
 
     const ContactPanels &panels() const { return m_panels; }
     // The DXCC number of the last call that had an entity record.

@@ -18,12 +18,6 @@ void CurrentQso::resetExceptRegionCode()
     regionCode = keep;
 }
 
-CurrentQso &CurrentQso::program()
-{
-    static CurrentQso qso;
-    return qso;
-}
-
 void InsertQso(LogConnection &connection, const QsoEntry &entry, const CurrentQso &qso)
 {
     LogHealth::requireWritable(connection.path()); // a damaged log is never written

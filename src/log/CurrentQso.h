@@ -5,7 +5,7 @@
 class LogConnection;
 
 // The values of the QSO in progress that no window of the QSO shows but the log needs. The
-// contact window fills them at every status message; the QSO entry window writes them.
+// session's contact fills them at every status message; its QSO being entered reads them.
 struct CurrentQso {
     QString frequency; // megahertz, "14.074"
     QString mode;
@@ -19,9 +19,6 @@ struct CurrentQso {
 
     // Everything but the region code becomes empty (the QSO entry window's clearing).
     void resetExceptRegionCode();
-
-    // The one record of the program.
-    static CurrentQso &program();
 };
 
 // What the QSO entry window holds of a QSO when "Log QSO" is pressed.

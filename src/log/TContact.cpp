@@ -1,12 +1,11 @@
 #include "log/TContact.h"
 
-#include "log/CurrentQso.h"
+#include "log/QsoSession.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
-#include "wsjtx/UdpLog.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -21,14 +20,6 @@ namespace {
 constexpr int WindowWidth = 260;
 constexpr int WindowHeight = 148;
 
-ContactLookups &chooseLookups(TContact::Links &links, std::unique_ptr<ProgramContactLookups> &own)
-{
-    if (links.lookups)
-        return *links.lookups;
-    own = std::make_unique<ProgramContactLookups>();
-    return *own;
-}
-
 QLabel *makePanel(QWidget *parent, const char *name, bool bold = false)
 {
     QLabel *p = makeValuePanel(parent, name);
@@ -40,9 +31,7 @@ QLabel *makePanel(QWidget *parent, const char *name, bool bold = false)
 
 } // namespace
 
-TContact::TContact(Links links, QWidget *parent)
-    : QWidget(parent, Qt::Tool), m_links(std::move(links)),
-      m_update(chooseLookups(m_links, m_programLookups), m_links.qso ? *m_links.qso : CurrentQso::program())
+TContact::TContact(QsoSession &session, QWidget *parent) : QWidget(parent, Qt::Tool), m_session(session)
 {
     setObjectName(QStringLiteral("FContact"));
     setWindowTitle(QStringLiteral("Contact"));
@@ -106,6 +95,7 @@ TContact::TContact(Links links, QWidget *parent)
 
     connect(BLogVerou, &QToolButton::clicked, this, [this] { BLogVerouClick(); });
     connect(BQuitter, &QToolButton::clicked, this, [this] { close(); });
+    connect(&m_session, &QsoSession::contactChanged, this, &TContact::showContact);
 
     FormCreate();
 }
@@ -164,19 +154,11 @@ void TContact::BLogVerouClick()
 }
 
 QString TContact::frequencyText() const { return PContactFrequence->text(); }
-QString TContact::callText() const { return PContactIndicatif->text(); }
-QString TContact::modeText() const { return PContactMode->text(); }
-QString TContact::wazText() const { return PContactWAZ->text(); }
-QString TContact::ituText() const { return PContactITU->text(); }
 
-void TContact::ContactAffiche(const QString &call, const QString &frequency, const QString &mode,
-                              const QString &report, const QString &dxGrid, const QString &transmitting,
-                              const QString &decoding)
+void TContact::showContact()
 {
     applyColors();
-    const ContactEffects effects =
-        m_update.update(call, frequency, mode, report, dxGrid, transmitting, decoding, LanguageCode());
-    const ContactPanels &p = m_update.panels();
+    const ContactPanels &p = m_session.panels();
     PContactIndicatif->setText(p.call);
     PContactMode->setText(p.mode);
     PContactFrequence->setText(p.frequency);
@@ -189,19 +171,8 @@ void TContact::ContactAffiche(const QString &call, const QString &frequency, con
     PContactRegion->setText(p.region);
     PContactLotw->setText(p.lotw);
     PContactEQSL->setText(p.eqsl);
-    emit contactShown(frequency.toULongLong(), p.mode);
-
-    emit rrr73CaptionChanged(effects.rrr73Caption);
-    emit qsoEntryFilled(effects);
-    if (m_locked && m_links.logFilter)
-        m_links.logFilter(QStringLiteral("CALL"), PContactIndicatif->text());
-    emit hamQthRequested(PContactIndicatif->text());
-}
-
-void TContact::statusReceived(const wsjtx::StatusMessage &status)
-{
-    ContactAffiche(status.dxCall, QString::number(status.frequency), status.txMode, status.report, status.dxGrid,
-                   wsjtx::boolText(status.transmitting), wsjtx::boolText(status.decoding));
+    if (m_locked)
+        emit logLockFollows(p.call);
 }
 
 void TContact::closeEvent(QCloseEvent *event)

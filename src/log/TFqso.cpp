@@ -1,12 +1,9 @@
 #include "log/TFqso.h"
 
-#include "log/ContactUpdate.h"
-#include "log/LogDatabase.h"
 #include "log/QsoEntryState.h"
-#include "log/QsoLogging.h"
+#include "log/QsoSession.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
-#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -18,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,11 +44,8 @@ QToolButton *makeButton(QWidget *parent, const char *name, const char *text)
 
 } // namespace
 
-TFqso::TFqso(Links links, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_links(std::move(links)),
-      m_qso(m_links.qso ? *m_links.qso : CurrentQso::program()),
-      m_state(std::make_unique<QsoEntryState>(m_qso)),
-      m_alertLog(std::make_unique<LogConnection>(QStringLiteral("SQLite3ConnAlertLog")))
+TFqso::TFqso(QsoSession &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_state(session.entry())
 {
     setObjectName(QStringLiteral("Fqso"));
     setWindowTitle(QStringLiteral("QSO"));
@@ -148,16 +141,18 @@ TFqso::TFqso(Links links, QWidget *parent)
         connect(field, &QLineEdit::editingFinished, this, [this, field, which] {
             if (field->property(kTyped).toBool()) {
                 field->setProperty(kTyped, false);
-                m_state->edit(which, field->text());
+                m_state.edit(which, field->text());
             }
         });
     }
 
-    m_retryTimer = new QTimer(this);
-    m_retryTimer->setInterval(RetryIntervalMs);
-    connect(m_retryTimer, &QTimer::timeout, this, [this] { retryAwaitingLog(); });
-
-    connect(m_state.get(), &QsoEntryState::changed, this, [this] { render(); });
+    connect(&m_session, &QsoSession::entryChanged, this, [this] { render(); });
+    connect(&m_session, &QsoSession::qsoWritten, this,
+            [this](const QsoEntry &, const QString &line) { LStatus->setText(line); });
+    connect(&m_session, &QsoSession::entryProblem, LStatus, &QLabel::setText);
+    connect(&m_session, &QsoSession::peerQsoNotWritten, this,
+            [this](const QString &message) { showError(this, message); });
+    connect(&m_session, &QsoSession::sameDayQuestion, this, &TFqso::askSameDay);
     connect(BRAZ, &QToolButton::clicked, this, [this] { BRAZClick(); });
     connect(BHeureMan, &QToolButton::clicked, this, [this] { BHeureManClick(); });
     connect(BLogEnter, &QToolButton::clicked, this, [this] { runGuarded(this, [this] { BLogEnterClick(); }); });
@@ -240,14 +235,14 @@ void TFqso::closeEvent(QCloseEvent *event)
 
 void TFqso::render()
 {
-    const QsoEntry &v = m_state->values();
+    const QsoEntry &v = m_state.values();
     // A field the operator is typing in keeps the text typed until it is left.
     const auto show = [](QLineEdit *field, const QString &text) {
         if (!(field->hasFocus() && field->property(kTyped).toBool()) && field->text() != text)
             field->setText(text);
     };
     show(EContactIndicatif, v.call);
-    show(PContactDateQso, m_state->dateShown());
+    show(PContactDateQso, m_state.dateShown());
     EContactDateQsoExport->setText(v.dateExport);
     show(PContactTimeOn, v.timeOn);
     show(PContactTimeOff, v.timeOff);
@@ -255,9 +250,9 @@ void TFqso::render()
     show(PContactRstS, v.rstSent);
     show(PContactRstR, v.rstReceived);
     show(PContactLocator, v.locator);
-    BLogEnter->setEnabled(m_state->logEnabled());
+    BLogEnter->setEnabled(m_state.logEnabled());
 
-    const QList<QsoEntry> &pending = m_state->pending();
+    const QList<QsoEntry> &pending = m_state.pending();
     PPending->setVisible(!pending.isEmpty());
     if (!pending.isEmpty()) {
         const QsoEntry &first = pending.first();
@@ -268,45 +263,11 @@ void TFqso::render()
     }
 }
 
-void TFqso::BHeureManClick() { m_state->setTimeOffNow(); }
+void TFqso::BHeureManClick() { m_state.setTimeOffNow(); }
 
-ContactLookups &TFqso::lookups()
+void TFqso::askSameDay(const QsoEntry &entry)
 {
-    if (m_links.lookups)
-        return *m_links.lookups;
-    if (!m_programLookups)
-        m_programLookups = std::make_unique<ProgramContactLookups>();
-    return *m_programLookups;
-}
-
-QString TFqso::language() const { return m_links.language ? m_links.language() : LanguageCode(); }
-
-void TFqso::writeEntry(const QsoEntry &written)
-{
-    const QsoEntry entry = written; // the caller's may be one of the state's own
-    // The log window's transaction is committed before the insert goes through this
-    // connection, and it reloads only after the insert is committed.
-    if (m_links.logClosingStep)
-        m_links.logClosingStep();
-    m_alertLog->setPath(logDatabasePath());
-    WriteQso(*m_alertLog, lookups(), language(), entry);
-    if (m_links.logReload)
-        m_links.logReload();
-    m_state->written(entry);
-    const QString line = LoggedStatusLine(entry);
-    LStatus->setText(line);
-    emit qsoWritten(line);
-}
-
-void TFqso::logEntry(const QsoEntry &entry)
-{
-    m_alertLog->setPath(logDatabasePath());
-    if (!LoggedOnSameDay(*m_alertLog, entry)) {
-        writeEntry(entry);
-        return;
-    }
-    // A second QSO with the station that day is asked about, without blocking WSJT-X's traffic;
-    // a second click meanwhile asks nothing more.
+    // A second click meanwhile asks nothing more.
     if (m_question && m_question->isVisible())
         return;
     m_question = new QMessageBox(QMessageBox::Question, QStringLiteral("Kelvoran"),
@@ -317,94 +278,17 @@ void TFqso::logEntry(const QsoEntry &entry)
     m_question->setAttribute(Qt::WA_DeleteOnClose);
     m_question->setDefaultButton(QMessageBox::No);
     connect(m_question, &QMessageBox::finished, this, [this, entry](int answer) {
-        if (answer == QMessageBox::Yes)
-            runGuarded(this, [this, entry] { writeEntry(entry); });
+        runGuarded(this, [this, &entry, answer] { m_session.answerSameDay(entry, answer == QMessageBox::Yes); });
     });
     m_question->open();
 }
 
-void TFqso::BLogEnterClick()
-{
-    if (m_state->values().call.isEmpty())
-        return; // nothing to log: a row without a call is no QSO
-    logEntry(m_state->valuesToLog());
-    retryAwaitingLog(); // the log takes QSOs again
-}
+void TFqso::BLogEnterClick() { m_session.logQso(); }
 
-void TFqso::BLogPendingClick()
-{
-    if (m_state->pending().isEmpty())
-        return;
-    const QsoEntry entry = m_state->pending().first(); // a copy: writing it takes it off the list
-    try {
-        logEntry(entry);
-    } catch (const KelvoranError &e) {
-        throw QsoNotWritten(entry, e);
-    }
-}
+void TFqso::BLogPendingClick() { m_session.logPending(); }
 
-void TFqso::retryAwaitingLog()
-{
-    const QList<QsoEntry> waiting = m_state->awaitingLog(); // a copy: each written leaves the list
-    for (const QsoEntry &entry : waiting) {
-        try {
-            m_alertLog->setPath(logDatabasePath());
-            if (SameQsoInLog(*m_alertLog, entry))
-                m_state->written(entry);
-            else
-                writeEntry(entry);
-        } catch (const KelvoranError &e) {
-            LStatus->setText(PeerQsoNotWritten(entry, e).message());
-            if (!m_retryTimer->isActive())
-                m_retryTimer->start();
-            return;
-        }
-    }
-    m_retryTimer->stop();
-}
+void TFqso::BDropPendingClick() { m_session.dropPending(); }
 
-void TFqso::BDropPendingClick() { m_state->dropPending(0); }
+void TFqso::ResetQsoEntry() { m_state.clear(); }
 
-void TFqso::ResetQsoEntry() { m_state->clear(); }
-
-void TFqso::answerToMe(const QString &call, const QString &third) { m_state->answerToMe(call, third); }
-
-void TFqso::fillFromContact(const ContactEffects &effects) { m_state->fillFromContact(effects); }
-
-void TFqso::loggedInWsjtx(const PeerLoggedQso &qso)
-{
-    const bool wanted =
-        m_links.logFromWsjtx ? m_links.logFromWsjtx() : readConfigBool(openConfig(), ConfigKey::LogFromWsjtx);
-    if (!wanted)
-        return;
-    const PeerQsoCheck check = CheckPeerQso(qso);
-    const QsoEntry &entry = check.entry;
-    if (entry.call.isEmpty() || entry.dateExport.isEmpty())
-        return;
-    runGuarded(this, [this, &check, &entry] {
-        retryAwaitingLog(); // the older ones first
-        if (check.faults != 0) {
-            // Not logged as it came: the operator checks it (this QSO here, if any, stays).
-            m_state->setAside(entry, QsoEntryState::Retry::ForOperator);
-            const OperatorError refusal = PeerQsoRefusal(check);
-            LStatus->setText(refusal.message());
-            emit udpLogLine(englishText(refusal));
-            return;
-        }
-        try {
-            m_alertLog->setPath(logDatabasePath());
-            // Written by "Log QSO" already, or sent again by WSJT-X.
-            if (!SameQsoInLog(*m_alertLog, entry))
-                writeEntry(entry);
-            m_state->loggedElsewhere(entry.call, entry.band);
-        } catch (const KelvoranError &e) {
-            // Kept, in WSJT-X's values, until the log can take it.
-            m_state->loggedElsewhere(entry.call, entry.band);
-            m_state->setAside(entry, QsoEntryState::Retry::WhenWritable);
-            m_retryTimer->start();
-            const OperatorError error = PeerQsoNotWritten(entry, e);
-            LStatus->setText(error.message());
-            showError(this, error.message());
-        }
-    });
-}
+const QsoEntryState &TFqso::entryState() const { return m_state; }

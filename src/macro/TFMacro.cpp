@@ -1,5 +1,6 @@
 #include "macro/TFMacro.h"
 
+#include "log/QsoSession.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/WindowSupport.h"
@@ -78,7 +79,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-TFMacro::TFMacro(Links links, QWidget *parent) : QWidget(parent), m_links(std::move(links))
+TFMacro::TFMacro(const QsoSession &session, Actions actions, QWidget *parent)
+    : QWidget(parent), m_session(session), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("FMacro"));
     setWindowTitle(QStringLiteral("Macro"));
@@ -145,12 +147,14 @@ TFMacro::TFMacro(Links links, QWidget *parent) : QWidget(parent), m_links(std::m
     connect(BValider, &QPushButton::clicked, this, [this] { BValiderClick(); });
     connect(BHaltTx, &QPushButton::clicked, this, [this] {
         runGuarded(this, [this] {
-            if (m_links.haltTx)
-                m_links.haltTx();
+            if (m_actions.haltTx)
+                m_actions.haltTx();
         });
     });
     for (int i = 0; i < macro::MacroCount; ++i)
         connect(macroButton(i), &QPushButton::clicked, this, [this, i] { MacroButtonClick(i); });
+    connect(&m_session, &QsoSession::dxCallChanged, this, &TFMacro::showDxCall);
+    connect(&m_session, &QsoSession::contactNameChanged, this, &TFMacro::showContactName);
 
     FormCreate();
 }
@@ -196,7 +200,13 @@ void TFMacro::arrangePanels()
     }
 }
 
-void TFMacro::setRrr73Caption(const QString &caption) { BRRR73->setText(caption); }
+void TFMacro::showDxCall(const QString &call) { BRRR73->setText(call + QStringLiteral(" RRR 73")); }
+
+void TFMacro::showContactName()
+{
+    const QString caption = m_session.contactNameCaption();
+    BTUname73->setText(caption.isEmpty() ? QStringLiteral("TU <N> 73") : caption);
+}
 
 void TFMacro::BoutonCaption()
 {
@@ -214,8 +224,8 @@ void TFMacro::send(const QString &text)
         return;
     }
     runGuarded(this, [&] {
-        if (m_links.sendFreeText)
-            m_links.sendFreeText(text);
+        if (m_actions.sendFreeText)
+            m_actions.sendFreeText(text);
     });
 }
 
@@ -230,7 +240,7 @@ void TFMacro::refuse(const QString &message)
 
 void TFMacro::BRRR73Click()
 {
-    const QString call = m_links.contactCall ? m_links.contactCall().trimmed() : QString();
+    const QString call = m_session.dxCall().trimmed();
     if (call.isEmpty()) {
         refuse(Captions(QStringLiteral("macro")).text(QStringLiteral("MsgNoCall")));
         return;
@@ -238,11 +248,9 @@ void TFMacro::BRRR73Click()
     send(call + QStringLiteral(" RRR 73"));
 }
 
-void TFMacro::setBTUname73Caption(const QString &caption) { BTUname73->setText(caption); }
-
 void TFMacro::BTUname73Click()
 {
-    const QString name = m_links.hamqthName ? m_links.hamqthName() : QString();
+    const QString name = m_session.contactName();
     if (name.trimmed().isEmpty()) {
         refuse(Captions(QStringLiteral("macro")).text(QStringLiteral("MsgNoName")));
         return;

@@ -6,38 +6,33 @@
 #include <array>
 #include <functional>
 
+class QsoSession;
 class QFrame;
 class QLineEdit;
 class QPushButton;
 
 // The macro window: a pad of buttons that send short free texts to WSJT-X, and the editors of
-// the fourteen texts kept in "init/macro.ini".
+// the fourteen texts kept in "init/macro.ini". The DX call and the station's name are the
+// session's: those of the station now in contact.
 class TFMacro : public QWidget {
     Q_OBJECT
 public:
-    struct Links {
-        std::function<void(const QString &)> sendFreeText; // TFUDP::sentToWsjtxFreeText
-        std::function<QString()> contactCall;                // caption of PContactIndicatif
-        std::function<QString()> hamqthName;                 // caption of PPrenom
-        std::function<void()> haltTx;                        // WsjtxLink::haltTx: WSJT-X stops transmitting
+    // What the buttons ask of WSJT-X; each throws when it cannot be sent (shown in this window).
+    struct Actions {
+        std::function<void(const QString &text)> sendFreeText; // WsjtxLink::sentToWsjtxFreeText
+        std::function<void()> haltTx;                          // WsjtxLink::haltTx: WSJT-X stops transmitting
     };
 
-    explicit TFMacro(Links links, QWidget *parent = nullptr);
+    TFMacro(const QsoSession &session, Actions actions, QWidget *parent = nullptr);
 
     const macro::MacroSet &macroTexts() const { return m_texts; }
     void BoutonCaption();
-    // The HamQTH window names the station: "TU <name> 73".
-    void setBTUname73Caption(const QString &caption);
 
     void BRRR73Click();
     void BTUname73Click();
     void MacroButtonClick(int index); // 0 = BRIG1, 1 = BRIG2, 2.. = BFree1..
     void BFreeTextClick();
     void BValiderClick();
-
-public slots:
-    // The caption of BRRR73 follows the contact window's DX call.
-    void setRrr73Caption(const QString &caption);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -50,8 +45,12 @@ private:
     // Sends a text FT8 can send as it is; any other is refused with the reason.
     void send(const QString &text);
     void refuse(const QString &message);
+    // The captions of BRRR73 and BTUname73 follow the station in contact.
+    void showDxCall(const QString &call);
+    void showContactName();
 
-    Links m_links;
+    const QsoSession &m_session;
+    Actions m_actions;
     macro::MacroSet m_texts;
 
     QFrame *Panel2; // the button pad

@@ -90,8 +90,7 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
         m_panels.clearValues();
         const std::optional<QString> caption = hamqth::applyReply(m_panels, reply);
         render();
-        if (caption)
-            emit tuCaptionChanged(*caption);
+        emit nameShown(m_client->currentCall(), firstNameCaption(), caption.value_or(QString()));
     });
     connect(m_client, &HamQthClient::failed, this, &TFHamQthInfo::showMessage);
     FormCreate();

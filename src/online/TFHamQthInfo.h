@@ -31,8 +31,9 @@ public slots:
     void contactShown(const QString &call);
 
 signals:
-    // The new caption of the macro window's BTUname73.
-    void tuCaptionChanged(const QString &caption);
+    // A reply for a call: the name panel's text and the macro caption made of the nick (empty
+    // without one).
+    void nameShown(const QString &call, const QString &name, const QString &tuCaption);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

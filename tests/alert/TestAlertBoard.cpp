@@ -16,6 +16,16 @@ QString tick(AlertBoard &board, const QString &mode)
     return board.Timer1Timer();
 }
 
+// The QSO session's side: each answer to the operator as a journal line.
+class JournalAnswers : public AnswerReceiver {
+public:
+    explicit JournalAnswers(QStringList &journal) : m_journal(journal) {}
+    void answerToMe(const QString &call, const QString &third) override { m_journal << "qso " + call + " " + third; }
+
+private:
+    QStringList &m_journal;
+};
+
 } // namespace
 
 class TestAlertBoard : public QObject {
@@ -41,6 +51,7 @@ private:
     std::unique_ptr<TilePlanner> m_planner;
     ManualClock m_clock;
     QStringList m_journal;
+    JournalAnswers m_answers{m_journal};
     bool m_appendFails = false;
     ColorTexts m_savedColors;
 };
@@ -66,8 +77,8 @@ std::unique_ptr<AlertBoard> TestAlertBoard::makeBoard()
             throw KelvoranError("decodeloc.kvl: no such file");
         m_journal << "heard " + call + "=" + text;
     };
-    h.answerToMe = [this](const QString &call, const QString &third) { m_journal << "qso " + call + " " + third; };
     auto board = std::make_unique<AlertBoard>(*m_planner, h, &m_clock);
+    board->setAnswerReceiver(&m_answers);
     board->setStationCall(QStringLiteral("Q9ME"));
     board->setFrequency(14074000);
     board->setMode(QStringLiteral("FT8"));

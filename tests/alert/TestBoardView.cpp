@@ -66,14 +66,15 @@ void TestBoardView::init()
     m_board->resize(800, 120);
     m_udp = std::make_unique<WsjtxLink>(WsjtxLink::Ports{0, 0});
     m_udp->setErrorOutput([this](const QString &line) { m_errors << line; });
-    m_view = std::make_unique<BoardView>(
-        m_board.get(), BoardView::Actions{[this](const QString &call) { m_actions << "click " + call; },
-                                          [this](const QString &call) { m_actions << "double " + call; }});
-    AlertBoard::Hooks hooks;
-    hooks.languageCode = [] { return QStringLiteral("EN"); };
-    hooks.appendHeardLocator = [](const QString &, const QString &) {};
-    hooks.answerToMe = [](const QString &, const QString &) {};
-    m_alert = std::make_unique<AlertBoard>(*m_planner, hooks, &m_clock);
+    m_view = std::make_unique<BoardView>(m_board.get());
+    connect(m_view.get(), &BoardView::callClicked, this, [this](const QString &call) { m_actions << "click " + call; });
+    connect(m_view.get(), &BoardView::callDoubleClicked, this,
+            [this](const QString &call) { m_actions << "double " + call; });
+    m_alert = std::make_unique<AlertBoard>(*m_planner,
+                                           AlertBoard::Hooks{.languageCode = [] { return QStringLiteral("EN"); },
+                                                             .appendHeardLocator = [](const QString &,
+                                                                                      const QString &) {}},
+                                           &m_clock);
     m_alert->setStationCall(QStringLiteral("Q9ME"));
     m_alert->setFrequency(14074000);
     connect(m_alert.get(), &AlertBoard::tileReady, this, [this](const TilePlan &plan) { m_plans.push_back(plan); });

@@ -8,6 +8,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogFixture.h"
 #include "log/LogHealth.h"
+#include "log/QsoSession.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
 #include "settings/Captions.h"
@@ -84,7 +85,7 @@ void TestStartProblems::damagedLogIsToldAndNeverWritten()
 
     // "Log QSO" is refused with the reason; the damaged file stays as it was.
     const QByteArray before = readAll(path);
-    app.windows().Fqso->answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
+    app.session()->answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
     try {
         app.windows().Fqso->BLogEnterClick();
         QFAIL("a QSO went into a damaged log");

@@ -2,6 +2,7 @@
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "log/LogSchema.h"
+#include "log/QsoSession.h"
 #include "log/TFqso.h"
 #include "log/TLog.h"
 #include "macro/TFMacro.h"
@@ -53,7 +54,8 @@ void TestWindowsFit::qsoToolBarShowsEveryButton()
     TestDataTree tree;
     tree.copyFromData(QStringLiteral("lang"));
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
-    TFqso qso({});
+    QsoSession session;
+    TFqso qso(session);
     qso.show();
     QVERIFY(QTest::qWaitForWindowExposed(&qso));
     QVERIFY(qso.width() >= 260);
@@ -71,7 +73,8 @@ void TestWindowsFit::captionsAreNotCut()
     TestDataTree tree;
     QVERIFY(tree.layProgramTree());
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=" + code.toLatin1() + "\n");
-    TFMacro macros({});
+    QsoSession session;
+    TFMacro macros(session, {});
     TFLocatorMonde map;
     TLog log;
     for (QWidget *w : {static_cast<QWidget *>(&macros), static_cast<QWidget *>(&map), static_cast<QWidget *>(&log)}) {

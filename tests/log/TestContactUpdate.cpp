@@ -55,7 +55,10 @@ struct Status {
 
 ContactEffects apply(ContactUpdate &update, const Status &s, const QString &language = QStringLiteral("FR"))
 {
-    return update.update(s.call, s.frequency, s.mode, s.report, s.grid, s.tx, s.decoding, language);
+    // The flags as WSJT-X's status line writes them: "-1" on, "0" off.
+    return update.update({s.call, s.frequency.toULongLong(), s.mode, s.report, s.grid, s.tx == QLatin1String("-1"),
+                          s.decoding == QLatin1String("-1")},
+                         language);
 }
 
 } // namespace
@@ -138,7 +141,6 @@ void TestContactUpdate::panelsAndCurrentQso()
     QCOMPARE((QStringList{logged.cqZone, logged.ituZone, logged.dxcc, logged.country, logged.regionCode,
                           logged.continent}),
              (QStringList{p.waz, p.itu, current.dxcc, current.country, current.regionCode, current.continent}));
-    QCOMPARE(effects.rrr73Caption, call + " RRR 73");
     QVERIFY(!effects.fillQsoEntry);
 }
 
@@ -148,7 +150,7 @@ void TestContactUpdate::emptyCallKeepsEntityValues()
     CurrentQso current;
     ContactUpdate update(lookups, current);
     apply(update, {"K1AL", "7074000", "FT8", "", "", "0", "0"});
-    const ContactEffects effects = apply(update, {"", "10136000", "JT65", "", "", "0", "0"});
+    apply(update, {"", "10136000", "JT65", "", "", "0", "0"});
 
     const ContactPanels &p = update.panels();
     QCOMPARE(p.call, QString());
@@ -166,7 +168,6 @@ void TestContactUpdate::emptyCallKeepsEntityValues()
     QCOMPARE(current.regionCode, QString());
     QCOMPARE(current.dxcc, QStringLiteral("291"));
     QCOMPARE(current.cqZone, QStringLiteral("5"));
-    QCOMPARE(effects.rrr73Caption, QStringLiteral(" RRR 73"));
 }
 
 void TestContactUpdate::transmittingFillsQsoEntry_data()

@@ -14,6 +14,7 @@
 #include "log/TContact.h"
 #include "log/QsoEntryState.h"
 #include "log/QsoLogging.h"
+#include "log/QsoSession.h"
 #include "log/TFqso.h"
 #include "common/FindControl.h"
 #include "log/TLog.h"
@@ -83,32 +84,33 @@ void TestQsoEndToEnd::answeredCallToLoggedRow()
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
     TLog log;
-    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
-    TContact contact({[&](const QString &column, const QString &value) { log.LogFilter(column, value); }});
-    TFqso qso({[&] { log.FormClose(); }, [&] { log.BLogEntierClick(); }, [&] { return contact.wazText(); },
-               [&] { return contact.ituText(); }});
-    QObject::connect(&contact, &TContact::rrr73CaptionChanged, &macros, &TFMacro::setRrr73Caption);
-    QObject::connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    QsoSession session;
+    TFMacro macros(session, {.sendFreeText = [&](const QString &t) { udp.sentToWsjtxFreeText(t); }});
+    TContact contact(session);
+    QObject::connect(&contact, &TContact::logLockFollows, &log, [&](const QString &call) { log.LogFilter("CALL", call); });
+    TFqso qso(session);
+    session.setCommitPendingLogChanges([&] { log.FormClose(); });
+    QObject::connect(&session, &QsoSession::qsoWritten, &log, [&] { log.BLogEntierClick(); });
     ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
-    BoardView view(&board, {[&](const QString &call) { log.LogFilter(QStringLiteral("CALL"), call); },
-                            [&](const QString &call) { udp.sentWsjtxMT4(call); }});
-    AlertBoard::Hooks hooks;
-    hooks.languageCode = [] { return LanguageCode(); };
-    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
-    hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
-    AlertBoard alert(planner, hooks);
+    BoardView view(&board);
+    QObject::connect(&view, &BoardView::callClicked, &log, [&](const QString &call) { log.LogFilter("CALL", call); });
+    QObject::connect(&view, &BoardView::callDoubleClicked, &view, [&](const QString &call) { udp.sentWsjtxMT4(call); });
+    AlertBoard alert(planner, {.languageCode = [] { return LanguageCode(); },
+                               .appendHeardLocator = [](const QString &call,
+                                                        const QString &text) { AppendHeardLocator(call, text); }});
+    alert.setAnswerReceiver(&session);
     alert.setStationCall(QStringLiteral("Q9ZZ"));
     QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
-    QObject::connect(&contact, &TContact::contactShown, &alert, [&](quint64 hertz, const QString &mode) {
+    QObject::connect(&session, &QsoSession::dialChanged, &alert, [&](quint64 hertz, const QString &mode) {
         alert.setFrequency(hertz);
         alert.setMode(mode);
     });
     QObject::connect(&alert, &AlertBoard::cleared, &view, &BoardView::ClearBoard);
     QObject::connect(&alert, &AlertBoard::cleared, &udp, &WsjtxLink::clearLog);
-    udp.setStatusReceiver(&contact);
+    udp.setStatusReceiver(&session);
     udp.setDecodeReceiver(&alert);
 
     QProcess sim;
@@ -208,11 +210,12 @@ void TestQsoEndToEnd::loggedInWsjtxReachesTheLogOnce()
     TestDataTree tree;
     QVERIFY(tree.layProgramTree({}));
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
-    TFqso qso({});
+    QsoSession session;
     QStringList lines;
-    QObject::connect(&qso, &TFqso::qsoWritten, &qso, [&](const QString &line) { lines << line; });
-    QObject::connect(&udp, &WsjtxLink::qsoLogged, &qso, [&](const wsjtx::QsoLoggedMessage &m) {
-        qso.loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency, m.mode,
+    QObject::connect(&session, &QsoSession::qsoWritten, &session,
+                     [&](const QsoEntry &, const QString &line) { lines << line; });
+    QObject::connect(&udp, &WsjtxLink::qsoLogged, &session, [&](const wsjtx::QsoLoggedMessage &m) {
+        session.loggedInWsjtx(PeerLoggedQso{m.dateTimeOn, m.dateTimeOff, m.dxCall, m.dxGrid, m.frequency, m.mode,
                                         m.reportSent, m.reportReceived});
     });
     QProcess sim;

@@ -1,17 +1,13 @@
-// Whole QSO sequences as the operator lives them, each ending with the exact rows in the log:
-// the QSO being entered (QsoEntryState) and the writing of QSOs (QsoLogging), driven step by step
-// the way the QSO window drives them.
-#include "log/ContactUpdate.h"
-#include "log/CurrentQso.h"
-#include "log/LogDatabase.h"
-#include "log/QsoEntryState.h"
+// Whole QSO sequences as the operator lives them, each ending with the exact rows in the log: the
+// session (status messages, decodes addressed to the operator, "Log QSO", WSJT-X's "QSO logged")
+// driven step by step as WSJT-X, the board and the QSO window drive it, without a window.
 #include "log/QsoLogging.h"
-#include "refdata/Band.h"
+#include "log/QsoSession.h"
 #include "settings/Clock.h"
 
 #include "LogFixture.h"
+#include "common/TestDataTree.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -161,28 +157,26 @@ void TestQsoSequences::sequence_data()
 void TestQsoSequences::sequence()
 {
     QFETCH(QStringList, steps);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("log.sqlite"));
-    FixtureDb db(path);
+    TestDataTree tree;
+    tree.writeFile(QStringLiteral("sqlite/.keep"), {});
+    FixtureDb db(tree.file(QStringLiteral("sqlite/log.sqlite")));
     db.createTable();
-    LogConnection connection(QStringLiteral("TestQsoSequences"), path);
     FakeLookups lookups;
-    CurrentQso current;
-    QsoEntryState entry(current, [](const QString &) { return QString(); });
+    QsoSession session({.lookups = &lookups,
+                        .language = [] { return QStringLiteral("EN"); },
+                        .logFromWsjtx = [] { return true; },
+                        .heardLocator = [](const QString &) { return QString(); }});
     QStringList outcomes;
-    QString dial, mode; // every status message brings them
-
-    const auto write = [&](const QsoEntry &e) {
-        WriteQso(connection, lookups, QStringLiteral("EN"), e);
-        entry.written(e);
-        outcomes << QStringLiteral("written ") + e.call;
-    };
-    const auto logQso = [&](const QsoEntry &e, bool yes) {
-        if (LoggedOnSameDay(connection, e) && !yes)
-            outcomes << QStringLiteral("asked");
+    ContactStatus dial; // every status message brings the dial frequency and mode
+    bool answerYes = false;
+    connect(&session, &QsoSession::qsoWritten, this,
+            [&](const QsoEntry &e) { outcomes << QStringLiteral("written ") + e.call; });
+    connect(&session, &QsoSession::sameDayQuestion, this, [&](const QsoEntry &e) {
+        if (answerYes)
+            session.answerSameDay(e, true);
         else
-            write(e);
-    };
+            outcomes << QStringLiteral("asked");
+    });
 
     for (const QString &step : steps) {
         const QStringList w = step.split(QLatin1Char(' '));
@@ -191,39 +185,39 @@ void TestQsoSequences::sequence()
             m_clock.now = QDateTime::fromString(w[1] + QLatin1Char('T') + w[2] + QLatin1Char('Z'), Qt::ISODate);
             QVERIFY2(m_clock.now.isValid(), qPrintable(step));
         } else if (verb == QLatin1String("dial")) {
-            dial = FormatFrequency(w[1]);
-            mode = w[2];
-            current.frequency = dial;
-            current.mode = mode;
+            dial.frequencyHz = w[1].toULongLong();
+            dial.mode = w[2];
+            ContactStatus status = dial;
+            status.dxCall = session.dxCall();
+            session.showStatus(status);
         } else if (verb == QLatin1String("status")) {
-            current.frequency = dial;
-            current.mode = mode;
-            ContactEffects effects;
-            effects.call = w[1];
-            effects.fillQsoEntry = true;
-            effects.reportSent = w[2];
-            effects.setLocator = true;
-            effects.locator = w[3];
-            entry.fillFromContact(effects);
+            ContactStatus status = dial;
+            status.dxCall = w[1];
+            status.report = w[2];
+            status.dxGrid = w[3];
+            status.transmitting = true;
+            session.showStatus(status);
         } else if (verb == QLatin1String("rx")) {
-            entry.answerToMe(w[1], w[2]);
+            session.answerToMe(w[1], w[2]);
         } else if (verb == QLatin1String("log") || verb == QLatin1String("log!")) {
             // The button is enabled by the station's end or "H man" only.
-            if (!entry.logEnabled())
+            answerYes = verb.endsWith(QLatin1Char('!'));
+            if (!session.entry().logEnabled())
                 outcomes << QStringLiteral("disabled");
             else
-                logQso(entry.valuesToLog(), verb.endsWith(QLatin1Char('!')));
+                session.logQso();
         } else if (verb == QLatin1String("pending")) {
-            if (entry.pending().isEmpty())
+            answerYes = false;
+            if (session.entry().pending().isEmpty())
                 outcomes << QStringLiteral("disabled");
             else
-                logQso(QsoEntry(entry.pending().first()), false); // a copy: writing removes it from the list
+                session.logPending();
         } else if (verb == QLatin1String("drop")) {
-            entry.dropPending(0);
+            session.dropPending();
         } else if (verb == QLatin1String("raz")) {
-            entry.clear();
+            session.entry().clear();
         } else if (verb == QLatin1String("hman")) {
-            entry.setTimeOffNow();
+            session.entry().setTimeOffNow();
         } else if (verb == QLatin1String("wsjtx")) {
             PeerLoggedQso peer;
             peer.timeOn = QDateTime::fromString(w[1] + QLatin1Char('T') + w[2] + QLatin1Char('Z'), Qt::ISODate);
@@ -234,12 +228,10 @@ void TestQsoSequences::sequence()
             peer.mode = w[8];
             peer.rstSent = w[9];
             peer.rstReceived = w[10];
-            const QsoEntry e = EntryFromPeer(peer);
-            if (SameQsoInLog(connection, e))
+            const qsizetype before = outcomes.size();
+            session.loggedInWsjtx(peer);
+            if (outcomes.size() == before)
                 outcomes << QStringLiteral("known");
-            else
-                write(e);
-            entry.loggedElsewhere(e.call, e.band);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }

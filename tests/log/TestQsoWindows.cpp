@@ -8,6 +8,7 @@
 #include "settings/KelvoranError.h"
 #include "log/QsoEntryState.h"
 #include "log/QsoLogging.h"
+#include "log/QsoSession.h"
 #include "wsjtx/WsjtxMessages.h"
 #include "../wsjtx/WsjtxFixtures.h"
 
@@ -97,7 +98,6 @@ private:
     std::unique_ptr<FixtureDb> m_db;
     ManualClock m_clock{utc("2026-12-31T23:59:30Z")};
     FakeLookups m_lookups;
-    CurrentQso m_qso;
     QStringList m_calls; // what the windows asked of the others, in order
     QString m_rrr73;
 };
@@ -111,7 +111,6 @@ void TestQsoWindows::init()
     m_db->createTable();
     m_clock.now = utc("2026-12-31T23:59:30Z");
     Clock::install(&m_clock);
-    m_qso = CurrentQso();
     m_calls.clear();
     m_rrr73.clear();
 }
@@ -135,13 +134,14 @@ void TestQsoWindows::contactShowsStatusAndLock()
 {
     ColorTexts::instance().setText(ColorKey::ECoulContactFond, QStringLiteral("clNavy"));
     ColorTexts::instance().setText(ColorKey::ECoulContactText, QStringLiteral("clYellow"));
-    TContact contact({[this](const QString &column, const QString &value) { m_calls << column + "=" + value; },
-                      &m_lookups, &m_qso});
-    connect(&contact, &TContact::rrr73CaptionChanged, this, [this](const QString &c) { m_rrr73 = c; });
+    QsoSession session({.lookups = &m_lookups});
+    TContact contact(session);
+    connect(&contact, &TContact::logLockFollows, this, [this](const QString &call) { m_calls << "CALL=" + call; });
+    connect(&session, &QsoSession::dxCallChanged, this, [this](const QString &c) { m_rrr73 = c + " RRR 73"; });
     QCOMPARE(contact.size(), QSize(260, 148));
     QCOMPARE(control<QFrame>(&contact, "Shape1")->accessibleName(), QStringLiteral("off"));
 
-    contact.statusReceived(status("Q1ABC", 14074000, "FT8"));
+    session.statusReceived(status("Q1ABC", 14074000, "FT8"));
     QCOMPARE(control<QLabel>(&contact, "PContactIndicatif")->text(), QStringLiteral("Q1ABC"));
     QVERIFY(control<QLabel>(&contact, "PContactIndicatif")->font().bold());
     QCOMPARE(control<QLabel>(&contact, "PContactFrequence")->text(), QStringLiteral("14.074"));
@@ -162,31 +162,31 @@ void TestQsoWindows::contactShowsStatusAndLock()
     control<QToolButton>(&contact, "BLogVerou")->click();
     QCOMPARE(control<QFrame>(&contact, "Shape1")->accessibleName(), QStringLiteral("on"));
     QVERIFY(control<QFrame>(&contact, "Shape1")->styleSheet().contains(QLatin1String(TContact::LockOnColor)));
-    contact.statusReceived(status("K1AL", 7074000, "FT8"));
-    contact.statusReceived(status("K1AL", 7074000, "FT8"));
+    session.statusReceived(status("K1AL", 7074000, "FT8"));
+    session.statusReceived(status("K1AL", 7074000, "FT8"));
     QCOMPARE(m_calls, (QStringList{"CALL=K1AL", "CALL=K1AL"}));
     QCOMPARE(control<QLabel>(&contact, "PContactRegion")->text(), QStringLiteral("Alabama"));
     QCOMPARE(control<QLabel>(&contact, "PContactITU")->text(), QStringLiteral("8"));
     QCOMPARE(control<QLabel>(&contact, "PContactLotw")->text(), QStringLiteral("LoTW"));
     control<QToolButton>(&contact, "BLogVerou")->click();
     QVERIFY(control<QFrame>(&contact, "Shape1")->styleSheet().contains(QLatin1String(TContact::LockOffColor)));
-    contact.statusReceived(status("Q1ABC", 7074000, "FT8"));
+    session.statusReceived(status("Q1ABC", 7074000, "FT8"));
     QCOMPARE(m_calls.size(), 2);
 }
 
 void TestQsoWindows::qsoAcrossMidnightToOneRow()
 {
-    TContact contact({{}, &m_lookups, &m_qso});
-    TFqso qso({[this] { m_calls << QStringLiteral("close:%1").arg(rowCount()); },
-               [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); }, {}, {}, &m_qso, &m_lookups,
-               [] { return QStringLiteral("FR"); }});
-    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    QsoSession session({.lookups = &m_lookups, .language = [] { return QStringLiteral("FR"); }});
+    TContact contact(session);
+    TFqso qso(session);
+    session.setCommitPendingLogChanges([this] { m_calls << QStringLiteral("close:%1").arg(rowCount()); });
+    connect(&session, &QsoSession::qsoWritten, this, [this] { m_calls << QStringLiteral("reload:%1").arg(rowCount()); });
     QCOMPARE(qso.size(), QSize(260, 206));
     QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
-    contact.statusReceived(status("K1AL", 14074000, "FT8"));
+    session.statusReceived(status("K1AL", 14074000, "FT8"));
     // 23:59:30: a station answers the operator with its locator; the QSO starts.
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactDateQsoExport")->text(), QStringLiteral("20261231"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
@@ -195,18 +195,18 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
 
     // After midnight the same call does not start the QSO again.
     m_clock.now = utc("2027-01-01T00:00:15Z");
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-12"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("31/12/2026"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
 
     // The operator transmits RR73: the report sent arrives, the locator stays.
-    contact.statusReceived(status("K1AL", 14074000, "FT8", "-7", "RR73", true));
+    session.statusReceived(status("K1AL", 14074000, "FT8", "-7", "RR73", true));
     QCOMPARE(control<QLineEdit>(&qso, "PContactRstS")->text(), QStringLiteral("-07"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("EM63"));
 
     m_clock.now = utc("2027-01-01T00:00:45Z");
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("73"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("73"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOff")->text(), QStringLiteral("0000"));
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
 
@@ -230,17 +230,17 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
         QVERIFY2(control<QLineEdit>(&qso, name)->text().isEmpty(), name);
     QVERIFY(control<QLineEdit>(&qso, "EContactIndicatif")->text().isEmpty());
     QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1AL 20m FT8 logged"));
-    QCOMPARE(m_qso.regionCode, QStringLiteral("AL"));
-    QCOMPARE(m_qso.frequency, QStringLiteral("14.074")); // the rig's, until the next status
+    QCOMPARE(session.currentQso().regionCode, QStringLiteral("AL"));
+    QCOMPARE(session.currentQso().frequency, QStringLiteral("14.074")); // the rig's, until the next status
 
     // The same station again starts a new QSO, showing the band it will be logged with; so does
     // a different one, and its locator comes from the heard-locators file with the report.
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-05"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("K1AL"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("20m"));
-    contact.statusReceived(status("Q1XYZ", 7074000, "FT8"));
-    qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
+    session.statusReceived(status("Q1XYZ", 7074000, "FT8"));
+    session.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("-09"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->text(), QStringLiteral("01/01/2027"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactBande")->text(), QStringLiteral("40m"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("KP20"));
@@ -253,9 +253,10 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
 
 void TestQsoWindows::logWithoutEndTime()
 {
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups});
-    m_qso.frequency = QStringLiteral("3.573");
-    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
+    QsoSession session({.lookups = &m_lookups});
+    TFqso qso(session);
+    session.currentQso().frequency = QStringLiteral("3.573");
+    session.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("+03"));
     m_clock.now = utc("2027-01-01T00:02:10Z");
     qso.BLogEnterClick();
     QSqlQuery q(m_db->db());
@@ -268,7 +269,7 @@ void TestQsoWindows::logWithoutEndTime()
 
     // H man takes the time now and enables the button (once a new QSO has its call).
     m_clock.now = utc("2027-01-01T13:45:59Z");
-    qso.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("JN05"));
+    session.answerToMe(QStringLiteral("Q1XYZ"), QStringLiteral("JN05"));
     control<QToolButton>(&qso, "BHeureMan")->click();
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOff")->text(), QStringLiteral("1345"));
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
@@ -277,11 +278,13 @@ void TestQsoWindows::logWithoutEndTime()
 void TestQsoWindows::failedLogKeepsValues()
 {
     int reloads = 0;
-    TFqso qso({{}, [&] { ++reloads; }, {}, {}, &m_qso, &m_lookups});
-    m_qso.frequency = QStringLiteral("14.074");
-    m_qso.mode = QStringLiteral("FT8");
-    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
-    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
+    QsoSession session({.lookups = &m_lookups});
+    TFqso qso(session);
+    connect(&session, &QsoSession::qsoWritten, this, [&] { ++reloads; });
+    session.currentQso().frequency = QStringLiteral("14.074");
+    session.currentQso().mode = QStringLiteral("FT8");
+    session.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("R-12"));
+    session.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("RR73"));
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
     m_db->exec(QStringLiteral("DROP TABLE adif"));
 
@@ -290,7 +293,7 @@ void TestQsoWindows::failedLogKeepsValues()
     QVERIFY(control<QToolButton>(&qso, "BLogEnter")->isEnabled());
     QCOMPARE(control<QLineEdit>(&qso, "PContactRstR")->text(), QStringLiteral("-12"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactTimeOn")->text(), QStringLiteral("2359"));
-    QCOMPARE(m_qso.frequency, QStringLiteral("14.074"));
+    QCOMPARE(session.currentQso().frequency, QStringLiteral("14.074"));
 
     // The operator can try again once the log is back.
     m_db->createTable();
@@ -302,7 +305,8 @@ void TestQsoWindows::failedLogKeepsValues()
 void TestQsoWindows::coloursReadAtEveryShow()
 {
     m_tree->writeFile(QStringLiteral("init/Kelvoran.ini"), "[Apparence]\nECoulQSO=clRed\nECoulQSOText=clYellow\n");
-    TFqso qso({{}, {}, {}, {}, &m_qso});
+    QsoSession session({.lookups = &m_lookups});
+    TFqso qso(session);
     qso.show();
     QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->palette().color(QPalette::Window), QColor(Qt::red));
     QCOMPARE(control<QLineEdit>(&qso, "PContactDateQso")->palette().color(QPalette::WindowText), QColor(Qt::yellow));
@@ -320,18 +324,18 @@ void TestQsoWindows::coloursReadAtEveryShow()
 void TestQsoWindows::pendingQsoAndSecondQsoQuestion()
 {
     m_clock.now = utc("2026-12-15T14:17:00Z");
-    TContact contact({{}, &m_lookups, &m_qso});
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
-    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
-    QSignalSpy written(&qso, &TFqso::qsoWritten);
+    QsoSession session({.lookups = &m_lookups, .language = [] { return QStringLiteral("EN"); }});
+    TContact contact(session);
+    TFqso qso(session);
+    QSignalSpy written(&session, &QsoSession::qsoWritten);
     qso.show();
-    contact.statusReceived(status("K1AL", 14074000, "FT8"));
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
-    contact.statusReceived(status("K1AL", 14074000, "FT8", "-6", "EM63", true));
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-09"));
+    session.statusReceived(status("K1AL", 14074000, "FT8"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("EM63"));
+    session.statusReceived(status("K1AL", 14074000, "FT8", "-6", "EM63", true));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("R-09"));
     QVERIFY(!control<QWidget>(&qso, "PPending")->isVisible());
 
-    qso.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
+    session.answerToMe(QStringLiteral("Q1ABC"), QStringLiteral("JN05"));
     QCOMPARE(control<QLineEdit>(&qso, "EContactIndicatif")->text(), QStringLiteral("Q1ABC"));
     QVERIFY(control<QLineEdit>(&qso, "PContactRstS")->text().isEmpty());
     QVERIFY(!control<QToolButton>(&qso, "BLogEnter")->isEnabled());
@@ -342,11 +346,11 @@ void TestQsoWindows::pendingQsoAndSecondQsoQuestion()
     QCOMPARE(m_db->count(QStringLiteral("CALL='K1AL' AND RST_SENT='-06' AND RST_RCVD='-09' AND STATE='AL'")), 1);
     QVERIFY(!control<QWidget>(&qso, "PPending")->isVisible());
     QCOMPARE(written.size(), 1);
-    QCOMPARE(written[0][0].toString(), QStringLiteral("K1AL 20m FT8 logged"));
+    QCOMPARE(written[0][1].toString(), QStringLiteral("K1AL 20m FT8 logged"));
 
     // K1AL again, same band: the window asks, and nothing is written until the answer.
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-03"));
-    qso.answerToMe(QStringLiteral("K1AL"), QStringLiteral("RR73"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-03"));
+    session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("RR73"));
     control<QToolButton>(&qso, "BLogEnter")->click();
     QPointer<QMessageBox> question = qso.duplicateQuestion();
     QVERIFY(question);
@@ -369,12 +373,13 @@ void TestQsoWindows::pendingQsoAndSecondQsoQuestion()
 // call's own entity.
 void TestQsoWindows::correctedByHand()
 {
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
+    QsoSession session({.lookups = &m_lookups, .language = [] { return QStringLiteral("EN"); }});
+    TFqso qso(session);
     qso.show();
-    m_qso.frequency = QStringLiteral("14.074");
-    m_qso.mode = QStringLiteral("FT8");
-    qso.answerToMe(QStringLiteral("K1AB"), QStringLiteral("R-12"));
-    qso.answerToMe(QStringLiteral("K1AB"), QStringLiteral("RR73"));
+    session.currentQso().frequency = QStringLiteral("14.074");
+    session.currentQso().mode = QStringLiteral("FT8");
+    session.answerToMe(QStringLiteral("K1AB"), QStringLiteral("R-12"));
+    session.answerToMe(QStringLiteral("K1AB"), QStringLiteral("RR73"));
     const auto type = [](QLineEdit *field, const QString &text) {
         field->setFocus();
         field->selectAll();
@@ -399,21 +404,21 @@ void TestQsoWindows::correctedByHand()
 void TestQsoWindows::onlyLocatorsLogged()
 {
     m_tree->writeFile(QStringLiteral("init/decodeloc.kvl"), "K1DXB=CQ DX K1DXB\nK1DXC=FN42\nK1DXC=CQ K1DXC\n");
-    TContact contact({{}, &m_lookups, &m_qso});
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }});
-    connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    QsoSession session({.lookups = &m_lookups, .language = [] { return QStringLiteral("EN"); }});
+    TContact contact(session);
+    TFqso qso(session);
     qso.show();
-    contact.statusReceived(status("K1DXB", 14074000, "FT8"));
-    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("R-10"));
+    session.statusReceived(status("K1DXB", 14074000, "FT8"));
+    session.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("R-10"));
     // While transmitting, a DX grid that is no locator leaves the locator alone.
-    contact.statusReceived(status("K1DXB", 14074000, "FT8", "-8", "CQ DX K1DXB", true));
-    qso.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("RR73"));
+    session.statusReceived(status("K1DXB", 14074000, "FT8", "-8", "CQ DX K1DXB", true));
+    session.answerToMe(QStringLiteral("K1DXB"), QStringLiteral("RR73"));
     QVERIFY(control<QLineEdit>(&qso, "PContactLocator")->text().isEmpty());
     control<QToolButton>(&qso, "BLogEnter")->click();
     // The newest locator of a call is its last line that holds one.
-    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("-12"));
+    session.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("-12"));
     QCOMPARE(control<QLineEdit>(&qso, "PContactLocator")->text(), QStringLiteral("FN42"));
-    qso.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("73"));
+    session.answerToMe(QStringLiteral("K1DXC"), QStringLiteral("73"));
     control<QToolButton>(&qso, "BLogEnter")->click();
     QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXB' AND GRIDSQUARE='' AND RST_RCVD='-10' AND BAND='20m'")), 1);
     QCOMPARE(m_db->count(QStringLiteral("CALL='K1DXC' AND GRIDSQUARE='FN42'")), 1);
@@ -424,18 +429,21 @@ void TestQsoWindows::onlyLocatorsLogged()
 void TestQsoWindows::loggedInWsjtx()
 {
     bool wanted = false;
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [&] { return wanted; }});
+    QsoSession session({.lookups = &m_lookups,
+                        .language = [] { return QStringLiteral("EN"); },
+                        .logFromWsjtx = [&] { return wanted; }});
+    TFqso qso(session);
     const auto parsed = wsjtx::parseDatagram(wsjtxFixture(QStringLiteral("qso-logged.hex")));
     QVERIFY(parsed.complete());
     const auto &m = std::get<wsjtx::QsoLoggedMessage>(parsed.messages.at(0));
     const PeerLoggedQso peer{m.dateTimeOn, m.dateTimeOff, m.dxCall,         m.dxGrid,
                              m.frequency,  m.mode,        m.reportSent, m.reportReceived};
-    qso.loggedInWsjtx(peer);
+    session.loggedInWsjtx(peer);
     QCOMPARE(rowCount(), 0);
 
     wanted = true;
-    qso.loggedInWsjtx(peer);
-    qso.loggedInWsjtx(peer); // sent again
+    session.loggedInWsjtx(peer);
+    session.loggedInWsjtx(peer); // sent again
     QSqlQuery q(m_db->db());
     QVERIFY(q.exec(QStringLiteral("SELECT QSO_DATE,TIME_ON,TIME_OFF,CALL,BAND,FREQ,RST_SENT,RST_RCVD,MODE,GRIDSQUARE,"
                                   "CQZ,ITUZ,DXCC,COUNTRY,STATE,CONT,QSL_SENT FROM adif")));
@@ -501,8 +509,11 @@ void TestQsoWindows::wsjtxQsoOutOfRangeKeptForOperator()
     QFETCH(int, fault);
     QFETCH(QString, said);
     QFETCH(QString, row);
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [] { return true; }});
-    QSignalSpy udp(&qso, &TFqso::udpLogLine);
+    QsoSession session({.lookups = &m_lookups,
+                        .language = [] { return QStringLiteral("EN"); },
+                        .logFromWsjtx = [] { return true; }});
+    TFqso qso(session);
+    QSignalSpy udp(&session, &QsoSession::udpLogLine);
     qso.show();
     PeerLoggedQso peer = fixturePeer();
     switch (fault) {
@@ -512,8 +523,8 @@ void TestQsoWindows::wsjtxQsoOutOfRangeKeptForOperator()
     case 3: peer.grid = QString(64, 'X'); break;
     case 4: peer.grid = QStringLiteral("RR73"); break;
     }
-    qso.loggedInWsjtx(peer);
-    qso.loggedInWsjtx(peer); // sent again: still one QSO set aside
+    session.loggedInWsjtx(peer);
+    session.loggedInWsjtx(peer); // sent again: still one QSO set aside
     QCOMPARE(rowCount(), 0);
     QCOMPARE(udp.size(), 2);
     const QString line = udp[0][0].toString();
@@ -523,7 +534,7 @@ void TestQsoWindows::wsjtxQsoOutOfRangeKeptForOperator()
     QVERIFY(qso.entryState().awaitingLog().isEmpty()); // the operator's to check, never written unasked
     QVERIFY(control<QWidget>(&qso, "PPending")->isVisible());
     QVERIFY(control<QLabel>(&qso, "LStatus")->text().contains(QLatin1String("K1ABC")));
-    qso.retryAwaitingLog();
+    session.retryAwaitingLog();
     QCOMPARE(rowCount(), 0);
 
     control<QToolButton>(&qso, "BLogPending")->click();
@@ -553,30 +564,33 @@ void TestQsoWindows::wsjtxQsoKeptWhileDiskFull()
     const QString logPath = disk.path() + QStringLiteral("sqlite/log.sqlite");
     FixtureDb(logPath).createTable();
 
-    TFqso qso({{}, {}, {}, {}, &m_qso, &m_lookups, [] { return QStringLiteral("EN"); }, [] { return true; }});
+    QsoSession session({.lookups = &m_lookups,
+                        .language = [] { return QStringLiteral("EN"); },
+                        .logFromWsjtx = [] { return true; }});
+    TFqso qso(session);
     qso.show();
     disk.fill();
     const PeerLoggedQso peer = fixturePeer();
-    qso.loggedInWsjtx(peer);
-    qso.loggedInWsjtx(peer); // sent again while the disk is still full
+    session.loggedInWsjtx(peer);
+    session.loggedInWsjtx(peer); // sent again while the disk is still full
     QCOMPARE(qso.entryState().pending().size(), 1);
     QCOMPARE(qso.entryState().awaitingLog().size(), 1);
     QVERIFY(control<QWidget>(&qso, "PPending")->isVisible());
     const QString message = control<QLabel>(&qso, "LStatus")->text();
     QVERIFY2(message.contains(QLatin1String("K1ABC, 2026-12-15 14:17 UTC, 20m")), qPrintable(message));
-    qso.retryAwaitingLog(); // still full: kept
+    session.retryAwaitingLog(); // still full: kept
     QCOMPARE(qso.entryState().awaitingLog().size(), 1);
 
     disk.freeSpace();
     if (byClick)
         control<QToolButton>(&qso, "BLogPending")->click();
     else
-        qso.retryAwaitingLog();
+        session.retryAwaitingLog();
     QCOMPARE(rowsOf(logPath), QStringList{QStringLiteral("K1ABC|20261215|1417|1418|20m|14.074|FN42")});
     QVERIFY(qso.entryState().pending().isEmpty() && qso.entryState().awaitingLog().isEmpty());
     QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
-    qso.retryAwaitingLog();
-    qso.loggedInWsjtx(peer); // sent once more: the log has it
+    session.retryAwaitingLog();
+    session.loggedInWsjtx(peer); // sent once more: the log has it
     QCOMPARE(rowsOf(logPath).size(), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
 #include "log/TContact.h"
+#include "log/QsoSession.h"
 #include "log/TFqso.h"
 #include "common/FindControl.h"
 #include "log/WorkedBefore.h"
@@ -63,28 +64,27 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     QStringList errors;
     udp.setErrorOutput([&](const QString &line) { errors << line; });
-    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
-    TContact contact({});
-    TFqso qso({{}, {}, [&] { return contact.wazText(); }, [&] { return contact.ituText(); }});
-    QObject::connect(&contact, &TContact::rrr73CaptionChanged, &macros, &TFMacro::setRrr73Caption);
-    QObject::connect(&contact, &TContact::qsoEntryFilled, &qso, &TFqso::fillFromContact);
+    QsoSession session;
+    TFMacro macros(session, {.sendFreeText = [&](const QString &t) { udp.sentToWsjtxFreeText(t); }});
+    TContact contact(session);
+    TFqso qso(session);
     ProgramReference reference;
     WorkedBefore worked;
     LogTileCounts counts(worked);
     TilePlanner planner(reference, counts);
-    BoardView view(&board, {{}, [&](const QString &call) { udp.sentWsjtxMT4(call); }});
-    AlertBoard::Hooks hooks;
-    hooks.languageCode = [] { return LanguageCode(); };
-    hooks.appendHeardLocator = [](const QString &call, const QString &text) { AppendHeardLocator(call, text); };
-    hooks.answerToMe = [&](const QString &call, const QString &third) { qso.answerToMe(call, third); };
-    AlertBoard alert(planner, hooks);
+    BoardView view(&board);
+    QObject::connect(&view, &BoardView::callDoubleClicked, &view, [&](const QString &call) { udp.sentWsjtxMT4(call); });
+    AlertBoard alert(planner, {.languageCode = [] { return LanguageCode(); },
+                               .appendHeardLocator = [](const QString &call,
+                                                        const QString &text) { AppendHeardLocator(call, text); }});
+    alert.setAnswerReceiver(&session);
     alert.setStationCall(QStringLiteral("Q9ZZ"));
     QObject::connect(&alert, &AlertBoard::tileReady, &view, &BoardView::draw);
-    QObject::connect(&contact, &TContact::contactShown, &alert, [&](quint64 hertz, const QString &mode) {
+    QObject::connect(&session, &QsoSession::dialChanged, &alert, [&](quint64 hertz, const QString &mode) {
         alert.setFrequency(hertz);
         alert.setMode(mode);
     });
-    udp.setStatusReceiver(&contact);
+    udp.setStatusReceiver(&session);
     udp.setDecodeReceiver(&alert);
 
     RealWsjtx wsjtx;

@@ -1,5 +1,6 @@
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
+#include "log/QsoSession.h"
 #include "macro/TFMacro.h"
 #include "settings/KelvoranError.h"
 
@@ -11,6 +12,19 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+// The reference data knows no call: the contact is only its call, frequency and mode.
+class NoLookups : public ContactLookups {
+public:
+    QString entity(const QString &) override { return {}; }
+    bool dataFlag(const QString &, const QString &) override { return false; }
+    QString dataState(const QString &) override { return {}; }
+    QString stateName(const QString &, const QString &) override { return {}; }
+};
+
+} // namespace
+
 class TestTFMacro : public QObject {
     Q_OBJECT
 private slots:
@@ -18,6 +32,7 @@ private slots:
     void cleanup();
     void loadsCaptionsAndSendsTexts();
     void contextButtons();
+    void nameFollowsTheStationInContact();
     void editAndValidate();
     void validateWithoutFolderKeepsEditors();
     void typingIsUpperCaseAndLimited();
@@ -30,17 +45,19 @@ private slots:
 private:
     TFMacro *makeWindow();
     static QString refusal(); // the text of the refusal shown, or empty
+    // WSJT-X's status message with this DX call.
+    void contact(const QString &call) { session->showStatus({.dxCall = call, .frequencyHz = 14074000, .mode = "FT8"}); }
     TestDataTree *tree = nullptr;
     QStringList sent;
-    QString call, name;
+    NoLookups lookups;
+    std::unique_ptr<QsoSession> session;
 };
 
 void TestTFMacro::init()
 {
     tree = new TestDataTree;
     sent.clear();
-    call.clear();
-    name.clear();
+    session = std::make_unique<QsoSession>(QsoSession::Sources{.lookups = &lookups});
 }
 
 void TestTFMacro::cleanup()
@@ -48,13 +65,14 @@ void TestTFMacro::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox *>(w))
             delete w;
+    session.reset();
     delete tree;
 }
 
 TFMacro *TestTFMacro::makeWindow()
 {
-    return new TFMacro({[this](const QString &t) { sent << t; }, [this] { return call; }, [this] { return name; },
-                        [this] { sent << QStringLiteral("<halt>"); }});
+    return new TFMacro(*session, {.sendFreeText = [this](const QString &t) { sent << t; },
+                                  .haltTx = [this] { sent << QStringLiteral("<halt>"); }});
 }
 
 QString TestTFMacro::refusal()
@@ -80,7 +98,7 @@ void TestTFMacro::loadsCaptionsAndSendsTexts()
     QCOMPARE(sent, (QStringList{"IC-7300 100W", ""})); // the long text is refused, not sent cut
     QVERIFY(refusal().contains(QStringLiteral("A TEXT LONGER THAN 13")));
     // A send that fails shows the error and leaves the window usable.
-    TFMacro failing({[](const QString &) { throw KelvoranError(QStringLiteral("refused")); }, {}, {}});
+    TFMacro failing(*session, {.sendFreeText = [](const QString &) { throw KelvoranError(QStringLiteral("refused")); }});
     QTest::mouseClick(control<QPushButton>(&failing, "BRIG1"), Qt::LeftButton);
 }
 
@@ -91,16 +109,47 @@ void TestTFMacro::contextButtons()
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton); // no name
     QVERIFY(sent.isEmpty());
     QVERIFY(!refusal().isEmpty());
-    call = QStringLiteral("Q1ABC");
+    contact(QStringLiteral("Q1ABC"));
+    QCOMPARE(control<QPushButton>(w.get(), "BRRR73")->text(), QStringLiteral("Q1ABC RRR 73"));
     QTest::mouseClick(control<QPushButton>(w.get(), "BRRR73"), Qt::LeftButton);
-    name = QStringLiteral("Jean Pierre");
+    session->nameLookedUp(QStringLiteral("Q1ABC"), QStringLiteral("Jean Pierre"), QStringLiteral("TU JEAN PI 73"));
+    QCOMPARE(control<QPushButton>(w.get(), "BTUname73")->text(), QStringLiteral("TU JEAN PI 73"));
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton);
-    name = QStringLiteral("Callsign not found");
+    session->nameLookedUp(QStringLiteral("Q1ABC"), QStringLiteral("Callsign not found"), QString());
     QTest::mouseClick(control<QPushButton>(w.get(), "BTUname73"), Qt::LeftButton);
     QCOMPARE(sent, (QStringList{"Q1ABC RRR 73", "TU Jean 73", "TU FB QSO 73"}));
     // Halt Tx goes to the link, not as a text.
     QTest::mouseClick(control<QPushButton>(w.get(), "BHaltTx"), Qt::LeftButton);
     QCOMPARE(sent.last(), QStringLiteral("<halt>"));
+}
+
+// "TU <N> 73" always names the station now in contact: the name of an earlier station goes with
+// its call, and a name that arrives for a call no longer in contact is not taken.
+void TestTFMacro::nameFollowsTheStationInContact()
+{
+    std::unique_ptr<TFMacro> w(makeWindow());
+    QPushButton *tu = control<QPushButton>(w.get(), "BTUname73");
+    contact(QStringLiteral("JA1XYZ"));
+    session->nameLookedUp(QStringLiteral("JA1XYZ"), QStringLiteral(" Taro"), QStringLiteral("TU TARO 73"));
+    contact(QStringLiteral("JA1XYZ")); // the same station: its name stays
+    QCOMPARE(tu->text(), QStringLiteral("TU TARO 73"));
+
+    contact(QStringLiteral("K1ABC"));
+    QCOMPARE(tu->text(), QStringLiteral("TU <N> 73"));
+    QTest::mouseClick(tu, Qt::LeftButton);
+    QVERIFY(sent.isEmpty());
+    QVERIFY(!refusal().isEmpty());
+    session->nameLookedUp(QStringLiteral("JA1XYZ"), QStringLiteral(" Taro"), QStringLiteral("TU TARO 73")); // late
+    QCOMPARE(tu->text(), QStringLiteral("TU <N> 73"));
+
+    session->nameLookedUp(QStringLiteral("K1ABC"), QStringLiteral(" Bob"), QStringLiteral("TU BOB 73"));
+    QCOMPARE(tu->text(), QStringLiteral("TU BOB 73"));
+    QTest::mouseClick(tu, Qt::LeftButton);
+    QCOMPARE(sent, QStringList{QStringLiteral("TU Bob 73")});
+    // No DX call at all: no name either.
+    contact(QString());
+    QCOMPARE(tu->text(), QStringLiteral("TU <N> 73"));
+    QCOMPARE(control<QPushButton>(w.get(), "BRRR73")->text(), QStringLiteral(" RRR 73"));
 }
 
 void TestTFMacro::editAndValidate()
@@ -219,8 +268,9 @@ void TestTFMacro::buttonsKeepTheirPlace()
     QList<QRect> before;
     for (QPushButton *b : w->findChildren<QPushButton *>())
         before << b->geometry();
-    w->setRrr73Caption(QStringLiteral("VERYLONGCALL/P RRR 73"));
-    w->setBTUname73Caption(QStringLiteral("TU JOHNATH 73"));
+    contact(QStringLiteral("VERYLONGCALL/P"));
+    session->nameLookedUp(QStringLiteral("VERYLONGCALL/P"), QStringLiteral(" Johnathan"), QStringLiteral("TU JOHNATH 73"));
+    QCOMPARE(control<QPushButton>(w.get(), "BRRR73")->text(), QStringLiteral("VERYLONGCALL/P RRR 73"));
     w->BoutonCaption();
     settle();
     QList<QRect> after;

@@ -159,12 +159,12 @@ void TestOnlineWindows::hamQthWindowRowsAndCaptions()
 void TestOnlineWindows::hamQthWindowShowsTheContact()
 {
     TFHamQthInfo w;
-    QSignalSpy caption(&w, &TFHamQthInfo::tuCaptionChanged);
+    QSignalSpy named(&w, &TFHamQthInfo::nameShown);
     w.show();
     w.contactShown(QStringLiteral("K1ABC"));
     QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
-    QCOMPARE(caption.size(), 1);
-    QCOMPARE(caption.at(0).at(0).toString(), QStringLiteral("TU ABCD-EF 73"));
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(named.at(0), (QVariantList{"K1ABC", "  abcd-efghi ", "TU ABCD-EF 73"}));
     shot(&w, QStringLiteral("hamqth"));
     QCOMPARE(panel(&w, "PCodeP")->text(), QStringLiteral(" 02101"));
     QCOMPARE(panel(&w, "PFusHor")->text(), QStringLiteral(" 5"));
@@ -173,13 +173,14 @@ void TestOnlineWindows::hamQthWindowShowsTheContact()
     QVERIFY(panel(&w, "PLotw")->styleSheet().contains(QStringLiteral("#fdfd07")));
     QCOMPARE(FakeHttpServer::query(server->requests.at(0), "p"), QStringLiteral("secret"));
 
-    // Not found: the name panel says so, the flags stay, the macro caption is not changed.
+    // Not found: the name panel says so, the flags stay, and the call has no macro caption.
     w.contactShown(QStringLiteral("N0CALL"));
     QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("Callsign not found"), 30000);
     QCOMPARE(w.firstNameCaption(), QStringLiteral("Callsign not found"));
     QCOMPARE(panel(&w, "PQTH")->text(), QString());
     QCOMPARE(panel(&w, "PQsl")->text(), QStringLiteral("Non"));
-    QCOMPARE(caption.size(), 1);
+    QCOMPARE(named.size(), 2);
+    QCOMPARE(named.at(1), (QVariantList{"N0CALL", "Callsign not found", ""}));
 }
 
 void TestOnlineWindows::hamQthWindowMessages_data()

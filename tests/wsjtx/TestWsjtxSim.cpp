@@ -2,6 +2,7 @@
 // and a macro button press comes back to the simulator as a Free Text message.
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
+#include "log/QsoSession.h"
 #include "macro/TFMacro.h"
 #include "wsjtx/WsjtxLink.h"
 
@@ -24,7 +25,8 @@ void TestWsjtxSim::scenarioReachesTheLogAndMacroComesBack()
     WsjtxLink udp(WsjtxLink::Ports{0, 0});
     int listening = 0;
     QObject::connect(&udp, &WsjtxLink::heartbeat, [&] { ++listening; });
-    TFMacro macros({[&](const QString &t) { udp.sentToWsjtxFreeText(t); }, {}, {}});
+    QsoSession session;
+    TFMacro macros(session, {.sendFreeText = [&](const QString &t) { udp.sentToWsjtxFreeText(t); }});
     udp.clearLog();
 
     QProcess sim;
