@@ -22,6 +22,7 @@ class TFKelvoran;
 class TFMacro;
 class TFPreference;
 class TFRaccClav;
+class TFLotw;
 class TFRefData;
 class TFReport;
 class TFStatGenerales;
@@ -51,6 +52,7 @@ struct AppWindows {
     QPointer<TFStatGenerales> FStatGenerales; // made at start-up, refreshed by the log window
     QPointer<TFReport> FReport;
     QPointer<TFRefData> FRefData; // "Update reference data", also run by the weekly schedule
+    QPointer<TFLotw> FLotw;       // LoTW's download or upload under way or last shown
 };
 
 // Owns the long-lived windows and the alert board, creates them in the start-up order and
@@ -81,6 +83,8 @@ private:
     void scheduleLogRecheck(const QString &path);
     void createContactWindow();
     void createLogWindow();
+    // The LoTW window (made when missing), shown: downloads the confirmations or uploads.
+    void lotwWindow(bool upload);
     void createHamQthWindow();
     void createQsoWindow();
     void createUdpWindow();

@@ -29,6 +29,12 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Network", "Forward", "0"},
     {"Network", "ForwardPorts", ""},
     {"Network", "Highlight", "0"},
+    {"LoTW", "ReportUrl", "https://lotw.arrl.org/lotwuser/lotwreport.adi"},
+    {"LoTW", "User", ""},
+    {"LoTW", "LastSync", ""},
+    {"LoTW", "StationLocation", ""},
+    {"LoTW", "Tqsl", "tqsl"},
+    {"LoTW", "TimeoutMs", "300000"},
 }};
 
 } // namespace

@@ -34,6 +34,12 @@ enum class ConfigKey {
     UdpForward,      // [Network] Forward: WSJT-X's datagrams go on to ForwardPorts
     UdpForwardPorts, // [Network] ForwardPorts: local ports, separated by commas or spaces
     UdpHighlight,    // [Network] Highlight: the calls of the tiles are coloured in WSJT-X
+    LotwReportUrl,   // [LoTW] ReportUrl: the confirmation report service
+    LotwUser,        // [LoTW] User: the operator's LoTW user name (the password is in the secret store)
+    LotwLastSync,    // [LoTW] LastSync: the date (UTC, YYYY-MM-DD) of the last successful download
+    LotwStation,     // [LoTW] StationLocation: tqsl's station location the uploads are signed with
+    LotwTqsl,        // [LoTW] Tqsl: the tqsl program, by name or path
+    LotwTimeoutMs,   // [LoTW] TimeoutMs: a download not finished by then fails
     Count
 };
 
