@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <sqlite3.h>
+#include <map>
 
 namespace lotw {
 
@@ -253,6 +255,8 @@ SyncSummary ReportSync::run(const QByteArray &report, const std::function<bool()
         LogConnection connection(owner, m_logPath);
         connection.open();
         QSqlDatabase db = connection.database();
+        // The indexes rewritten by the updates stay in memory until the commit.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=-32768"));
         {
             SyncTransaction transaction(db);
             if (const QString failed = transaction.begin(); !failed.isEmpty())
@@ -260,34 +264,77 @@ SyncSummary ReportSync::run(const QByteArray &report, const std::function<bool()
             // Read inside the transaction: what is matched is what is written.
             RowIndex index;
             Confirmed before;
+            // Only the rows of the report's calls are kept; read through the engine's own calls,
+            // the values of the others are never converted.
+            QSet<QString> calls;
+            for (const Parsed &p : confirmations)
+                calls.insert(callKey(p.match.call));
             {
-                QSqlQuery read(db);
-                read.setForwardOnly(true);
-                if (!read.exec(QStringLiteral("SELECT id, CALL, BAND, MODE, QSO_DATE, TIME_ON, QSL_RCVD, STATE, CQZ, "
-                                              "ITUZ, GRIDSQUARE, DXCC FROM adif")))
-                    throw KelvoranError(sqlErrorText(read.lastError()));
-                while (read.next()) {
+                sqlite3 *handle = nativeLogHandle(db);
+                sqlite3_stmt *read = nullptr;
+                const char *sql = "SELECT id, CALL, BAND, MODE, QSO_DATE, TIME_ON, QSL_RCVD, STATE, CQZ, ITUZ, "
+                                  "GRIDSQUARE, DXCC FROM adif";
+                if (sqlite3_prepare_v2(handle, sql, -1, &read, nullptr) != SQLITE_OK)
+                    throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
+                const auto text = [read](int column) {
+                    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, column)),
+                                             sqlite3_column_bytes(read, column));
+                };
+                int status = SQLITE_ROW;
+                while ((status = sqlite3_step(read)) == SQLITE_ROW) {
+                    const QString call = text(1);
+                    if (!calls.contains(callKey(call)))
+                        continue;
                     LogRow row;
-                    row.id = read.value(0).toLongLong();
-                    row.call = read.value(1).toString();
-                    row.band = read.value(2).toString();
-                    row.mode = read.value(3).toString();
-                    row.date = read.value(4).toString();
-                    row.timeOn = read.value(5).toString();
-                    row.qslRcvd = read.value(6).toString();
-                    row.state = read.value(7).toString();
-                    row.cqz = read.value(8).toString();
-                    row.ituz = read.value(9).toString();
-                    row.gridsquare = read.value(10).toString();
-                    row.dxcc = read.value(11).toString();
-                    if (row.qslRcvd.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-                        before.add(row);
+                    row.id = sqlite3_column_int64(read, 0);
+                    row.call = call;
+                    row.band = text(2);
+                    row.mode = text(3);
+                    row.date = text(4);
+                    row.timeOn = text(5);
+                    row.qslRcvd = text(6);
+                    row.state = text(7);
+                    row.cqz = text(8);
+                    row.ituz = text(9);
+                    row.gridsquare = text(10);
+                    row.dxcc = text(11);
                     index.add(std::move(row));
                 }
+                sqlite3_finalize(read);
+                if (status != SQLITE_DONE)
+                    throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(handle)));
             }
-            QSqlQuery update(db);
-            update.prepare(QStringLiteral("UPDATE adif SET QSL_RCVD='Y', STATE=?, CQZ=?, ITUZ=?, GRIDSQUARE=?, DXCC=? "
-                                          "WHERE id=?"));
+            // What the log had confirmed before: the new DXCC, states and squares are told apart.
+            {
+                QSqlQuery confirmed(db);
+                confirmed.setForwardOnly(true);
+                if (!confirmed.exec(QStringLiteral("SELECT DISTINCT DXCC, STATE, SUBSTR(GRIDSQUARE, 1, 4) FROM adif "
+                                                   "WHERE QSL_RCVD IN ('Y', 'y')")))
+                    throw KelvoranError(sqlErrorText(confirmed.lastError()));
+                while (confirmed.next()) {
+                    LogRow row;
+                    row.dxcc = confirmed.value(0).toString();
+                    row.state = confirmed.value(1).toString();
+                    row.gridsquare = confirmed.value(2).toString();
+                    before.add(row);
+                }
+            }
+            // Only the columns a row takes are set: the indexes of the others are not rewritten.
+            static const char *const kFilled[] = {"STATE", "CQZ", "ITUZ", "GRIDSQUARE", "DXCC"};
+            std::map<int, QSqlQuery> updates;
+            auto updateOf = [&](int filled) -> QSqlQuery & {
+                auto it = updates.find(filled);
+                if (it == updates.end()) {
+                    QString sql = QStringLiteral("UPDATE adif SET QSL_RCVD='Y'");
+                    for (int i = 0; i < 5; ++i)
+                        if (filled & (1 << i))
+                            sql += QStringLiteral(", %1=?").arg(QLatin1String(kFilled[i]));
+                    it = updates.emplace(filled, QSqlQuery(db)).first;
+                    if (!it->second.prepare(sql + QStringLiteral(" WHERE id=?")))
+                        throw KelvoranError(sqlErrorText(it->second.lastError()));
+                }
+                return it->second;
+            };
             for (const Parsed &p : confirmations) {
                 if (stopped && stopped()) {
                     s.cancelled = true;
@@ -313,14 +360,19 @@ SyncSummary ReportSync::run(const QByteArray &report, const std::function<bool()
                                                                       {&row.ituz, &p.ituz},
                                                                       {&row.gridsquare, &p.gridsquare},
                                                                       {&row.dxcc, &p.dxcc}};
-                for (const auto &[own, given] : fills)
-                    if (emptyValue(*own) && !given->isEmpty())
-                        *own = *given;
-                row.qslRcvd = QStringLiteral("Y");
-                const QString *values[] = {&row.state, &row.cqz, &row.ituz, &row.gridsquare, &row.dxcc};
+                int filled = 0;
                 for (int i = 0; i < 5; ++i)
-                    update.bindValue(i, *values[i]);
-                update.bindValue(5, row.id);
+                    if (emptyValue(*fills[i].first) && !fills[i].second->isEmpty()) {
+                        *fills[i].first = *fills[i].second;
+                        filled |= 1 << i;
+                    }
+                row.qslRcvd = QStringLiteral("Y");
+                QSqlQuery &update = updateOf(filled);
+                int place = 0;
+                for (int i = 0; i < 5; ++i)
+                    if (filled & (1 << i))
+                        update.bindValue(place++, *fills[i].first);
+                update.bindValue(place, row.id);
                 if (!update.exec())
                     throw KelvoranError(sqlErrorText(update.lastError()));
                 ++s.confirmed;
