@@ -637,6 +637,7 @@ void KelvoranApp::wireMenu()
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
         connect(m_windows.FPreference, &TFPreference::updateReferenceRequested, this, updateReferenceData);
+        connect(m_windows.FPreference, &TFPreference::lotwDownloadRequested, this, [this] { lotwWindow(false); });
         connect(m_windows.FPreference, &TFPreference::saved, this, &KelvoranApp::applySavedSettings);
         m_windows.FPreference->show();
     });
