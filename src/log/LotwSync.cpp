@@ -9,6 +9,7 @@
 #include "settings/KelvoranError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +43,9 @@ bool isLotwReport(QByteArrayView data)
 
 bool fileIsLotwReport(const QString &path)
 {
+    // Only a regular file is looked into: opening a pipe would wait for its writer.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

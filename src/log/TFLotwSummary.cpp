@@ -49,11 +49,13 @@ TFLotwSummary::TFLotwSummary(const lotw::SyncSummary &summary, QWidget *parent) 
     BQuitter = named(new QPushButton(captions.shared(QStringLiteral("BQuitter")), this), "BQuitter");
     connect(BQuitter, &QPushButton::clicked, this, &QWidget::close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(MemoResume, 1);
-    layout->addWidget(GridListe, 3);
+    // Every line of the counts in sight: the list below takes what is left.
+    MemoResume->setMinimumHeight(MemoResume->fontMetrics().lineSpacing() * 10);
+    layout->addWidget(MemoResume, 0);
+    layout->addWidget(GridListe, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BQuitter);
     layout->addLayout(buttons);
-    resize(620, GridListe->rowCount() > 0 ? 460 : 220);
+    resize(680, GridListe->rowCount() > 0 ? 480 : 260);
 }
