@@ -9,7 +9,8 @@ build_pkgs=(build-essential cmake ninja-build ccache pkg-config
   qtkeychain-qt6-dev qt6-webengine-dev libgl-dev sqlite3 libsqlite3-dev
   qt6-translations-l10n libqt6svg6)  # libqt6svg6: the SVG icon
 test_pkgs=(xvfb xauth imagemagick poppler-utils openbox dbus dbus-x11 gnome-keyring clang libclang-rt-14-dev libbenchmark-dev
-  locales)
+  locales
+  trustedqsl)  # trustedqsl: the real tqsl the LoTW upload test runs (without a certificate)
 # The real WSJT-X, run headless as the peer of the integration test.
 peer_pkgs=(wsjtx xvfb xauth x11-utils xdotool sox imagemagick)
 # Building the Debian package and checking it (scripts/package.sh, tests/app/test_package.sh).

@@ -25,6 +25,8 @@
 #include "online/TFAide.h"
 #include "online/TFCluster.h"
 #include "online/TFHamQthInfo.h"
+#include "online/TFLotw.h"
+#include "online/TqslUpload.h"
 #include "online/TFRefData.h"
 #include "refdata/CallsignDb.h"
 #include "online/TFweb.h"
@@ -351,9 +353,33 @@ void KelvoranApp::wireWindows()
     });
 }
 
+void KelvoranApp::lotwWindow(bool upload)
+{
+    if (!m_windows.FLotw || !m_windows.FLotw->busy()) {
+        if (m_windows.FLotw)
+            m_windows.FLotw->close();
+        m_windows.FLotw = new TFLotw(m_windows.FLog);
+        connect(m_windows.FLotw, &TFLotw::logChanged, this, [this] {
+            if (m_windows.FLog)
+                m_windows.FLog->BLogEntierClick(); // the statistics shown count again with it
+        });
+        m_windows.FLotw->show();
+        if (upload)
+            m_windows.FLotw->startUpload();
+        else
+            m_windows.FLotw->startDownload();
+    }
+    m_windows.FLotw->raise();
+    m_windows.FLotw->activateWindow();
+}
+
 void KelvoranApp::createLogWindow()
 {
     m_windows.FLog = new TLog;
+    m_windows.FLog->setLotwHooks({[this] { lotwWindow(false); }, [this] { lotwWindow(true); }, [] {
+                                      return !TqslUpload::findProgram(readConfigText(openConfig(), ConfigKey::LotwTqsl))
+                                                  .isEmpty();
+                                  }});
     if (m_windows.FLog->startupFailed()) {
         // The database engine itself cannot work: nothing of the log can be trusted.
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvoran"),
@@ -629,6 +655,7 @@ void KelvoranApp::wireMenu()
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
         connect(m_windows.FPreference, &TFPreference::updateReferenceRequested, this, updateReferenceData);
+        connect(m_windows.FPreference, &TFPreference::lotwDownloadRequested, this, [this] { lotwWindow(false); });
         connect(m_windows.FPreference, &TFPreference::saved, this, &KelvoranApp::applySavedSettings);
         m_windows.FPreference->show();
     });

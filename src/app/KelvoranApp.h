@@ -23,6 +23,7 @@ class TFKelvoran;
 class TFMacro;
 class TFPreference;
 class TFRaccClav;
+class TFLotw;
 class TFRefData;
 class TFReport;
 class TFStatGenerales;
@@ -52,6 +53,7 @@ struct AppWindows {
     QPointer<TFStatGenerales> FStatGenerales; // made at start-up, refreshed by the log window
     QPointer<TFReport> FReport;
     QPointer<TFRefData> FRefData; // "Update reference data", also run by the weekly schedule
+    QPointer<TFLotw> FLotw;       // LoTW's download or upload under way or last shown
 };
 
 // Owns the long-lived windows and the alert board, creates them in the start-up order and
@@ -82,6 +84,8 @@ private:
     void scheduleLogRecheck(const QString &path);
     void createContactWindow();
     void createLogWindow();
+    // The LoTW window (made when missing), shown: downloads the confirmations or uploads.
+    void lotwWindow(bool upload);
     void createHamQthWindow();
     void createQsoWindow();
     void createUdpWindow();

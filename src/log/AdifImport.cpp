@@ -1,5 +1,7 @@
 #include "log/AdifImport.h"
 
+#include "log/AdifDuplicates.h"
+
 #include "log/ContactUpdate.h"
 #include "log/LogDatabase.h"
 #include "log/LogHealth.h"
@@ -219,6 +221,7 @@ AdifImport::~AdifImport()
 {
     if (!m_finished)
         cancel();
+    m_duplicates.reset();
     m_insert.reset();
     m_connection.reset();
 }
@@ -480,6 +483,7 @@ void AdifImport::start(const QString &filePath, MakeLookups readAheadLookups, co
     constexpr qint64 kLargest = qint64(1) << 30;
     m_summary = Summary();
     m_summary.fileName = filePath;
+    m_summary.duplicatesImported = m_importDuplicates;
     m_processed = 0;
     m_finished = false;
     LogHealth::requireWritable(m_logPath); // a damaged log is never written
@@ -536,7 +540,17 @@ void AdifImport::openDatabase()
     if (sqlite3_prepare_v3(statement->db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                            &statement->insert, nullptr) != SQLITE_OK)
         throw KelvoranError(QString::fromUtf8(sqlite3_errmsg(statement->db)));
+    m_duplicates = std::make_unique<AdifDuplicateCheck>(statement->db);
     m_insert = std::move(statement);
+}
+
+bool AdifImport::alreadyInLog(const Chunk &chunk, const Worked &row)
+{
+    const Chunk::Value *values = chunk.values.data() + row.firstValue;
+    const auto value = [&](int column) {
+        return QByteArrayView(chunk.bytes.data() + values[column].offset, values[column].size);
+    };
+    return m_duplicates->inLog(value(Call), value(Band), value(Mode), value(QsoDate), value(TimeOn));
 }
 
 bool AdifImport::insert(const Chunk &chunk, const Worked &row)
@@ -613,6 +627,7 @@ void AdifImport::finish()
 {
     commitBatch();
     m_finished = true;
+    m_duplicates.reset();
     m_insert.reset();
     if (m_connection)
         m_connection->close();
@@ -670,6 +685,11 @@ bool AdifImport::step(int maxRecords)
             m_summary.skipped.add(worked.name);
             continue;
         }
+        if (alreadyInLog(*chunk, worked)) {
+            ++m_summary.duplicates;
+            if (!m_importDuplicates)
+                continue;
+        }
         if (!beginBatch() || !insert(*chunk, worked)) {
             done = true;
             break;
@@ -713,6 +733,9 @@ AdifImportTexts AdifImportTexts::fromLanguageFile()
     t.cancelled = captions.text(QStringLiteral("LAnnule"));
     t.stopped = captions.text(QStringLiteral("LArrete"));
     t.empty = captions.text(QStringLiteral("LVide"));
+    const Captions lotwCaptions(QStringLiteral("LoTW")); // the texts about duplicates live beside LoTW's
+    t.duplicates = lotwCaptions.text(QStringLiteral("LDoublons"));
+    t.duplicatesTaken = lotwCaptions.text(QStringLiteral("LDoublonsImportes"));
     return t;
 }
 
@@ -744,6 +767,8 @@ QString AdifImport::summaryText(const Summary &s, int processed, const AdifImpor
     if (s.encoding == AdifText::Encoding::Windows1252)
         lines << texts.windows1252;
     lines << QString(texts.imported).arg(s.imported);
+    if (s.duplicates > 0)
+        lines << QString(s.duplicatesImported ? texts.duplicatesTaken : texts.duplicates).arg(s.duplicates);
     if (s.skipped.count > 0) {
         QStringList why;
         if (s.skippedNoCall)
@@ -774,12 +799,35 @@ AdifImportJob::AdifImportJob(const QString &logPath, const QString &filePath, co
 {
 }
 
+bool AdifImportJob::runAsLotwSync()
+{
+    if (!lotw::fileIsLotwReport(m_filePath))
+        return false;
+    m_records = 0;
+    try {
+        constexpr qint64 kLargest = qint64(1) << 30;
+        const std::optional<QByteArray> data = ReadChosenFile(m_filePath, kLargest, [this] { return m_cancel.load(); });
+        if (!data) {
+            m_summary.cancelled = true;
+            return true;
+        }
+        lotw::ReportSync sync(m_logPath, lotw::SkipTexts::fromLanguageFile());
+        m_lotw = sync.run(*data, [this] { return m_cancel.load(); });
+    } catch (const KelvoranError &e) {
+        m_readError = e.message();
+    }
+    return true;
+}
+
 void AdifImportJob::run()
 {
+    if (runAsLotwSync())
+        return;
     // Everything that holds a connection is made and destroyed on this thread.
     ProgramContactLookups lookups(ProgramContactLookups::Tables::Own);
     AdifImport import(m_logPath, lookups, m_language);
     import.setCommitInterval(m_commitIntervalMs);
+    import.setImportDuplicates(m_importDuplicates);
     try {
         import.start(
             m_filePath, [] { return std::make_unique<ProgramContactLookups>(ProgramContactLookups::Tables::Own); },

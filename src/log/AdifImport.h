@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "log/AdifReader.h"
+#include "log/LotwSync.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class AdifDuplicateCheck;
 class ContactLookups;
 class LogConnection;
 class LongLogWrite;
@@ -106,6 +108,8 @@ struct AdifImportTexts {
     QString cancelled;     // %1 records read of %2
     QString stopped;       // %1 the error
     QString empty;         // no record in the file
+    QString duplicates;    // %1 records already in the log, not imported
+    QString duplicatesTaken; // %1 records already in the log, imported all the same
 };
 
 // The import of one file into the log, a batch of records at a time (step). By default each
@@ -136,6 +140,8 @@ public:
         Records badTags;      // a tag could not be read
         bool unterminated = false; // the file ended with a record without "<EOR>"
         bool cancelled = false;
+        int duplicates = 0;   // records already in the log (not imported unless asked for)
+        bool duplicatesImported = false;
         QString error;        // why the import stopped early; empty when it read the whole file
     };
 
@@ -160,6 +166,9 @@ public:
     // 0 (the default): every step commits. Otherwise the age in milliseconds at which an open
     // transaction is committed.
     void setCommitInterval(int ms) { m_commitIntervalMs = ms; }
+    // Records already in the log (AdifDuplicateCheck) are counted and, unless this is set,
+    // not imported. Before start().
+    void setImportDuplicates(bool yes) { m_importDuplicates = yes; }
     bool finished() const { return m_finished; }
     int processed() const { return m_processed; }
     const Summary &summary() const { return m_summary; }
@@ -204,6 +213,7 @@ private:
     const Worked &next(const Chunk *&chunk);
     void work(Chunk &chunk);
     bool insert(const Chunk &chunk, const Worked &row);
+    bool alreadyInLog(const Chunk &chunk, const Worked &row);
     void noteProblems(const Worked &worked);
     void openDatabase();
     void finish();
@@ -214,6 +224,8 @@ private:
     AdifRecordMapper m_mapper;
     std::unique_ptr<LogConnection> m_connection;
     std::unique_ptr<Statement> m_insert;
+    std::unique_ptr<AdifDuplicateCheck> m_duplicates;
+    bool m_importDuplicates = false;
     std::unique_ptr<AdifReader> m_reader;
     std::unique_ptr<ReadAhead> m_readAhead;
     Chunk m_chunk; // the record read here, without reading ahead
@@ -242,6 +254,7 @@ public:
     AdifImportJob(const QString &logPath, const QString &filePath, const QString &languageCode);
 
     void setCommitInterval(int ms) { m_commitIntervalMs = ms; } // before run
+    void setImportDuplicates(bool yes) { m_importDuplicates = yes; } // before run
     void run();
     void cancel() { m_cancel = true; }   // stops after the current record
     int processed() const { return m_processed; }
@@ -250,14 +263,21 @@ public:
     // The file could not be read (nothing imported); empty otherwise.
     QString readError() const { return m_readError; }
     const AdifImport::Summary &summary() const { return m_summary; }
+    // A LoTW report is not imported: it confirms the log's rows (lotw::ReportSync); its
+    // summary, once run() has returned.
+    const std::optional<lotw::SyncSummary> &lotwSync() const { return m_lotw; }
     QString summaryText(const AdifImportTexts &texts) const
     {
         return AdifImport::summaryText(m_summary, m_processed, texts);
     }
 
 private:
+    bool runAsLotwSync();
+
     QString m_logPath, m_filePath, m_language;
     int m_commitIntervalMs = kCommitIntervalMs;
+    bool m_importDuplicates = false;
+    std::optional<lotw::SyncSummary> m_lotw;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_processed{0};
     std::atomic<int> m_records{-1};

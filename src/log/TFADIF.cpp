@@ -2,11 +2,13 @@
 
 #include "log/AdifImport.h"
 #include "log/LogDatabase.h"
+#include "log/TFLotwSummary.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -23,7 +25,7 @@ const QString kPrefix = QStringLiteral("AFenADIF");
 // How often the progress bar shows the records read.
 constexpr int kProgressMs = 100;
 constexpr int kWidth = 520;
-constexpr int kHeight = 80;
+constexpr int kHeight = 106;
 // With the summary of an import shown below the buttons.
 constexpr int kHeightWithSummary = 260;
 } // namespace
@@ -44,6 +46,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     BAnnuler = named(new QPushButton(QStringLiteral("Annuler"), this), "BAnnuler");
     BAnnuler->setEnabled(false);
     BQuitter = named(new QPushButton(QStringLiteral("Quitter"), this), "BQuitter");
+    CBDoublons = named(new QCheckBox(QStringLiteral("Importer aussi les QSO déjà dans le log"), this), "CBDoublons");
     MemoResume = named(new QPlainTextEdit(this), "MemoResume");
     MemoResume->setReadOnly(true);
     MemoResume->hide();
@@ -57,6 +60,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(BQuitter);
     layout->addLayout(buttons);
+    layout->addWidget(CBDoublons);
     layout->addWidget(MemoResume, 1);
 
     m_progress = new QTimer(this);
@@ -73,6 +77,7 @@ TFADIF::TFADIF(QWidget *parent) : QDialog(parent)
     RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::fixed(kWidth, kHeight));
     const Captions captions(kSection);
     applyCaptions(this, captions, {"FenCap", "BRecherche", "BRechercheH", "BAnnuler", "BAnnulerH"});
+    applyCaptions(this, Captions(QStringLiteral("LoTW")), {"CBDoublons", "CBDoublonsH"});
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     const QString quit = captions.shared(QStringLiteral("BQuitter"));
     if (!quit.isEmpty())
@@ -111,6 +116,7 @@ void TFADIF::importFile(const QString &path)
     if (importing() || path.isEmpty())
         return;
     m_job = std::make_unique<AdifImportJob>(logDatabasePath(), path, LanguageCode());
+    m_job->setImportDuplicates(CBDoublons->isChecked());
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setFormat(QStringLiteral("%v"));
     ProgressBar1->setValue(0);
@@ -153,6 +159,18 @@ void TFADIF::endImport()
         ProgressBar1->setFormat(QStringLiteral("%v"));
         ProgressBar1->setValue(0);
         showError(this, m_job->readError());
+        return;
+    }
+    if (const auto &sync = m_job->lotwSync()) {
+        const Captions captions(QStringLiteral("LoTW"));
+        MemoResume->setPlainText(captions.text(QStringLiteral("LRapportLotw")) + QLatin1Char('\n') +
+                                 lotw::summaryText(*sync));
+        if (MemoResume->isHidden()) {
+            MemoResume->show();
+            setFixedSize(kWidth, kHeightWithSummary);
+        }
+        (new TFLotwSummary(*sync, parentWidget()))->show();
+        emit lotwSyncFinished();
         return;
     }
     showProgress();

@@ -5,6 +5,7 @@
 
 class AdifImportJob;
 class QThread;
+class QCheckBox;
 class QFileDialog;
 class QPlainTextEdit;
 class QProgressBar;
@@ -31,6 +32,8 @@ signals:
     // The import ended (whole file, failure or cancel); the text tells the operator the counts,
     // in the language of the interface.
     void importFinished(const QString &summary, bool failed);
+    // The file was a LoTW report: it confirmed rows instead (its summary window is open).
+    void lotwSyncFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +46,7 @@ private:
 
     QProgressBar *ProgressBar1;
     QPushButton *BRecherche, *BAnnuler, *BQuitter;
+    QCheckBox *CBDoublons; // records already in the log imported all the same
     QPlainTextEdit *MemoResume; // the last import's summary, shown once it ended
     QFileDialog *OpenDialog1 = nullptr;
     QTimer *m_progress;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -304,6 +305,18 @@ void TLog::buildMenu()
     guarded(MenuRechIndic, [this] { MenuRechIndicClick(); });
     guarded(MenuQSLnonE, [this] { LogFilter(QStringLiteral("QSL_SENT"), QStringLiteral("N")); });
     guarded(MenuQSLnonR, [this] { LogFilter(QStringLiteral("QSL_RCVD"), QStringLiteral("N")); });
+    MenuLotw = named(menuBar()->addMenu(QStringLiteral("LoTW")), "MenuLotw");
+    MenuLotwRecevoir = named(MenuLotw->addAction(QStringLiteral("Recevoir les confirmations")), "MenuLotwRecevoir");
+    MenuLotwEnvoyer = named(MenuLotw->addAction(QStringLiteral("Envoyer vers LoTW")), "MenuLotwEnvoyer");
+    connect(MenuLotw, &QMenu::aboutToShow, this, [this] { showLotwMenu(); });
+    guarded(MenuLotwRecevoir, [this] {
+        if (m_lotwHooks.download)
+            m_lotwHooks.download();
+    });
+    guarded(MenuLotwEnvoyer, [this] {
+        if (m_lotwHooks.upload)
+            m_lotwHooks.upload();
+    });
     guarded(MenuImportADIF, [this] { MenuImportADIFClick(); });
     guarded(MenuExportADIF, [this] { MenuExportADIFClick(); });
     guarded(MenuExportADIFDernier, [this] { MenuExportADIFDernierClick(); });
@@ -341,6 +354,13 @@ void TLog::loadCaptions()
     caption(MenuImportADIF, "MenuImportADIF");
     caption(MenuExportADIF, "MenuExportADIF");
     caption(MenuExportADIFDernier, "MenuExportADIFDernier");
+    {
+        const Captions lotwCaptions(QStringLiteral("LoTW"));
+        MenuLotw->setTitle(lotwCaptions.text(QStringLiteral("MenuLotw")));
+        MenuLotwRecevoir->setText(lotwCaptions.text(QStringLiteral("MenuLotwRecevoir")));
+        MenuLotwRecevoir->setStatusTip(lotwCaptions.hint(QStringLiteral("MenuLotwRecevoir")));
+    }
+    showLotwMenu();
     assignMnemonics(menuBar());
     assignMnemonics(PopupMenu1);
     // A title longer than its column's design width widens the column rather than being cut.
@@ -589,6 +609,17 @@ void TLog::MenuRechIndicClick()
     search->show();
 }
 
+// Without tqsl the upload entry says how to install it, and does nothing.
+void TLog::showLotwMenu()
+{
+    const Captions captions(QStringLiteral("LoTW"));
+    const bool installed = m_lotwHooks.tqslInstalled && m_lotwHooks.tqslInstalled();
+    const QString key = installed ? QStringLiteral("MenuLotwEnvoyer") : QStringLiteral("MenuLotwEnvoyerAbsent");
+    MenuLotwEnvoyer->setText(captions.text(key));
+    MenuLotwEnvoyer->setStatusTip(captions.hint(key));
+    MenuLotwEnvoyer->setEnabled(installed);
+}
+
 void TLog::MenuImportADIFClick()
 {
     auto *window = new TFADIF(this);
@@ -596,6 +627,7 @@ void TLog::MenuImportADIFClick()
         BLogEntierClick();
         showInformation(QStringLiteral("ImportDone"), summary, failed);
     });
+    connect(window, &TFADIF::lotwSyncFinished, this, [this] { BLogEntierClick(); });
     window->show();
 }
 

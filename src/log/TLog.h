@@ -30,6 +30,12 @@ public:
     // Called after every reload and every written edit (the general statistics window refreshes
     // itself there while it is shown).
     void setStatsRefresh(std::function<void()> refresh) { m_statsRefresh = std::move(refresh); }
+    // What the LoTW menu's entries do, and whether tqsl is installed (asked each time the menu opens).
+    struct LotwHooks {
+        std::function<void()> download, upload;
+        std::function<bool()> tqslInstalled;
+    };
+    void setLotwHooks(LotwHooks hooks) { m_lotwHooks = std::move(hooks); }
 
     // Operations on the result set (also used by the QSO entry, the alert board and ADIF).
     // Reload; a read failure goes to standard output. Every operation on the result set writes
@@ -90,6 +96,10 @@ private:
     bool m_startupFailed = false;
     QPointer<QMessageBox> m_mfskQuestion; // the correction of "MFSK" rows, while it is asked
     std::function<void()> m_statsRefresh;
+    LotwHooks m_lotwHooks;
+    QMenu *MenuLotw = nullptr;
+    QAction *MenuLotwRecevoir = nullptr, *MenuLotwEnvoyer = nullptr;
+    void showLotwMenu();
     QTimer *m_fetchTimer;
 
     LogResultSet *m_SQLQueryLog;

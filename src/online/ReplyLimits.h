@@ -19,6 +19,7 @@ inline constexpr qint64 kHamQthReply = 64 * 1024;
 inline constexpr qint64 kSpotList = 1024 * 1024;
 inline constexpr qint64 kCountryFile = 16 * 1024 * 1024;  // about 0.1 MB today
 inline constexpr qint64 kLotwList = 256 * 1024 * 1024;    // about 20 MB today
+inline constexpr qint64 kLotwReport = 64 * 1024 * 1024;  // a few hundred bytes per confirmation
 inline constexpr qint64 kEqslList = 64 * 1024 * 1024;     // about 3 MB today
 
 } // namespace replylimits

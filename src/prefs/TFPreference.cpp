@@ -1,9 +1,11 @@
 #include "prefs/TFPreference.h"
 
+#include "online/LotwDownload.h"
 #include "online/ReferenceUpdate.h"
 #include "settings/ShownModes.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageKeys.h"
 #include "settings/SecretStore.h"
@@ -268,8 +270,47 @@ QWidget *TFPreference::buildLogTab()
         grid->addWidget(exportBoxes[i], i % 5, i / 5);
     }
     layout->addWidget(group);
+    auto *lotwGroup = named(new QGroupBox(QStringLiteral("LoTW"), tab), "GBLotw");
+    auto *form = new QGridLayout(lotwGroup);
+    ELotwUtilisateur = named(new QLineEdit(lotwGroup), "ELotwUtilisateur");
+    ELotwMotDePasse = named(new QLineEdit(lotwGroup), "ELotwMotDePasse");
+    ELotwMotDePasse->setEchoMode(QLineEdit::Password);
+    ELotwLieu = named(new QLineEdit(lotwGroup), "ELotwLieu");
+    BLotwRecevoir = named(new QPushButton(QStringLiteral("Recevoir les confirmations"), lotwGroup), "BLotwRecevoir");
+    form->addWidget(named(new QLabel(QStringLiteral("Utilisateur"), lotwGroup), "LLotwUtilisateur"), 0, 0);
+    form->addWidget(ELotwUtilisateur, 0, 1);
+    form->addWidget(named(new QLabel(QStringLiteral("Mot de passe"), lotwGroup), "LLotwMotDePasse"), 1, 0);
+    form->addWidget(ELotwMotDePasse, 1, 1);
+    form->addWidget(named(new QLabel(QStringLiteral("Lieu de station tqsl"), lotwGroup), "LLotwLieu"), 2, 0);
+    form->addWidget(ELotwLieu, 2, 1);
+    form->addWidget(BLotwRecevoir, 3, 1, Qt::AlignRight);
+    connect(BLotwRecevoir, &QPushButton::clicked, this, [this] {
+        if (runGuarded(this, [this] { saveLotw(); }))
+            emit lotwDownloadRequested();
+    });
+    layout->addWidget(lotwGroup);
     layout->addStretch();
     return tab;
+}
+
+// The LoTW fields: user name and station location in the configuration, the password in the
+// secret store (never in the file).
+void TFPreference::saveLotw()
+{
+    IniFile config = openConfig();
+    const QString user = ELotwUtilisateur->text().trimmed();
+    writeConfigText(config, ConfigKey::LotwUser, user);
+    writeConfigText(config, ConfigKey::LotwStation, ELotwLieu->text().trimmed());
+    if (user.isEmpty())
+        return;
+    const QString password = ELotwMotDePasse->text();
+    if (password.isEmpty())
+        SecretStore::current().remove(LotwSecretKey(user), [](const SecretStore::Result &) {});
+    else
+        SecretStore::current().write(LotwSecretKey(user), password, [](const SecretStore::Result &r) {
+            if (!r.ok)
+                showError(nullptr, passwordNotSavedText(r));
+        });
 }
 
 QWidget *TFPreference::buildFrequencyTab()
@@ -362,6 +403,8 @@ void TFPreference::loadCaptions()
     BQuitter->setText(captions.shared(QStringLiteral("BQuitter")));
     setHint(BQuitter, captions.shared(QStringLiteral("BQuitterH")));
     applyCaptions(this, captions, LanguageKeys::keys(QStringLiteral("Preference")));
+    applyCaptions(this, Captions(QStringLiteral("LoTW")),
+                  {"GBLotw", "LLotwUtilisateur", "LLotwMotDePasse", "LLotwLieu", "BLotwRecevoir", "BLotwRecevoirH"});
     const QString back = captions.text(QStringLiteral("BCoulF")), text = captions.text(QStringLiteral("BCoulT"));
     for (ColorRow &r : colorRows) {
         r.back->setText(back);
@@ -420,6 +463,17 @@ void TFPreference::TabSheetLogShow()
     const auto values = PreferenceSettings::loadExport(openConfig());
     for (int i = 0; i < PreferenceSettings::ExportFlagCount; ++i)
         exportBoxes[i]->setChecked(values.flags[i]);
+    const IniFile config = openConfig();
+    const QString user = readConfigText(config, ConfigKey::LotwUser).trimmed();
+    ELotwUtilisateur->setText(user);
+    ELotwLieu->setText(readConfigText(config, ConfigKey::LotwStation).trimmed());
+    if (!user.isEmpty()) {
+        QPointer<TFPreference> self(this);
+        SecretStore::current().read(LotwSecretKey(user), [self](const SecretStore::Result &r) {
+            if (self && r.ok && self->ELotwMotDePasse->text().isEmpty())
+                self->ELotwMotDePasse->setText(r.value);
+        });
+    }
 }
 
 void TFPreference::TabSheetFrequenceShow()
@@ -527,6 +581,7 @@ void TFPreference::BSauveConfigClick()
     config.writeBool(QStringLiteral("RefData"), QStringLiteral("Weekly"), CBMajHebdo->isChecked());
     config.writeInt(QStringLiteral("RefData"), QStringLiteral("LotwDays"), SELotwJours->value());
     savePassword(PreferenceSettings::savedCallsign(values.general.callsign), Edit14->text(), Edit14->property("passwordInFile").toBool());
+    saveLotw();
     emit saved();
     close();
 }

@@ -43,6 +43,8 @@ public:
 signals:
     // "Update reference data" was pressed: the application runs the update in its own window.
     void updateReferenceRequested();
+    // "Download confirmations" was pressed (after saving the LoTW fields).
+    void lotwDownloadRequested();
     // Save wrote the configuration: the windows take what they can at once.
     void saved();
 
@@ -97,4 +99,8 @@ private:
     QLineEdit *EAdresse, *EPort;
     QCheckBox *CBForward, *CBHighlight;
     QLineEdit *EForwardPorts;
+    // [LoTW] User and StationLocation; the password goes to the secret store.
+    QLineEdit *ELotwUtilisateur, *ELotwMotDePasse, *ELotwLieu;
+    QPushButton *BLotwRecevoir;
+    void saveLotw();
 };

@@ -32,6 +32,12 @@ constexpr std::array<ConfigEntry, size_t(ConfigKey::Count)> kEntries = {{
     {"Affichage", "Modes", "FT8,FT4,JT65,JT9"},
     {"Affichage", "Bandes", "160m,80m,60m,40m,30m,20m,17m,15m,12m,10m,6m,2m"},
     {"Log", "MfskCorrection", "0"},
+    {"LoTW", "ReportUrl", "https://lotw.arrl.org/lotwuser/lotwreport.adi"},
+    {"LoTW", "User", ""},
+    {"LoTW", "LastSync", ""},
+    {"LoTW", "StationLocation", ""},
+    {"LoTW", "Tqsl", "tqsl"},
+    {"LoTW", "TimeoutMs", "300000"},
 }};
 
 } // namespace

@@ -41,6 +41,12 @@ enum class ConfigKey {
     // [Log] MfskCorrection: the log's "MFSK" rows of earlier imports were offered their
     // correction (1), asked once.
     MfskCorrectionOffered,
+    LotwReportUrl,   // [LoTW] ReportUrl: the confirmation report service
+    LotwUser,        // [LoTW] User: the operator's LoTW user name (the password is in the secret store)
+    LotwLastSync,    // [LoTW] LastSync: the date (UTC, YYYY-MM-DD) of the last successful download
+    LotwStation,     // [LoTW] StationLocation: tqsl's station location the uploads are signed with
+    LotwTqsl,        // [LoTW] Tqsl: the tqsl program, by name or path
+    LotwTimeoutMs,   // [LoTW] TimeoutMs: a download not finished by then fails
     Count
 };
 

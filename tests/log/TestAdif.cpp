@@ -289,13 +289,20 @@ void TestAdif::importFiles()
     QCOMPARE(rows(*m_db), expected);
     QVERIFY2(summaryOf(import).contains(summary), qPrintable(summaryOf(import)));
     QVERIFY(summaryOf(import).contains(file));
-    // No duplicate check: a second import doubles the QSOs. The window's way (on a thread, the
-    // records worked out ahead on another) gives the same rows and the same message.
+    // The window's way (on a thread, the records worked out ahead on another) gives the same rows
+    // and the same message, into the emptied log (a second import skips the records already in
+    // it: TestLotw). A LoTW report chosen there confirms the log's rows instead (TestLotw).
+    QVERIFY(m_db->exec("DELETE FROM adif"));
     AdifImportJob job(logDatabasePath(), kFixtures + file, "FR");
     job.run();
+    if (file == QLatin1String("lotw_confirmations.adi")) {
+        QVERIFY(job.lotwSync().has_value());
+        QCOMPARE(m_db->count(), 0);
+        return;
+    }
     QVERIFY2(job.summary().error.isEmpty(), qPrintable(job.summary().error));
     QCOMPARE(job.summary().imported, expected.size());
-    QCOMPARE(rows(*m_db), expected + expected);
+    QCOMPARE(rows(*m_db), expected);
     QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summaryOf(import));
 }
 
@@ -514,11 +521,12 @@ void TestAdif::handEditedFile()
         "M0XYZ,20260306,,,20m,FT8,14.07410,,," + england};
     QCOMPARE(rows(*m_db), expected);
     QCOMPARE(import.summary().imported, 10);
-    // The window's way (on threads) gives the same rows and message.
+    // The window's way (on threads) gives the same rows and message, into the emptied log.
+    QVERIFY(m_db->exec("DELETE FROM adif"));
     AdifImportJob job(logDatabasePath(), kFixtures + "hand_edited.adi", "FR");
     job.run();
     QCOMPARE(job.summaryText(AdifImportTexts::fromLanguageFile()), summary);
-    QCOMPARE(rows(*m_db), expected + expected);
+    QCOMPARE(rows(*m_db), expected);
 }
 
 void TestAdif::thousandsOfBadRecordsKeepTheMessageShort()

@@ -58,7 +58,7 @@ void TestAdifWindow::importThroughTheWindowThenExport()
     QWidget *window = control<QWidget>(&log, "FADIF");
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), captions[0]);
-    QCOMPARE(window->size(), QSize(520, 80));
+    QCOMPARE(window->size(), QSize(520, 106)); // with the box for the QSOs already in the log
     QCOMPARE(control<QPushButton>(window, "BRecherche")->text(), captions[1]);
     QCOMPARE(control<QPushButton>(window, "BAnnuler")->text(), captions[2]);
     QCOMPARE(control<QPushButton>(window, "BQuitter")->text(), captions[3]);
@@ -79,7 +79,7 @@ void TestAdifWindow::importThroughTheWindowThenExport()
     auto *summary = control<QPlainTextEdit>(window, "MemoResume");
     QVERIFY(summary->isVisible());
     QCOMPARE(summary->toPlainText(), done->text());
-    QVERIFY(window->height() > 80);
+    QVERIFY(window->height() > 106);
     // The log was reloaded, newest first.
     log.SQLQueryLog()->fetchAll();
     QCOMPARE(log.SQLQueryLog()->rowCount(), 3);
