@@ -35,6 +35,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
+#include "settings/OpenWindowFlags.h"
 #include "settings/OperatorError.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -60,6 +61,8 @@ KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
 KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
+    if (m_openWindows)
+        m_openWindows->hold();
     if (m_logCheck)
         m_logCheck->wait(); // the check only reads and ends on its own
     // Nothing may reach a window or the board while they go.
@@ -158,12 +161,16 @@ bool KelvoranApp::quitProgram()
     // log's changes written). A window that cannot keep what it holds stays, and so does the
     // program, with the window's message on screen. Messages already shown stay: they go with
     // the program, or stay readable when it goes on.
+    // The windows open now open again at the next start: closing them here changes no flag.
+    m_openWindows->hold();
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window == m_windows.FKelvoran || !window->isVisible() || qobject_cast<QMessageBox *>(window))
             continue;
-        if (!window->close())
+        if (!window->close()) {
+            m_openWindows->resume();
             return false;
+        }
     }
     // The event loop ends; the sockets, the log and the windows go with this object.
     QCoreApplication::quit();
@@ -649,6 +656,18 @@ void KelvoranApp::wireMenu()
     main->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
     main->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
     main->setStartupWindow(TFKelvoran::InfoOn, m_windows.FHamQthInfo);
+    main->setStartupWindow(TFKelvoran::RecapOn, m_windows.FStatGenerales);
+
+    m_openWindows = new OpenWindowFlags(this);
+    connect(m_openWindows, &OpenWindowFlags::writeFailed, this,
+            [this](const QString &message) { tellOnce(QStringLiteral("window-flags"), message); });
+    const std::pair<QWidget *, ConfigKey> startupWindows[] = {
+        {m_windows.FContact, ConfigKey::ContactOn}, {m_windows.Fqso, ConfigKey::QsoOn},
+        {m_windows.FLog, ConfigKey::LogOn},         {m_windows.FHamQthInfo, ConfigKey::InfoOn},
+        {m_windows.FStatGenerales, ConfigKey::RecapOn}, {m_windows.FMacro, ConfigKey::MacroOn},
+    };
+    for (const auto &[window, flag] : startupWindows)
+        m_openWindows->watch(window, flag);
 }
 
 void KelvoranApp::tellOnce(const QString &what, const QString &message)

@@ -13,6 +13,7 @@ class QTranslator;
 struct LogCheck;
 class BoardView;
 class LogTileCounts;
+class OpenWindowFlags;
 class ProgramReference;
 class TContact;
 class TFAide;
@@ -122,6 +123,7 @@ private:
     QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
     bool m_highlightInWsjtx = false;   // [Network] Highlight
+    OpenWindowFlags *m_openWindows = nullptr; // the start-up flags follow the windows opened and closed
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
     struct AlertParts {

@@ -11,7 +11,10 @@
 #include "app/TFRaccClav.h"
 #include <QMenuBar>
 #include "log/TContact.h"
+#include "log/TFqso.h"
 #include "log/TLog.h"
+#include "online/TFHamQthInfo.h"
+#include "stats/StatsWindows.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
 #include "common/FindControl.h"
@@ -33,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QtTest>
@@ -50,6 +54,7 @@ private slots:
     void ledsAndTimer();
     void startupCreatesTheLog();
     void quitEndsTheProgram();
+    void windowsOpenAtQuitOpenAgain();
     void secondStartBringsTheWindowForward();
     void unreadableLogStillDrawsTiles();
     void savedPreferencesApplyAtOnce();
@@ -62,9 +67,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
 {
     TestDataTree tree;
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "");
-    TFKelvoran w;
-    QCOMPARE(w.pos(), QPoint(300, 400));
-    QCOMPARE(w.size(), QSize(1024, 300));
+    TFKelvoran w; // where it opens: TestWindowsFit
     QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kelvoran ver "))); // no ProgName: the program's own name
     QCOMPARE(w.ownCallsign(), QString());
     QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')), QStringLiteral("Log")); // no language file: built-in captions
@@ -277,6 +280,43 @@ void TestMainWindow::quitEndsTheProgram()
     const IniFile config(tree.file(QStringLiteral("init/Kelvoran.ini")));
     QVERIFY(config.hasKey(QStringLiteral("Application"), QStringLiteral("AFenAlertW")));
     QVERIFY(config.hasKey(QStringLiteral("Contact"), QStringLiteral("AFenContactW")));
+}
+
+// The windows open at Quit open again at the next start; a window the operator closed does not.
+void TestMainWindow::windowsOpenAtQuitOpenAgain()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Application]\nContactOn=1\nMacroOn=1\n");
+    auto openWindows = [](KelvoranApp &app) {
+        const AppWindows &w = app.windows();
+        QStringList open;
+        const std::pair<const char *, QWidget *> windows[] = {
+            {"contact", w.FContact}, {"qso", w.Fqso}, {"log", w.FLog}, {"info", w.FHamQthInfo},
+            {"recap", w.FStatGenerales}, {"macro", w.FMacro}};
+        for (const auto &[name, window] : windows)
+            if (window->isVisible())
+                open << QLatin1String(name);
+        return open.join(QLatin1Char(' '));
+    };
+    {
+        KelvoranApp app;
+        app.createWindows();
+        app.showMainWindow();
+        QCOMPARE(openWindows(app), QStringLiteral("contact macro"));
+        TFKelvoran *w = app.windows().FKelvoran;
+        control<QAction>(w, "MenuLog")->trigger();
+        control<QAction>(w, "MenuStatsGen")->trigger();
+        app.windows().FMacro->close();
+        app.windows().FContact->showMinimized(); // minimized is still open
+        QCOMPARE(openWindows(app), QStringLiteral("contact log recap"));
+        w->close(); // Quit
+        QCOMPARE(openWindows(app), QString());
+    }
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    QCOMPARE(openWindows(app), QStringLiteral("contact log recap"));
 }
 
 void TestMainWindow::secondStartBringsTheWindowForward()
