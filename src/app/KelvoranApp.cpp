@@ -400,6 +400,7 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
         m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
     } else if (now.enabled != ports.enabled || now.any != ports.any || now.listen != ports.listen) {
         m_link->listen(ports);
+        m_wsjtxHeard = false; // awaited anew where it now listens
     }
     const QList<quint16> refused = m_link->setForwardPorts(forward);
     for (quint16 port : refused)
@@ -446,10 +447,11 @@ void KelvoranApp::showListeningState()
     }
     const bool changed = problem != m_portProblem;
     m_portProblem = problem;
+    // Once WSJT-X is heard the board has no waiting line, whatever saving the preferences redoes.
     if (m_alert.view)
-        m_alert.view->setWaitingText(problem.isEmpty()
-                                         ? captions.text(QStringLiteral("BoardWaiting")).arg(awaited)
-                                         : problem);
+        m_alert.view->setWaitingText(!problem.isEmpty() ? problem
+                                     : m_wsjtxHeard   ? QString()
+                                                      : captions.text(QStringLiteral("BoardWaiting")).arg(awaited));
     if (changed && m_windows.FKelvoran)
         m_windows.FKelvoran->showProblem(lastingProblems());
 }
@@ -575,6 +577,7 @@ void KelvoranApp::connectAlertBoard()
     BoardView *view = m_alert.view.get();
     showListeningState();
     connect(m_link.get(), &WsjtxLink::datagramHeard, view, [this, view] {
+        m_wsjtxHeard = true;
         if (m_portProblem.isEmpty())
             view->setWaitingText({});
     });

@@ -119,6 +119,7 @@ private:
     QString m_lastLogError;
     QString m_lastingProblem; // the status bar's problem line between periods
     QString m_portProblem;    // the port WSJT-X sends to is taken (status bar and board)
+    bool m_wsjtxHeard = false; // on the port listened to now: the board's waiting line is gone
     int m_skippedDecodes = 0; // lost in this period: they came faster than they could be read
     QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log

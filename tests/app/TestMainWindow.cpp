@@ -211,7 +211,9 @@ void TestMainWindow::ledsAndTimer()
     Clock::install(&clock);
     TFKelvoran w;
     QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::red));
-    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::green));
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::gray)); // WSJT-X not heard yet
+    w.setTransmitting(false);
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::gray));
     w.setListening();
     w.setTransmitting(true);
     QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::green));
@@ -227,16 +229,20 @@ void TestMainWindow::ledsAndTimer()
         int afterMs;
         bool datagram;
         Qt::GlobalColor led;
+        Qt::GlobalColor transmitLed; // red while WSJT-X transmits, grey once it is no longer heard
     };
-    const Step steps[] = {{15000, false, Qt::green}, {14999, false, Qt::green}, {1, false, Qt::red},
-                          {60000, false, Qt::red},   {0, true, Qt::green},      {29000, true, Qt::green},
-                          {29000, false, Qt::green}, {1000, false, Qt::red}};
+    w.setTransmitting(false);
+    const Step steps[] = {{15000, false, Qt::green, Qt::green}, {14999, false, Qt::green, Qt::green},
+                          {1, false, Qt::red, Qt::gray},        {60000, false, Qt::red, Qt::gray},
+                          {0, true, Qt::green, Qt::green},      {29000, true, Qt::green, Qt::green},
+                          {29000, false, Qt::green, Qt::green}, {1000, false, Qt::red, Qt::gray}};
     for (const Step &step : steps) {
         clock.now = clock.now.addMSecs(step.afterMs);
         if (step.datagram)
             w.setListening();
         w.Timer1Timer();
         QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(step.led));
+        QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(step.transmitLed));
     }
     clock.now = QDateTime(QDate(2026, 12, 15), QTime(10, 1, 5), Qt::UTC); // the second always in two digits
     w.Timer1Timer();
