@@ -613,10 +613,8 @@ void KelvoranApp::wireMenu()
         window->show();
         window->raise();
     };
-    auto updateReferenceData = [this, showWindow] {
-        showWindow(m_windows.FRefData);
-        m_windows.FRefData->startUpdate();
-    };
+    // The window shows the data's state; nothing is downloaded until its button is pressed.
+    auto updateReferenceData = [this, showWindow] { showWindow(m_windows.FRefData); };
     main->setMenuHandler(QStringLiteral("MenuPreference"), [this, updateReferenceData] {
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });

@@ -14,6 +14,7 @@
 #include "log/TFqso.h"
 #include "log/TLog.h"
 #include "online/TFHamQthInfo.h"
+#include "online/TFRefData.h"
 #include "stats/StatsWindows.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
@@ -143,6 +144,10 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(control<QAction>(w, "MenuIQuitter")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuStatsWAS")->isEnabled() && control<QAction>(w, "MenuImpression")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
+    // "Update reference data" shows the window; nothing is downloaded until its button is pressed.
+    control<QAction>(w, "MenuMajRef")->trigger();
+    QVERIFY(app.windows().FRefData->isVisible());
+    QVERIFY(!app.windows().FRefData->running());
     QVERIFY(control<QAction>(w, "MenuHamspots")->isEnabled() && control<QAction>(w, "MenuHamQTHCluster")->isEnabled()
             && control<QAction>(w, "MenuItemAide")->isEnabled());
     QCOMPARE(control<QAction>(w, "MenuMacro")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
