@@ -28,6 +28,7 @@
 #include "refdata/CallsignDb.h"
 #include "online/TFweb.h"
 #include "prefs/PreferenceSettings.h"
+#include "prefs/TFFirstStart.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
@@ -770,6 +771,13 @@ void KelvoranApp::bringToFront()
 void KelvoranApp::showMainWindow()
 {
     m_windows.FKelvoran->show();
+    // A first start: the station's callsign and locator are asked for at once, with where
+    // WSJT-X is to send its messages.
+    if (m_windows.FKelvoran->ownCallsign().trimmed().isEmpty()) {
+        auto *firstStart = new TFFirstStart(m_windows.FKelvoran);
+        connect(firstStart, &TFFirstStart::saved, this, &KelvoranApp::applySavedSettings);
+        firstStart->show();
+    }
     // What start-up had to make do with, said once: unreadable colours, a missing language file
     // or captions, a heard-locators file that could not be made.
     QStringList problems = m_startProblems;

@@ -56,6 +56,7 @@ private slots:
     void startupCreatesTheLog();
     void quitEndsTheProgram();
     void windowsOpenAtQuitOpenAgain();
+    void firstStartAsksForTheStation();
     void secondStartBringsTheWindowForward();
     void unreadableLogStillDrawsTiles();
     void savedPreferencesApplyAtOnce();
@@ -328,6 +329,59 @@ void TestMainWindow::windowsOpenAtQuitOpenAgain()
     app.createWindows();
     app.showMainWindow();
     QCOMPARE(openWindows(app), QStringLiteral("contact log recap"));
+}
+
+// Without a callsign the program asks for it and the locator at once, and says where WSJT-X
+// is to send; with one it asks nothing.
+void TestMainWindow::firstStartAsksForTheStation()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n[Network]\nPort=2240\n");
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    QWidget *ask = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FFirstStart") && top->isVisible())
+            ask = top;
+    QVERIFY(ask);
+    QVERIFY(control<QLabel>(ask, "LWsjtx")->text().contains(QStringLiteral("127.0.0.1")));
+    QVERIFY(control<QLabel>(ask, "LWsjtx")->text().contains(QStringLiteral("2240")));
+    auto *call = control<QLineEdit>(ask, "ECall");
+    auto *locator = control<QLineEdit>(ask, "ELocator");
+    auto *save = control<QPushButton>(ask, "BSave");
+    auto stored = [&tree] {
+        const IniFile now(tree.file(QStringLiteral("init/Kelvoran.ini")));
+        return now.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString()) + QLatin1Char(' ')
+            + now.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QString());
+    };
+    // What the preferences refuse is refused here too, said under the field, and nothing is written.
+    const struct {
+        const char *call, *locator, *problem;
+    } refused[] = {{"", "JN18eu", "LCallProblem"}, {"F4 ABC", "JN18eu", "LCallProblem"}, {"F4ABC", "ZZ99", "LLocatorProblem"},
+                   {"F4ABC", "JN1", "LLocatorProblem"}};
+    for (const auto &r : refused) {
+        call->setText(QLatin1String(r.call));
+        locator->setText(QLatin1String(r.locator));
+        save->click();
+        QVERIFY2(control<QLabel>(ask, r.problem)->isVisible(), r.call);
+        QCOMPARE(stored(), QStringLiteral(" "));
+    }
+    QPointer<QWidget> window(ask);
+    call->setText(QStringLiteral("f4abc"));
+    locator->setText(QStringLiteral("jn18EU"));
+    save->click();
+    QCOMPARE(stored(), QStringLiteral("F4ABC JN18eu"));
+    QCOMPARE(app.windows().FKelvoran->ownCallsign(), QStringLiteral("F4ABC"));
+    QCOMPARE(app.alertBoard()->stationCall(), QStringLiteral("F4ABC"));
+    QTRY_VERIFY(!window);
+
+    KelvoranApp next; // the next start asks nothing
+    next.createWindows();
+    next.showMainWindow();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(!(top->objectName() == QLatin1String("FFirstStart") && top->isVisible()));
 }
 
 void TestMainWindow::secondStartBringsTheWindowForward()
