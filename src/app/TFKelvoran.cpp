@@ -288,7 +288,9 @@ void TFKelvoran::showHint(const QString &hint)
 
 void TFKelvoran::showProblem(const QString &problem)
 {
-    LProblem->setText(problem);
+    // A long message is shortened to the room left (whole in its tooltip): the CQ-only box and
+    // the LEDs stay in the bar.
+    setElidedText(LProblem, problem);
     LProblem->setStatusTip(problem);
     LProblem->setVisible(!problem.isEmpty());
 }

@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -53,6 +54,7 @@ private slots:
     void closingStoresGeometry();
     void hintsGoToTheStatusBar();
     void ledsAndTimer();
+    void longProblemKeepsTheBarWhole();
     void startupCreatesTheLog();
     void quitEndsTheProgram();
     void windowsOpenAtQuitOpenAgain();
@@ -256,6 +258,29 @@ void TestMainWindow::ledsAndTimer()
     Clock::install(nullptr);
 }
 
+// A long red message is shortened to the room it has: the CQ-only box and both LEDs stay whole
+// in the bar, and the whole message is in the label's tooltip.
+void TestMainWindow::longProblemKeepsTheBarWhole()
+{
+    TestDataTree tree;
+    TFKelvoran w;
+    w.resize(1024, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString problem = QStringLiteral("Le port 2237 est déjà pris par un autre programme (wsjtx 4242) — ").repeated(4);
+    w.showProblem(problem);
+    auto *bar = control<QToolBar>(&w, "ToolBar1");
+    auto *label = control<QLabel>(&w, "LProblem");
+    QTRY_VERIFY(label->isVisible());
+    for (const char *name : {"CBOnlyCQ", "SLedEcoute", "SLedTransmit"}) {
+        auto *c = control<QWidget>(&w, name);
+        const QRect inBar(c->mapTo(bar, QPoint(0, 0)), c->size());
+        QVERIFY2(c->isVisible() && bar->rect().contains(inBar), name);
+    }
+    QCOMPARE(label->toolTip(), problem);
+    QCOMPARE(label->statusTip(), problem);
+}
+
 void TestMainWindow::startupCreatesTheLog()
 {
     TestDataTree tree;
@@ -423,7 +448,7 @@ void TestMainWindow::unreadableLogStillDrawsTiles()
              qPrintable(message->text()));
     auto *problem = control<QLabel>(w, "LProblem");
     QVERIFY(problem->isVisible());
-    QVERIFY2(problem->text().contains(QStringLiteral("not a database")), qPrintable(problem->text()));
+    QVERIFY2(problem->statusTip().contains(QStringLiteral("not a database")), qPrintable(problem->statusTip()));
 
     // The board keeps drawing what does not need the log.
     AlertBoard *board = app.alertBoard();

@@ -130,7 +130,7 @@ void TestNetworkSettings::takenPortIsSaidOnBoardAndStatusBar()
     QVERIFY2(waiting.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(waiting));
     auto *problem = control<QLabel>(app.windows().FKelvoran.data(), "LProblem");
     QVERIFY(problem->isVisible());
-    QCOMPARE(problem->text(), waiting);
+    QCOMPARE(problem->statusTip(), waiting);
 
     // On a free port the board waits for WSJT-X there and the status bar has nothing to say.
     const quint16 free = freePort();
