@@ -57,7 +57,7 @@ private:
             if (top != m_window && top->isVisible() && top->objectName() == QLatin1String("FKelvoran"))
                 main = top;
         // The window manager's border is known once a window is on screen: the main window's.
-        QMargins frame(4, 28, 4, 4);
+        QMargins frame(4, 24, 4, 4);
         if (main && main->frameGeometry() != main->geometry()) {
             const QRect outer = main->frameGeometry(), inner = main->geometry();
             frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
@@ -70,8 +70,9 @@ private:
             return;
         const QRect g = firstWindowPlacement(design, m_limits, main ? main->frameGeometry() : QRect(),
                                              screen->availableGeometry(), frame);
-        m_window->move(g.topLeft());
-        m_window->resize(g.size());
+        // The window's own rectangle: before a window is first shown some window systems take a
+        // position for its frame, others for its inside; this one means the same everywhere.
+        m_window->setGeometry(QRect(g.topLeft() + QPoint(frame.left(), frame.top()), g.size()));
     }
 
     // What the window's scroll areas would need to show their content whole: a scroll area asks

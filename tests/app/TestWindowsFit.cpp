@@ -163,7 +163,7 @@ void TestWindowsFit::mainWindowFirstStart()
     const QRect screen = w.screen()->availableGeometry();
     QCOMPARE(w.width(), 1278);
     QVERIFY(screen.contains(w.frameGeometry()));
-    QCOMPARE(w.frameGeometry().top(), screen.top());
+    QVERIFY(w.frameGeometry().top() - screen.top() <= 24); // at most the title bar it allowed for
     QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) <= 16); // the frame is guessed before it shows
 }
 
