@@ -31,6 +31,7 @@
 #include "refdata/CallsignDb.h"
 #include "online/TFweb.h"
 #include "prefs/PreferenceSettings.h"
+#include "prefs/TFFirstStart.h"
 #include "prefs/TFPreference.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
@@ -38,6 +39,7 @@
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/KelvoranError.h"
+#include "settings/OpenWindowFlags.h"
 #include "settings/OperatorError.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -63,6 +65,8 @@ KelvoranApp::KelvoranApp() { qApp->installEventFilter(this); }
 KelvoranApp::~KelvoranApp()
 {
     qApp->removeEventFilter(this);
+    if (m_openWindows)
+        m_openWindows->hold();
     if (m_logCheck)
         m_logCheck->wait(); // the check only reads and ends on its own
     // Nothing may reach a window or the board while they go.
@@ -174,12 +178,16 @@ bool KelvoranApp::quitProgram()
     // log's changes written). A window that cannot keep what it holds stays, and so does the
     // program, with the window's message on screen. Messages already shown stay: they go with
     // the program, or stay readable when it goes on.
+    // The windows open now open again at the next start: closing them here changes no flag.
+    m_openWindows->hold();
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window == m_windows.FKelvoran || !window->isVisible() || qobject_cast<QMessageBox *>(window))
             continue;
-        if (!window->close())
+        if (!window->close()) {
+            m_openWindows->resume();
             return false;
+        }
     }
     // The event loop ends; the sockets, the log and the windows go with this object.
     QCoreApplication::quit();
@@ -435,6 +443,7 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
         m_link = std::make_unique<WsjtxLink>(ports); // listens from its creation on
     } else if (now.enabled != ports.enabled || now.any != ports.any || now.listen != ports.listen) {
         m_link->listen(ports);
+        m_wsjtxHeard = false; // awaited anew where it now listens
     }
     const QList<quint16> refused = m_link->setForwardPorts(forward);
     for (quint16 port : refused)
@@ -481,10 +490,11 @@ void KelvoranApp::showListeningState()
     }
     const bool changed = problem != m_portProblem;
     m_portProblem = problem;
+    // Once WSJT-X is heard the board has no waiting line, whatever saving the preferences redoes.
     if (m_alert.view)
-        m_alert.view->setWaitingText(problem.isEmpty()
-                                         ? captions.text(QStringLiteral("BoardWaiting")).arg(awaited)
-                                         : problem);
+        m_alert.view->setWaitingText(!problem.isEmpty() ? problem
+                                     : m_wsjtxHeard   ? QString()
+                                                      : captions.text(QStringLiteral("BoardWaiting")).arg(awaited));
     if (changed && m_windows.FKelvoran)
         m_windows.FKelvoran->showProblem(lastingProblems());
 }
@@ -612,6 +622,7 @@ void KelvoranApp::connectAlertBoard()
     BoardView *view = m_alert.view.get();
     showListeningState();
     connect(m_link.get(), &WsjtxLink::datagramHeard, view, [this, view] {
+        m_wsjtxHeard = true;
         if (m_portProblem.isEmpty())
             view->setWaitingText({});
     });
@@ -647,10 +658,8 @@ void KelvoranApp::wireMenu()
         window->show();
         window->raise();
     };
-    auto updateReferenceData = [this, showWindow] {
-        showWindow(m_windows.FRefData);
-        m_windows.FRefData->startUpdate();
-    };
+    // The window shows the data's state; nothing is downloaded until its button is pressed.
+    auto updateReferenceData = [this, showWindow] { showWindow(m_windows.FRefData); };
     main->setMenuHandler(QStringLiteral("MenuPreference"), [this, updateReferenceData] {
         m_windows.FPreference = new TFPreference;
         connect(m_windows.FPreference, &TFPreference::saved, this, [this] { applyNetworkSettings(false); });
@@ -695,6 +704,18 @@ void KelvoranApp::wireMenu()
     main->setStartupWindow(TFKelvoran::LogOn, m_windows.FLog);
     main->setStartupWindow(TFKelvoran::MacroOn, m_windows.FMacro);
     main->setStartupWindow(TFKelvoran::InfoOn, m_windows.FHamQthInfo);
+    main->setStartupWindow(TFKelvoran::RecapOn, m_windows.FStatGenerales);
+
+    m_openWindows = new OpenWindowFlags(this);
+    connect(m_openWindows, &OpenWindowFlags::writeFailed, this,
+            [this](const QString &message) { tellOnce(QStringLiteral("window-flags"), message); });
+    const std::pair<QWidget *, ConfigKey> startupWindows[] = {
+        {m_windows.FContact, ConfigKey::ContactOn}, {m_windows.Fqso, ConfigKey::QsoOn},
+        {m_windows.FLog, ConfigKey::LogOn},         {m_windows.FHamQthInfo, ConfigKey::InfoOn},
+        {m_windows.FStatGenerales, ConfigKey::RecapOn}, {m_windows.FMacro, ConfigKey::MacroOn},
+    };
+    for (const auto &[window, flag] : startupWindows)
+        m_openWindows->watch(window, flag);
 }
 
 void KelvoranApp::tellOnce(const QString &what, const QString &message)
@@ -796,6 +817,13 @@ void KelvoranApp::bringToFront()
 void KelvoranApp::showMainWindow()
 {
     m_windows.FKelvoran->show();
+    // A first start: the station's callsign and locator are asked for at once, with where
+    // WSJT-X is to send its messages.
+    if (m_windows.FKelvoran->ownCallsign().trimmed().isEmpty()) {
+        auto *firstStart = new TFFirstStart(m_windows.FKelvoran);
+        connect(firstStart, &TFFirstStart::saved, this, &KelvoranApp::applySavedSettings);
+        firstStart->show();
+    }
     // What start-up had to make do with, said once: unreadable colours, a missing language file
     // or captions, a heard-locators file that could not be made.
     QStringList problems = m_startProblems;

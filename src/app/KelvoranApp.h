@@ -13,6 +13,7 @@ class QTranslator;
 struct LogCheck;
 class BoardView;
 class LogTileCounts;
+class OpenWindowFlags;
 class ProgramReference;
 class QsoSession;
 class TContact;
@@ -123,11 +124,13 @@ private:
     QString m_lastLogError;
     QString m_lastingProblem; // the status bar's problem line between periods
     QString m_portProblem;    // the port WSJT-X sends to is taken (status bar and board)
+    bool m_wsjtxHeard = false; // on the port listened to now: the board's waiting line is gone
     int m_skippedDecodes = 0; // lost in this period: they came faster than they could be read
     QString m_startLanguage; // the windows' captions are in this language until the next start
     std::unique_ptr<QsoSession> m_session; // the QSO in progress; the windows of the QSO show it
     std::unique_ptr<WsjtxLink> m_link; // the sockets to WSJT-X; the UDP window shows its log
     bool m_highlightInWsjtx = false;   // [Network] Highlight
+    OpenWindowFlags *m_openWindows = nullptr; // the start-up flags follow the windows opened and closed
 
     // From a decode to a tile: reference data, counts, the plan and its drawing.
     struct AlertParts {

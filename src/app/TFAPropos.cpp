@@ -1,5 +1,6 @@
 #include "app/TFAPropos.h"
 
+#include "online/ReferenceUpdate.h"
 #include "refdata/ReferenceInstall.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
@@ -67,7 +68,7 @@ QString TFAPropos::referenceDatesText(const QDate &today)
         text += QStringLiteral("  ") + format.arg(captions.text(QLatin1String(key), QLatin1String(fallback)),
                                                   date.isValid() ? date.toString(Qt::ISODate)
                                                                  : captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown")));
-        if (RefData::IsStale(date, today))
+        if (RefData::IsStale(date, today, ReferenceSettings::read().lastUpdate))
             text += QStringLiteral("  (!) ") + captions.text(QStringLiteral("LAncienne"), QStringLiteral("older than a year"));
         text += QLatin1Char('\n');
     };

@@ -151,7 +151,7 @@ void TFKelvoran::buildStatusArea()
     SLedEcoute->setObjectName(QStringLiteral("SLedEcoute"));
     SLedEcoute->setAccessibleName(QStringLiteral("SLedEcoute"));
     ToolBar1->addWidget(SLedEcoute);
-    SLedTransmit = new StatusLed(Qt::green, ToolBar1);
+    SLedTransmit = new StatusLed(Qt::gray, ToolBar1);
     SLedTransmit->setObjectName(QStringLiteral("SLedTransmit"));
     SLedTransmit->setAccessibleName(QStringLiteral("SLedTransmit"));
     ToolBar1->addWidget(SLedTransmit);
@@ -274,6 +274,7 @@ void TFKelvoran::Timer1Timer()
     if (m_lastHeard.isValid() && m_lastHeard.msecsTo(now) >= ListenSilenceMs) {
         m_lastHeard = QDateTime();
         SLedEcoute->setColor(Qt::red);
+        showTransmitLed();
     }
     if (m_tickHandler)
         m_tickHandler();
@@ -289,7 +290,9 @@ void TFKelvoran::showHint(const QString &hint)
 
 void TFKelvoran::showProblem(const QString &problem)
 {
-    LProblem->setText(problem);
+    // A long message is shortened to the room left (whole in its tooltip): the CQ-only box and
+    // the LEDs stay in the bar.
+    setElidedText(LProblem, problem);
     LProblem->setStatusTip(problem);
     LProblem->setVisible(!problem.isEmpty());
 }
@@ -302,6 +305,15 @@ void TFKelvoran::setListening()
 {
     m_lastHeard = Clock::current().nowUtc();
     SLedEcoute->setColor(Qt::green);
+    showTransmitLed();
+}
+
+void TFKelvoran::showTransmitLed()
+{
+    if (!m_lastHeard.isValid())
+        SLedTransmit->setColor(Qt::gray);
+    else
+        SLedTransmit->setColor(m_transmitting ? Qt::red : Qt::green);
 }
 
 void TFKelvoran::fitBoardHeight(int height)
@@ -323,4 +335,8 @@ void TFKelvoran::fitBoardHeight(int height)
         resize(width(), wanted);
 }
 
-void TFKelvoran::setTransmitting(bool on) { SLedTransmit->setColor(on ? Qt::red : Qt::green); }
+void TFKelvoran::setTransmitting(bool on)
+{
+    m_transmitting = on;
+    showTransmitLed();
+}

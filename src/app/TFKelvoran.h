@@ -54,9 +54,10 @@ public:
 
     // LEDs, driven by the UDP listener. SLedEcoute is green while WSJT-X is heard and turns red
     // at the first tick after ListenSilenceMs without a datagram (WSJT-X's heartbeat comes every 15 s).
+    // SLedTransmit is grey while WSJT-X is not heard, else red while it transmits, green otherwise.
     static constexpr int ListenSilenceMs = 30000;
     void setListening();              // a datagram of WSJT-X: SLedEcoute green
-    void setTransmitting(bool on);    // SLedTransmit red while transmitting
+    void setTransmitting(bool on);    // WSJT-X's status: transmitting or not
 
 public slots:
     void Timer1Timer();
@@ -79,6 +80,7 @@ private:
     void FormShow();
     void FormClose();
     void loadCaptions();
+    void showTransmitLed();
 
     QWidget *m_board;
     QString m_ownCallsign;
@@ -89,6 +91,7 @@ private:
     std::function<bool()> m_quitHandler;
     bool m_shownOnce = false;
     QDateTime m_lastHeard; // when SLedEcoute last turned or stayed green
+    bool m_transmitting = false;
 
     // Menu
     QMenu *MenuApplication, *MenuCluster, *MenuHamQTH, *MenuTrafic, *MenuStats, *MenuStatsDXCC, *MenuDivers,

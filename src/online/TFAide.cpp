@@ -2,7 +2,6 @@
 
 #include "online/OnlineSettings.h"
 #include "online/WebPages.h"
-#include "online/WindowPlacement.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/Settings.h"
@@ -36,8 +35,8 @@ TFAide::TFAide(QWidget *parent) : QWidget(parent), m_view(this)
 
 void TFAide::FormCreate()
 {
-    restoreWindowPlacement(this, QStringLiteral("Aide"), QStringLiteral("AFenAide"), QSize(760, 560),
-                           SizeLimits::atLeast(400, 300));
+    RestoreWindowGeometry(this, QStringLiteral("Aide"), QStringLiteral("AFenAide"), SizeLimits::atLeast(400, 300),
+                          QSize(760, 560));
     const Captions captions(QStringLiteral("Aide"));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Aide")));
     const QString quit = captions.shared(QStringLiteral("BQuitter"));

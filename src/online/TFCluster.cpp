@@ -4,7 +4,6 @@
 #include "online/HamQthWire.h"
 #include "online/OnlineSettings.h"
 #include "online/WebPages.h"
-#include "online/WindowPlacement.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/WindowSupport.h"
@@ -103,8 +102,8 @@ TFCluster::~TFCluster() = default;
 
 void TFCluster::FormCreate()
 {
-    restoreWindowPlacement(this, QStringLiteral("Cluster"), QStringLiteral("AFenCluster"), QSize(976, 256),
-                           SizeLimits::atLeast(500, 160));
+    RestoreWindowGeometry(this, QStringLiteral("Cluster"), QStringLiteral("AFenCluster"), SizeLimits::atLeast(500, 160),
+                          QSize(976, 256));
     m_limit = QStringLiteral("20");
     const Captions captions(QStringLiteral("Cluster"));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Cluster")));

@@ -38,18 +38,24 @@ TFRefData::TFRefData(QWidget *parent)
     buttons->addWidget(BForcer);
     buttons->addWidget(BMajRef);
     buttons->addWidget(BAnnulRef);
+    BFermer = named(new QPushButton(this), QStringLiteral("BFermer"));
+    buttons->addWidget(BFermer);
     layout->addLayout(buttons);
     resize(460, 200);
 
     const Captions captions(QStringLiteral("RefData"));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("Update reference data")));
-    BMajRef->setText(captions.text(QStringLiteral("BMajRef"), QStringLiteral("Update reference data")));
+    BMajRef->setText(captions.text(QStringLiteral("BMajRef"), QStringLiteral("Download")));
     BAnnulRef->setText(captions.text(QStringLiteral("BAnnulRef"), QStringLiteral("Cancel")));
     BForcer->setText(captions.text(QStringLiteral("BForcer"), QStringLiteral("Install anyway")));
+    BFermer->setText(captions.shared(QStringLiteral("BQuitter")));
+    setHint(BFermer, captions.shared(QStringLiteral("BQuitterH")));
 
     connect(BMajRef, &QPushButton::clicked, this, &TFRefData::startUpdate);
     connect(BAnnulRef, &QPushButton::clicked, m_update, &ReferenceUpdate::cancel);
     connect(BForcer, &QPushButton::clicked, this, [this] { begin(true); });
+    // Closing only hides the window: an update under way goes on and says how it ended.
+    connect(BFermer, &QPushButton::clicked, this, &QWidget::close);
     connect(m_update, &ReferenceUpdate::progress, this, &TFRefData::onProgress);
     connect(m_update, &ReferenceUpdate::finished, this, &TFRefData::onFinished);
     showDates();
@@ -62,13 +68,14 @@ void TFRefData::showDates()
     const Captions captions(QStringLiteral("RefData"));
     const RefData::SourceDates dates = RefData::ReadSourceDates(AppPaths::file(QStringLiteral("resources/sources.dates")));
     const QDate today = QDate::currentDate();
+    const QDate lastUpdate = ReferenceSettings::read().lastUpdate;
     const QString unknown = captions.text(QStringLiteral("LInconnue"), QStringLiteral("unknown"));
     const QString old = captions.text(QStringLiteral("LAncienne"), QStringLiteral("older than a year"));
     const QString format = captions.text(QStringLiteral("LLigneDate"), QStringLiteral("%1: %2"));
     QString html;
     auto row = [&](const char *key, const char *fallback, const QDate &date) {
         QString value = date.isValid() ? date.toString(Qt::ISODate) : unknown;
-        if (RefData::IsStale(date, today))
+        if (RefData::IsStale(date, today, lastUpdate))
             value += QStringLiteral(" <b style=\"color:#b00000\">(%1)</b>").arg(old.toHtmlEscaped());
         html += format.toHtmlEscaped().arg(captions.text(QLatin1String(key), QLatin1String(fallback)).toHtmlEscaped(), value)
             + QStringLiteral("<br>");

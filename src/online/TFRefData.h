@@ -9,9 +9,10 @@ class QNetworkAccessManager;
 class QProgressBar;
 class QPushButton;
 
-// The "Update reference data" window: the date of each source, a progress bar, the update and
-// Cancel buttons, and what the last update gave (or why it failed; nothing changed then). A
-// country file refused for what it loses can be installed anyway with "Install anyway".
+// The "Update reference data" window: the date of each source, a progress bar, the Download,
+// Cancel and Close buttons, and what the last update gave (or why it failed; nothing changed
+// then). Opening it downloads nothing. A country file refused for what it loses can be installed
+// anyway with "Install anyway".
 class TFRefData : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,6 @@ private:
     ReferenceUpdate *m_update;
     QLabel *LDates, *LEtat;
     QProgressBar *ProgressBar1;
-    QPushButton *BMajRef, *BAnnulRef;
+    QPushButton *BMajRef, *BAnnulRef, *BFermer;
     QPushButton *BForcer; // shown after a country file was refused for what it loses
 };

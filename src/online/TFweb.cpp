@@ -2,7 +2,6 @@
 
 #include "online/OnlineSettings.h"
 #include "online/WebPages.h"
-#include "online/WindowPlacement.h"
 #include "settings/Captions.h"
 #include "settings/WindowSupport.h"
 
@@ -56,8 +55,8 @@ TFweb::TFweb(QWidget *parent) : QWidget(parent), m_view(this)
 
 void TFweb::FormCreate()
 {
-    restoreWindowPlacement(this, QStringLiteral("Web"), QStringLiteral("AFenWeb"), QSize(734, 522),
-                           SizeLimits::atLeast(500, 300));
+    RestoreWindowGeometry(this, QStringLiteral("Web"), QStringLiteral("AFenWeb"), SizeLimits::atLeast(500, 300),
+                          QSize(734, 522));
     const Captions captions(QStringLiteral("Web"));
     setWindowTitle(captions.text(QStringLiteral("FenCap"), QStringLiteral("HamSpots")));
     const QString quit = captions.shared(QStringLiteral("BQuitter"));

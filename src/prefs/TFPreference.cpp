@@ -92,7 +92,7 @@ TFPreference::TFPreference(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     PageControl1 = named(new QTabWidget(this), "PageControl1");
-    // The tabs scroll where the window is smaller than their content (first start: 300 x 300).
+    // The tabs scroll where the window is made smaller than their content.
     auto *pages = new QScrollArea(this);
     pages->setWidget(PageControl1);
     pages->setWidgetResizable(true);

@@ -121,7 +121,11 @@ QByteArray SourceDatesText(const SourceDates &dates)
     return line("country", dates.country) + line("lotw", dates.lotw) + line("eqsl", dates.eqsl);
 }
 
-bool IsStale(const QDate &date, const QDate &today) { return !date.isValid() || date.addYears(1) < today; }
+bool IsStale(const QDate &date, const QDate &today, const QDate &lastUpdate)
+{
+    auto older = [&today](const QDate &d) { return !d.isValid() || d.addYears(1) < today; };
+    return older(date) && older(lastUpdate);
+}
 
 void DiscardUpdate(const PreparedUpdate &update)
 {

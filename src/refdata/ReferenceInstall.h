@@ -29,8 +29,9 @@ struct SourceDates {
 
 SourceDates ReadSourceDates(const QString &path);
 QByteArray SourceDatesText(const SourceDates &dates);
-// True when the source is older than a year on `today`, or its date is not known.
-bool IsStale(const QDate &date, const QDate &today);
+// True when the source is older than a year on `today`, or its date is not known; never within a
+// year of a successful update (`lastUpdate`): the files are then as new as their publishers make them.
+bool IsStale(const QDate &date, const QDate &today, const QDate &lastUpdate = {});
 
 // What an update accepts. A new country file that loses more than MaxLostPercent of the
 // entities or of the prefix lines in place is refused (ShrinkKey), unless `acceptLosses` (the

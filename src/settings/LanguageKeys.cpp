@@ -150,6 +150,10 @@ std::vector<LanguageSection> build()
         "TileLoc", "TileLotw", "TileEqsl", "TileBand", "TilesHidden",
         "DecodesSkipped", "PortTaken", "PortTakenBy", "PortTakenKelvoran"
      }},
+    {"FirstStart",
+     {
+        "FenCap", "LIntro", "LWsjtx", "BLater"
+     }},
     {"Preference",
      {
         "GBExportADIF", "CBCountryH", "BCoulF", "BCoulT", "MsgNoSecretStore", "MsgSecretStoreDenied",

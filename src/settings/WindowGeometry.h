@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QMetaType>
@@ -24,4 +25,15 @@ struct SizeLimits {
 QRect readWindowGeometry(const IniFile &config, const QString &section, const QString &prefix,
                          const SizeLimits &limits);
 void writeWindowGeometry(IniFile &config, const QString &section, const QString &prefix, const QRect &geometry);
+// True once the window's size was stored (it has been closed at least once).
+bool hasStoredGeometry(const IniFile &config, const QString &section, const QString &prefix);
+
+// Where a window never placed before opens. Its size is its design size brought within its
+// limits and the screen's free area; it goes beside the main window where the screen has room
+// (right, below, left, above), over it otherwise, and wholly on the screen. Without a main
+// window (the main window itself) it is centred across the screen, at its top. `mainFrame` is
+// the main window's frame (invalid: none), `frame` the window manager's border around a window.
+// The result's top left is the frame's (as QWidget::move takes it), its size the window's own.
+QRect firstWindowPlacement(QSize design, const SizeLimits &limits, const QRect &mainFrame, const QRect &screen,
+                           const QMargins &frame);
 Q_DECLARE_METATYPE(SizeLimits)

@@ -5,7 +5,11 @@
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,14 +24,94 @@
 #include <QTabWidget>
 #include <QWidget>
 
+namespace {
+// Places a window never placed before when it is first shown: its layout and captions are
+// complete then, and the main window is where the operator put it.
+class FirstPlacement : public QObject {
+public:
+    FirstPlacement(QWidget *window, const SizeLimits &limits, QSize design)
+        : QObject(window), m_window(window), m_limits(limits), m_design(design)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            m_window->removeEventFilter(this);
+            place();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        QSize design = (m_window->sizeHint() + scrolledAway()).expandedTo(m_design);
+        if (m_window->testAttribute(Qt::WA_Resized))
+            design = design.expandedTo(m_window->size());
+        QWidget *main = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != m_window && top->isVisible() && top->objectName() == QLatin1String("FKelvoran"))
+                main = top;
+        // The window manager's border is known once a window is on screen: the main window's.
+        QMargins frame(4, 24, 4, 4);
+        if (main && main->frameGeometry() != main->geometry()) {
+            const QRect outer = main->frameGeometry(), inner = main->geometry();
+            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        }
+        const QScreen *screen = main ? main->screen() : m_window->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect g = firstWindowPlacement(design, m_limits, main ? main->frameGeometry() : QRect(),
+                                             screen->availableGeometry(), frame);
+        // The window's own rectangle: before a window is first shown some window systems take a
+        // position for its frame, others for its inside; this one means the same everywhere.
+        m_window->setGeometry(QRect(g.topLeft() + QPoint(frame.left(), frame.top()), g.size()));
+    }
+
+    // What the window's scroll areas would need to show their content whole: a scroll area asks
+    // for at most a few hundred pixels, whatever its content.
+    QSize scrolledAway() const
+    {
+        QSize extra(0, 0);
+        for (const QScrollArea *area : m_window->findChildren<QScrollArea *>()) {
+            if (!area->widget() || !area->widgetResizable())
+                continue;
+            const QSize offered = area->sizeHint() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
+            const QSize need = area->widget()->sizeHint();
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                extra.setWidth(std::max(extra.width(), need.width() - offered.width()));
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                extra.setHeight(std::max(extra.height(), need.height() - offered.height()));
+        }
+        return extra;
+    }
+
+    QWidget *m_window;
+    SizeLimits m_limits;
+    QSize m_design;
+};
+} // namespace
+
 void RestoreWindowGeometry(QWidget *window, const QString &section, const QString &prefix,
-                           const SizeLimits &limits)
+                           const SizeLimits &limits, QSize design)
 {
     if (limits.minimum.width() > 0) window->setMinimumWidth(limits.minimum.width());
     if (limits.minimum.height() > 0) window->setMinimumHeight(limits.minimum.height());
     if (limits.maximum.width() > 0) window->setMaximumWidth(limits.maximum.width());
     if (limits.maximum.height() > 0) window->setMaximumHeight(limits.maximum.height());
-    const QRect g = readWindowGeometry(openConfig(), section, prefix, limits);
+    const IniFile config = openConfig();
+    if (!hasStoredGeometry(config, section, prefix)) {
+        new FirstPlacement(window, limits, design);
+        return;
+    }
+    const QRect g = readWindowGeometry(config, section, prefix, limits);
     window->move(g.topLeft());
     window->resize(g.size());
 }

@@ -8,9 +8,11 @@
 
 class QWidget;
 
-// Applies the window's size limits, then its stored position and size (creation handlers).
+// Applies the window's size limits, then its stored position and size (creation handlers). A
+// window never closed before is placed when it is first shown (firstWindowPlacement): at the
+// larger of its size hint, the size it was given and `design`, beside the main window.
 void RestoreWindowGeometry(QWidget *window, const QString &section, const QString &prefix,
-                           const SizeLimits &limits = SizeLimits::none());
+                           const SizeLimits &limits = SizeLimits::none(), QSize design = {});
 // Stores the window's current position and size (close handlers).
 void SaveWindowGeometry(QWidget *window, const QString &section, const QString &prefix);
 

@@ -372,6 +372,14 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
                 g->setItem(r - 1, c, item);
             }
         }
+        // A long prefix list ("VP8/h, VP8/o") stays on its row, in a column as wide as it needs.
+        g->setWordWrap(false);
+        g->resizeColumnToContents(0);
+        const int wider = g->columnWidth(0) - 40;
+        if (wider > 0)
+            resize(width() + wider, height());
+        else
+            g->setColumnWidth(0, 40);
     } catch (const KelvoranError &e) {
         showFailure(Captions(QStringLiteral("Errors")).text(QStringLiteral("DxccListFailed")), e.message());
     }

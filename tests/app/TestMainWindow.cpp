@@ -11,7 +11,11 @@
 #include "app/TFRaccClav.h"
 #include <QMenuBar>
 #include "log/TContact.h"
+#include "log/TFqso.h"
 #include "log/TLog.h"
+#include "online/TFHamQthInfo.h"
+#include "online/TFRefData.h"
+#include "stats/StatsWindows.h"
 #include "macro/TFMacro.h"
 #include "prefs/TFPreference.h"
 #include "common/FindControl.h"
@@ -33,7 +37,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -48,8 +54,11 @@ private slots:
     void closingStoresGeometry();
     void hintsGoToTheStatusBar();
     void ledsAndTimer();
+    void longProblemKeepsTheBarWhole();
     void startupCreatesTheLog();
     void quitEndsTheProgram();
+    void windowsOpenAtQuitOpenAgain();
+    void firstStartAsksForTheStation();
     void secondStartBringsTheWindowForward();
     void unreadableLogStillDrawsTiles();
     void savedPreferencesApplyAtOnce();
@@ -62,9 +71,7 @@ void TestMainWindow::firstStartWithEmptyConfiguration()
 {
     TestDataTree tree;
     tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "");
-    TFKelvoran w;
-    QCOMPARE(w.pos(), QPoint(300, 400));
-    QCOMPARE(w.size(), QSize(1024, 300));
+    TFKelvoran w; // where it opens: TestWindowsFit
     QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kelvoran ver "))); // no ProgName: the program's own name
     QCOMPARE(w.ownCallsign(), QString());
     QCOMPARE(control<QAction>(&w, "MenuLog")->text().remove(QLatin1Char('&')), QStringLiteral("Log")); // no language file: built-in captions
@@ -140,6 +147,10 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
     QVERIFY(control<QAction>(w, "MenuIQuitter")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuStatsWAS")->isEnabled() && control<QAction>(w, "MenuImpression")->isEnabled());
     QVERIFY(control<QAction>(w, "MenuHamQTHInfo")->isEnabled());
+    // "Update reference data" shows the window; nothing is downloaded until its button is pressed.
+    control<QAction>(w, "MenuMajRef")->trigger();
+    QVERIFY(app.windows().FRefData->isVisible());
+    QVERIFY(!app.windows().FRefData->running());
     QVERIFY(control<QAction>(w, "MenuHamspots")->isEnabled() && control<QAction>(w, "MenuHamQTHCluster")->isEnabled()
             && control<QAction>(w, "MenuItemAide")->isEnabled());
     QCOMPARE(control<QAction>(w, "MenuMacro")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
@@ -208,7 +219,9 @@ void TestMainWindow::ledsAndTimer()
     Clock::install(&clock);
     TFKelvoran w;
     QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::red));
-    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::green));
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::gray)); // WSJT-X not heard yet
+    w.setTransmitting(false);
+    QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(Qt::gray));
     w.setListening();
     w.setTransmitting(true);
     QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(Qt::green));
@@ -224,21 +237,48 @@ void TestMainWindow::ledsAndTimer()
         int afterMs;
         bool datagram;
         Qt::GlobalColor led;
+        Qt::GlobalColor transmitLed; // red while WSJT-X transmits, grey once it is no longer heard
     };
-    const Step steps[] = {{15000, false, Qt::green}, {14999, false, Qt::green}, {1, false, Qt::red},
-                          {60000, false, Qt::red},   {0, true, Qt::green},      {29000, true, Qt::green},
-                          {29000, false, Qt::green}, {1000, false, Qt::red}};
+    w.setTransmitting(false);
+    const Step steps[] = {{15000, false, Qt::green, Qt::green}, {14999, false, Qt::green, Qt::green},
+                          {1, false, Qt::red, Qt::gray},        {60000, false, Qt::red, Qt::gray},
+                          {0, true, Qt::green, Qt::green},      {29000, true, Qt::green, Qt::green},
+                          {29000, false, Qt::green, Qt::green}, {1000, false, Qt::red, Qt::gray}};
     for (const Step &step : steps) {
         clock.now = clock.now.addMSecs(step.afterMs);
         if (step.datagram)
             w.setListening();
         w.Timer1Timer();
         QCOMPARE(control<StatusLed>(&w, "SLedEcoute")->color(), QColor(step.led));
+        QCOMPARE(control<StatusLed>(&w, "SLedTransmit")->color(), QColor(step.transmitLed));
     }
     clock.now = QDateTime(QDate(2026, 12, 15), QTime(10, 1, 5), Qt::UTC); // the second always in two digits
     w.Timer1Timer();
     QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("05"));
     Clock::install(nullptr);
+}
+
+// A long red message is shortened to the room it has: the CQ-only box and both LEDs stay whole
+// in the bar, and the whole message is in the label's tooltip.
+void TestMainWindow::longProblemKeepsTheBarWhole()
+{
+    TestDataTree tree;
+    TFKelvoran w;
+    w.resize(1024, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString problem = QStringLiteral("Le port 2237 est déjà pris par un autre programme (wsjtx 4242) — ").repeated(4);
+    w.showProblem(problem);
+    auto *bar = control<QToolBar>(&w, "ToolBar1");
+    auto *label = control<QLabel>(&w, "LProblem");
+    QTRY_VERIFY(label->isVisible());
+    for (const char *name : {"CBOnlyCQ", "SLedEcoute", "SLedTransmit"}) {
+        auto *c = control<QWidget>(&w, name);
+        const QRect inBar(c->mapTo(bar, QPoint(0, 0)), c->size());
+        QVERIFY2(c->isVisible() && bar->rect().contains(inBar), name);
+    }
+    QCOMPARE(label->toolTip(), problem);
+    QCOMPARE(label->statusTip(), problem);
 }
 
 void TestMainWindow::startupCreatesTheLog()
@@ -277,6 +317,96 @@ void TestMainWindow::quitEndsTheProgram()
     const IniFile config(tree.file(QStringLiteral("init/Kelvoran.ini")));
     QVERIFY(config.hasKey(QStringLiteral("Application"), QStringLiteral("AFenAlertW")));
     QVERIFY(config.hasKey(QStringLiteral("Contact"), QStringLiteral("AFenContactW")));
+}
+
+// The windows open at Quit open again at the next start; a window the operator closed does not.
+void TestMainWindow::windowsOpenAtQuitOpenAgain()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Application]\nContactOn=1\nMacroOn=1\n");
+    auto openWindows = [](KelvoranApp &app) {
+        const AppWindows &w = app.windows();
+        QStringList open;
+        const std::pair<const char *, QWidget *> windows[] = {
+            {"contact", w.FContact}, {"qso", w.Fqso}, {"log", w.FLog}, {"info", w.FHamQthInfo},
+            {"recap", w.FStatGenerales}, {"macro", w.FMacro}};
+        for (const auto &[name, window] : windows)
+            if (window->isVisible())
+                open << QLatin1String(name);
+        return open.join(QLatin1Char(' '));
+    };
+    {
+        KelvoranApp app;
+        app.createWindows();
+        app.showMainWindow();
+        QCOMPARE(openWindows(app), QStringLiteral("contact macro"));
+        TFKelvoran *w = app.windows().FKelvoran;
+        control<QAction>(w, "MenuLog")->trigger();
+        control<QAction>(w, "MenuStatsGen")->trigger();
+        app.windows().FMacro->close();
+        app.windows().FContact->showMinimized(); // minimized is still open
+        QCOMPARE(openWindows(app), QStringLiteral("contact log recap"));
+        w->close(); // Quit
+        QCOMPARE(openWindows(app), QString());
+    }
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    QCOMPARE(openWindows(app), QStringLiteral("contact log recap"));
+}
+
+// Without a callsign the program asks for it and the locator at once, and says where WSJT-X
+// is to send; with one it asks nothing.
+void TestMainWindow::firstStartAsksForTheStation()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"), "[Generale]\nLang=EN\n[Network]\nPort=2240\n");
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    QWidget *ask = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("FFirstStart") && top->isVisible())
+            ask = top;
+    QVERIFY(ask);
+    QVERIFY(control<QLabel>(ask, "LWsjtx")->text().contains(QStringLiteral("127.0.0.1")));
+    QVERIFY(control<QLabel>(ask, "LWsjtx")->text().contains(QStringLiteral("2240")));
+    auto *call = control<QLineEdit>(ask, "ECall");
+    auto *locator = control<QLineEdit>(ask, "ELocator");
+    auto *save = control<QPushButton>(ask, "BSave");
+    auto stored = [&tree] {
+        const IniFile now(tree.file(QStringLiteral("init/Kelvoran.ini")));
+        return now.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString()) + QLatin1Char(' ')
+            + now.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QString());
+    };
+    // What the preferences refuse is refused here too, said under the field, and nothing is written.
+    const struct {
+        const char *call, *locator, *problem;
+    } refused[] = {{"", "JN18eu", "LCallProblem"}, {"F4 ABC", "JN18eu", "LCallProblem"}, {"F4ABC", "ZZ99", "LLocatorProblem"},
+                   {"F4ABC", "JN1", "LLocatorProblem"}};
+    for (const auto &r : refused) {
+        call->setText(QLatin1String(r.call));
+        locator->setText(QLatin1String(r.locator));
+        save->click();
+        QVERIFY2(control<QLabel>(ask, r.problem)->isVisible(), r.call);
+        QCOMPARE(stored(), QStringLiteral(" "));
+    }
+    QPointer<QWidget> window(ask);
+    call->setText(QStringLiteral("f4abc"));
+    locator->setText(QStringLiteral("jn18EU"));
+    save->click();
+    QCOMPARE(stored(), QStringLiteral("F4ABC JN18eu"));
+    QCOMPARE(app.windows().FKelvoran->ownCallsign(), QStringLiteral("F4ABC"));
+    QCOMPARE(app.alertBoard()->stationCall(), QStringLiteral("F4ABC"));
+    QTRY_VERIFY(!window);
+
+    KelvoranApp next; // the next start asks nothing
+    next.createWindows();
+    next.showMainWindow();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(!(top->objectName() == QLatin1String("FFirstStart") && top->isVisible()));
 }
 
 void TestMainWindow::secondStartBringsTheWindowForward()
@@ -318,7 +448,7 @@ void TestMainWindow::unreadableLogStillDrawsTiles()
              qPrintable(message->text()));
     auto *problem = control<QLabel>(w, "LProblem");
     QVERIFY(problem->isVisible());
-    QVERIFY2(problem->text().contains(QStringLiteral("not a database")), qPrintable(problem->text()));
+    QVERIFY2(problem->statusTip().contains(QStringLiteral("not a database")), qPrintable(problem->statusTip()));
 
     // The board keeps drawing what does not need the log.
     AlertBoard *board = app.alertBoard();

@@ -3,6 +3,7 @@
 // is there.
 #include "app/KelvoranApp.h"
 #include "alert/BoardView.h"
+#include "app/StatusLed.h"
 #include "app/TFKelvoran.h"
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
@@ -35,6 +36,7 @@ private slots:
     void savedPreferencesApplyAtOnce();
     void olderListenAddressIsStillRead();
     void takenPortIsSaidOnBoardAndStatusBar();
+    void heardWsjtxEndsTheWaitingLine();
 };
 
 void TestNetworkSettings::savedPreferencesApplyAtOnce()
@@ -128,7 +130,7 @@ void TestNetworkSettings::takenPortIsSaidOnBoardAndStatusBar()
     QVERIFY2(waiting.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(waiting));
     auto *problem = control<QLabel>(app.windows().FKelvoran.data(), "LProblem");
     QVERIFY(problem->isVisible());
-    QCOMPARE(problem->text(), waiting);
+    QCOMPARE(problem->statusTip(), waiting);
 
     // On a free port the board waits for WSJT-X there and the status bar has nothing to say.
     const quint16 free = freePort();
@@ -138,6 +140,46 @@ void TestNetworkSettings::takenPortIsSaidOnBoardAndStatusBar()
     QCOMPARE(app.link()->boundPort(1), free);
     QCOMPARE(app.boardView()->waitingText(), board.text(QStringLiteral("BoardWaiting")).arg(free));
     QVERIFY(!problem->isVisible());
+}
+
+// Once WSJT-X is heard the board's "waiting for WSJT-X" line is gone, also after the preferences
+// are saved; it comes back only for a new port. The right-hand LED is green only while it is heard.
+void TestNetworkSettings::heardWsjtxEndsTheWaitingLine()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    const quint16 port = freePort();
+    tree.writeFile(QStringLiteral("init/Kelvoran.ini"),
+                   QStringLiteral("[Network]\nCBUDP=1\nAdresse=127.0.0.1\nPort=%1\n[Station]\nSIndicatif=F4ABC\n"
+                                  "SLocator=JN18eu\n")
+                       .arg(port)
+                       .toUtf8());
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *main = app.windows().FKelvoran;
+    auto *transmitLed = control<StatusLed>(main, "SLedTransmit");
+    const QString waiting = Captions(QStringLiteral("Board")).text(QStringLiteral("BoardWaiting"));
+    QCOMPARE(app.boardView()->waitingText(), waiting.arg(port));
+    QCOMPARE(transmitLed->color(), QColor(Qt::gray));
+
+    QUdpSocket wsjtx;
+    QVERIFY(wsjtx.bind(QHostAddress::LocalHost, 0));
+    wsjtx.writeDatagram(QByteArray::fromHex("adbccbda00000002000000000000000657534a542d58"), QHostAddress::LocalHost,
+                        port);
+    QTRY_COMPARE_WITH_TIMEOUT(app.boardView()->waitingText(), QString(), 30000);
+    QCOMPARE(transmitLed->color(), QColor(Qt::green));
+
+    auto save = [&](quint16 listenPort) {
+        control<QAction>(main, "MenuPreference")->trigger();
+        control<QLineEdit>(app.windows().FPreference, "EPort")->setText(QString::number(listenPort));
+        QTest::mouseClick(control<QPushButton>(app.windows().FPreference, "BSauveConfig"), Qt::LeftButton);
+    };
+    save(port);
+    QCOMPARE(app.boardView()->waitingText(), QString());
+    const quint16 other = freePort();
+    save(other);
+    QCOMPARE(app.boardView()->waitingText(), waiting.arg(other));
 }
 
 QTEST_MAIN(TestNetworkSettings)

@@ -284,8 +284,10 @@ void TestStartProblems::everyWindowClosesWithUnwritableInit()
     QVERIFY(closed > 12);
     const auto geometryErrors = [](const QList<QMessageBox *> &boxes) {
         int n = 0;
+        // The notice that the windows to open at the next start could not be noted comes once,
+        // from the program, not from a window.
         for (QMessageBox *box : boxes)
-            if (box->text().contains(QStringLiteral("init")))
+            if (box->text().contains(QStringLiteral("init")) && box->objectName() != QLatin1String("OperatorNotice"))
                 ++n;
         return n;
     };

@@ -71,6 +71,10 @@ void TestRefDataWindow::updateFromTheWindowReachesTheBoard()
 
     TFRefData window;
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(server.requests.isEmpty()); // opening the window downloads nothing
+    QVERIFY(!window.running());
+    QVERIFY(control<QPushButton>(&window, "BFermer")->isVisible());
     const Captions captions(QStringLiteral("RefData"));
     auto *dates = control<QLabel>(&window, "LDates");
     // The delivered country file (2023) and eQSL list (2019) are old; the LoTW list has no date.
@@ -100,6 +104,8 @@ void TestRefDataWindow::updateFromTheWindowReachesTheBoard()
     QVERIFY(!cancel->isEnabled() && start->isEnabled());
     QVERIFY(control<QLabel>(&window, "LEtat")->text().startsWith(captions.text(QStringLiteral("LReussiDetail")).section("%1", 0, 0)));
     QVERIFY(dates->text().contains(QStringLiteral("2026-12-14")));
+    // Just updated: nothing is flagged old, whatever dates the publishers give their files.
+    QVERIFY2(!dates->text().contains(captions.text(QStringLiteral("LAncienne")).toHtmlEscaped()), qPrintable(dates->text()));
 
     // The running board's look-up picks the new tables up.
     QCOMPARE(tile().cell(QStringLiteral("country")).caption, QStringLiteral("France"));

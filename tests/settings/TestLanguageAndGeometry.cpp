@@ -21,6 +21,8 @@ private slots:
     void geometry_data();
     void geometry();
     void geometryRoundTrip();
+    void firstPlacement_data();
+    void firstPlacement();
 };
 
 void TestLanguageAndGeometry::everyLanguageHasEveryKey_data()
@@ -177,6 +179,47 @@ void TestLanguageAndGeometry::geometryRoundTrip()
     QCOMPARE(readWindowGeometry(openConfig(), QStringLiteral("MACRO"), QStringLiteral("AFenMacro"),
                                 SizeLimits::atMost(318, 233)),
              QRect(12, 34, 250, 200));
+}
+
+void TestLanguageAndGeometry::firstPlacement_data()
+{
+    QTest::addColumn<QSize>("design");
+    QTest::addColumn<SizeLimits>("limits");
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    const QRect wide(0, 0, 1600, 1000), laptop(1600, 0, 1280, 800);
+    // frame: 4 px sides and bottom, a 28 px title bar
+    QTest::newRow("main window: top, centred") << QSize(1278, 150) << SizeLimits::atLeast(1024, 150) << QRect()
+                                                << wide << QRect(157, 0, 1278, 150);
+    QTest::newRow("main window wider than the screen") << QSize(1700, 150) << SizeLimits::none() << QRect() << laptop
+                                                        << QRect(1600, 0, 1272, 150);
+    QTest::newRow("right of the main window") << QSize(500, 400) << SizeLimits::none() << QRect(0, 0, 1000, 300)
+                                               << wide << QRect(1000, 0, 500, 400);
+    QTest::newRow("below the main window") << QSize(700, 500) << SizeLimits::none() << QRect(0, 0, 1286, 332)
+                                            << wide << QRect(0, 332, 700, 500);
+    QTest::newRow("left of the main window") << QSize(500, 600) << SizeLimits::none() << QRect(700, 300, 900, 500)
+                                              << wide << QRect(192, 300, 500, 600);
+    QTest::newRow("no room beside: over it, on screen") << QSize(1278, 770) << SizeLimits::none()
+                                                        << QRect(1600, 400, 1286, 332) << laptop
+                                                        << QRect(1600, 0, 1272, 768);
+    QTest::newRow("over it, a title bar lower") << QSize(600, 600) << SizeLimits::none() << QRect(1700, 100, 1000, 400)
+                                                << laptop << QRect(1728, 128, 600, 600);
+    QTest::newRow("within its limits") << QSize(900, 900) << SizeLimits::fixed(260, 148) << QRect(0, 0, 1286, 332)
+                                       << wide << QRect(1286, 0, 260, 148);
+}
+
+void TestLanguageAndGeometry::firstPlacement()
+{
+    QFETCH(QSize, design);
+    QFETCH(SizeLimits, limits);
+    QFETCH(QRect, mainFrame);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    const QMargins frame(4, 28, 4, 4);
+    const QRect placed = firstWindowPlacement(design, limits, mainFrame, screen, frame);
+    QCOMPARE(placed, expected);
+    QVERIFY(screen.contains(QRect(placed.topLeft(), placed.size().grownBy(frame))));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageAndGeometry)

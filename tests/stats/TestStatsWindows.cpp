@@ -24,6 +24,7 @@ private slots:
     void generalWindowTotalsAndRefresh();
     void shownModesAndBandsMakeTheGrids();
     void dxccModeWindowMarksAndSorts();
+    void dxccListLongPrefixStaysOnItsRow();
     void failuresShowInTheWindow();
 
 private:
@@ -295,6 +296,27 @@ void TestStatsWindows::dxccModeWindowMarksAndSorts()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
     QCOMPARE(grid->item(0, 2)->text(), QString("England"));
+}
+
+// A prefix longer than the design's column is shown whole on one line, not wrapped into the
+// next row's height.
+void TestStatsWindows::dxccListLongPrefixStaysOnItsRow()
+{
+    writeStatsFixture(logDatabasePath());
+    const QString longPrefix = QStringLiteral("VP8/h, VP8/o, VP8/s");
+    tree->writeFile("resources/DXCC.csv", ("PREF;DXCC;COUNTRY\nF;227;France\n" + longPrefix + ";240;South Georgia\n").toUtf8());
+    TDMStats stats;
+    auto *w = new TFStatsDXCCJT9(stats);
+    w->show();
+    auto *grid = control<QTableWidget>(w, "SGDXCCListe");
+    QVERIFY(!grid->wordWrap());
+    QVERIFY(grid->columnWidth(0) >= grid->fontMetrics().horizontalAdvance(longPrefix));
+    QCOMPARE(grid->rowHeight(1), grid->rowHeight(0));
+    // The window widens by what the column took: the band columns stay in sight.
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    QVERIFY(grid->viewport()->width() >= columns);
 }
 
 void TestStatsWindows::failuresShowInTheWindow()

@@ -24,6 +24,17 @@ int Scenario::decodeSecond() const
     return mode == QLatin1String("FT8") ? 12400 : mode == QLatin1String("FT4") ? 6300 : 49500;
 }
 
+qint64 Scenario::nextPeriodStart(qint64 nowMs, qint64 lastPlayedStart) const
+{
+    const qint64 period = periodMs();
+    qint64 start = nowMs - nowMs % period;
+    if (nowMs - start > decodeSecond())
+        start += period;
+    if (lastPlayedStart >= 0 && start <= lastPlayedStart)
+        start = lastPlayedStart + period;
+    return start;
+}
+
 Scenario parseScenario(const QString &text, const QString &ownCall)
 {
     Scenario scenario;

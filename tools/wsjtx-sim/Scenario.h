@@ -49,6 +49,10 @@ struct Scenario {
     QString modeCharacter() const; // "~", "+", "#" or "@"
     int periodMs() const;          // 15000, 7500 or 60000
     int decodeSecond() const;      // when the decodes of a period are sent, ms into it
+    // The start (ms since the epoch) of the period whose decodes are sent next, at `nowMs`: the
+    // period in progress while its decodes are still to come, else the next one; never a period
+    // already played (`lastPlayedStart`, -1 for none), even when a timer fires a little early.
+    qint64 nextPeriodStart(qint64 nowMs, qint64 lastPlayedStart) const;
 };
 
 // Throws std::runtime_error with the line number on a malformed line.

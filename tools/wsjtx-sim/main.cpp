@@ -164,13 +164,12 @@ private:
             });
             return;
         }
-        // The decodes come near the end of the period in progress, or of the next one.
-        const qint64 periodMs = m_scenario.periodMs();
+        // The decodes come near the end of the period in progress, or of the next one: one
+        // scenario period per real period.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        qint64 start = now - now % periodMs;
-        if (now - start > m_scenario.decodeSecond())
-            start += periodMs;
-        QTimer::singleShot(start + m_scenario.decodeSecond() - now, this, [this, start] {
+        const qint64 start = m_scenario.nextPeriodStart(now, m_lastStart);
+        QTimer::singleShot(start + m_scenario.decodeSecond() - now, Qt::PreciseTimer, this, [this, start] {
+            m_lastStart = start;
             playPeriod(static_cast<quint32>(start % 86400000));
         });
     }
@@ -274,6 +273,7 @@ private:
     std::vector<DecodeMessage> m_sent; // the decodes sent, newest last, for the Replies
     QUdpSocket m_socket;
     size_t m_next = 0;
+    qint64 m_lastStart = -1; // the start of the real period last played
     int m_fastMs = 0;
     bool m_loop = false;
     int m_lingerMs = 5000;
