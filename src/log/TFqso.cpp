@@ -6,6 +6,7 @@
 #include "log/QsoLogging.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
 #include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -210,8 +211,8 @@ void TFqso::FormShow()
     // Read at every show, so the preferences' colours apply without restarting. An empty or
     // unknown colour text leaves the toolkit's colour.
     const IniFile config = openConfig();
-    const auto background = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSO"), {}));
-    const auto text = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSOText"), {}));
+    const auto background = tryTextToColor(ColorTexts::fileText(config, ColorKey::ECoulQSO));
+    const auto text = tryTextToColor(ColorTexts::fileText(config, ColorKey::ECoulQSOText));
     for (QLineEdit *panel : valuePanels()) {
         QPalette palette = panel->parentWidget()->palette();
         if (background) {
