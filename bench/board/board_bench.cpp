@@ -84,7 +84,6 @@ Figures run(TileCounts &counts, int decodes, int calls)
         colors.setText(ColorKey(i), ColorTexts::resetValue(ColorKey(i)));
     const TilePlanner::Context context{14074000, "EN", "Q9ME"};
     int built = 0;
-    DecodeFilter filter;
     std::vector<double> us;
     us.reserve(decodes);
     auto *rng = QRandomGenerator::global();
@@ -95,14 +94,11 @@ Figures run(TileCounts &counts, int decodes, int calls)
         const QString message = QStringLiteral("CQ %1 %2").arg(callOf(c), gridOf(c));
         timer.start();
         const auto roles = RolesFromWords(DecodeWords(message));
-        if (const auto left = filter.FilterDecode(roles->first, roles->call, false, context.stationCall)) {
-            const TilePlan plan = planner.plan(roles->first, roles->call, "FT8", roles->third, *left, context, colors);
+        if (FilterDecode(roles->first, roles->call, false, context.stationCall)) {
+            const TilePlan plan = planner.plan(roles->first, roles->call, "FT8", roles->third, context, colors);
             built += int(plan.cells.size());
-            filter.tileBuilt();
         }
         us.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        if (i % 50 == 49)
-            filter.resetTileLeft();
     }
     std::sort(us.begin(), us.end());
     double sum = 0;

@@ -14,6 +14,7 @@
 #include "../common/ReconnectingCounts.h"
 #include "alert/AlertBoard.h"
 #include "alert/BoardView.h"
+#include "alert/DecodeText.h"
 #include "refdata/CallsignDb.h"
 #include "refdata/EntityTable.h"
 #include "alert/LogTileCounts.h"
@@ -150,7 +151,6 @@ Figures describe(ReferenceLookup &reference, TileCounts &counts, const QStringLi
 {
     TilePlanner planner(reference, counts);
     const TilePlanner::Context context{14074000, "EN", "Q9ME"};
-    DecodeFilter filter;
     std::vector<double> us;
     auto *rng = QRandomGenerator::global();
     QElapsedTimer timer;
@@ -159,13 +159,9 @@ Figures describe(ReferenceLookup &reference, TileCounts &counts, const QStringLi
         const QString message = QStringLiteral("CQ %1 %2").arg(calls[c], gridOf(c));
         timer.start();
         const auto roles = RolesFromWords(DecodeWords(message));
-        if (const auto left = filter.FilterDecode(roles->first, roles->call, false, context.stationCall)) {
-            planner.plan(roles->first, roles->call, "FT8", roles->third, *left, context, ColorTexts::instance());
-            filter.tileBuilt();
-        }
+        if (FilterDecode(roles->first, roles->call, false, context.stationCall))
+            planner.plan(roles->first, roles->call, "FT8", roles->third, context, ColorTexts::instance());
         us.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        if (i % 50 == 49)
-            filter.resetTileLeft();
     }
     std::sort(us.begin(), us.end());
     return {us[us.size() / 2], us[size_t(double(us.size()) * 0.99)]};
@@ -180,7 +176,7 @@ void drawWithWidgets(QWidget *board, const std::vector<TilePlan> &plans)
     for (const TilePlan &plan : plans) {
         auto *tile = new QFrame(board);
         tile->setGeometry(QRect(QPoint((n % perRow) * TilePlanner::TileWidth, (n / perRow) * TilePlanner::TileHeight),
-                                plan.geometry.size()));
+                                QSize(TilePlanner::TileWidth, TilePlanner::TileHeight)));
         ++n;
         for (const TileCell &cell : plan.cells) {
             auto *label = new QLabel(cell.caption, tile);

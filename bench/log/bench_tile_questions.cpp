@@ -398,12 +398,12 @@ int main(int argc, char **argv)
         // changes no value still commits, and the board must ask the log again after it).
         const std::vector<BandDecode> band = busyBand(decodes, decodeCount, 4);
         std::vector<Decode> bandDecodes;
-        for (const BandDecode &b : band)
-            bandDecodes.push_back(b.decode);
+        for (const BandDecode &heard : band)
+            bandDecodes.push_back(heard.decode);
         LogConnection writer(QStringLiteral("writer"), path);
         writer.open();
         QSqlQuery touch(writer.database());
-        const long writes = std::count_if(band.begin(), band.end(), [](const BandDecode &b) { return b.afterWrite; });
+        const long writes = std::count_if(band.begin(), band.end(), [](const BandDecode &heard) { return heard.afterWrite; });
         auto logQso = [&](size_t i) {
             if (!band[i].afterWrite)
                 return;

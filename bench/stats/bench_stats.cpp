@@ -96,7 +96,7 @@ std::vector<Count> matrixCounts(const QString &kind)
 {
     std::vector<Count> list;
     for (const QString &mode : StatsLists::modes())
-        for (const QString flag : {QStringLiteral("N"), QStringLiteral("Y")})
+        for (const QString &flag : {QStringLiteral("N"), QStringLiteral("Y")})
             for (const QString &band : StatsLists::bands()) {
                 Count c;
                 if (kind == QLatin1String("DXCC")) {
@@ -129,7 +129,7 @@ long programMatrix(TDMStats &s, const QString &kind)
 {
     long sum = 0;
     for (const QString &mode : StatsLists::modes())
-        for (const QString flag : {QStringLiteral("N"), QStringLiteral("Y")})
+        for (const QString &flag : {QStringLiteral("N"), QStringLiteral("Y")})
             for (const QString &band : StatsLists::bands()) {
                 if (kind == QLatin1String("DXCC"))
                     sum += s.DXCCCount(band, mode, flag);
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         db.setDatabaseName(path);
         db.open();
         QStringList statements;
-        for (const QString flag : {QStringLiteral("N"), QStringLiteral("Y")}) {
+        for (const QString &flag : {QStringLiteral("N"), QStringLiteral("Y")}) {
             statements << TDMStats::dxccStatement(flag) << TDMStats::locStatement(flag) << TDMStats::wasStatement(flag)
                        << TDMStats::zoneStatement(QStringLiteral("CQZ"), flag)
                        << TDMStats::zoneStatement(QStringLiteral("ITUZ"), flag);

@@ -1,5 +1,6 @@
 #include "alert/AlertBoard.h"
 
+#include "alert/DecodeText.h"
 #include "settings/Clock.h"
 #include "settings/ColorTexts.h"
 
@@ -12,7 +13,7 @@ void AlertBoard::decodeReceived(const wsjtx::DecodeMessage &decode)
 {
     if (!decode.isNew && !inShownPeriod(decode.time))
         return;
-    handleDecode(decode.mode, decode.message, decode.snr);
+    handleDecode(decode.mode, decode.message);
 }
 
 bool AlertBoard::inShownPeriod(quint32 msecsSinceMidnight) const
@@ -29,26 +30,24 @@ bool AlertBoard::inShownPeriod(quint32 msecsSinceMidnight) const
     return decodeMs >= *shownStart;
 }
 
-void AlertBoard::handleDecode(const QString &modeCode, const QString &message, int)
+void AlertBoard::handleDecode(const QString &modeCode, const QString &message)
 {
     const QString mode = ModeFromCode(modeCode);
     const auto roles = RolesFromWords(DecodeWords(message));
     if (!roles)
         return;
-    const auto left = m_filter.FilterDecode(roles->first, roles->call, m_onlyCQ, m_stationCall);
     m_decodeText = message;
-    if (left)
-        Decodage(roles->first, roles->call, mode, roles->third, *left);
+    if (FilterDecode(roles->first, roles->call, m_onlyCQ, m_stationCall))
+        Decodage(roles->first, roles->call, mode, roles->third);
 }
 
-void AlertBoard::Decodage(const QString &first, const QString &call, const QString &mode, const QString &third,
-                          int left)
+void AlertBoard::Decodage(const QString &first, const QString &call, const QString &mode, const QString &third)
 {
     const TilePlanner::Context context{m_frequency, m_hooks.languageCode ? m_hooks.languageCode() : QString(),
                                        m_stationCall};
     TilePlan plan;
     try {
-        plan = m_planner.plan(first, call, mode, third, left, context, ColorTexts::instance());
+        plan = m_planner.plan(first, call, mode, third, context, ColorTexts::instance());
     } catch (const UnknownPrefix &) {
         return; // no entity: no tile (the decode's line in the UDP window is all it leaves)
     }
@@ -57,15 +56,11 @@ void AlertBoard::Decodage(const QString &first, const QString &call, const QStri
         m_hooks.appendHeardLocator(plan.call, plan.heardLocator);
     if (plan.answerToMe && m_answers)
         m_answers->answerToMe(plan.call, plan.third);
-    m_filter.tileBuilt();
     emit tileReady(plan);
 }
 
-QString AlertBoard::Timer1Timer()
+void AlertBoard::Timer1Timer()
 {
-    if (m_clearing.tick(m_mode)) {
+    if (m_clearing.tick(m_mode))
         emit cleared();
-        m_filter.resetTileLeft();
-    }
-    return m_clearing.secondText();
 }

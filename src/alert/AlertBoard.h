@@ -1,7 +1,6 @@
 #pragma once
 
 #include "alert/BoardClearing.h"
-#include "alert/DecodeText.h"
 #include "alert/TilePlan.h"
 #include "log/AnswerToMe.h"
 #include "wsjtx/WsjtxReceiver.h"
@@ -34,12 +33,11 @@ public:
     // board shows.
     void decodeReceived(const wsjtx::DecodeMessage &decode) override;
     // The same for a mode character and message text.
-    void handleDecode(const QString &modeCode, const QString &message, int snr);
+    void handleDecode(const QString &modeCode, const QString &message);
 
-    // Timer1Timer with the mode of the current contact; returns the second for Label1.
-    QString Timer1Timer();
-
-    int TileLeft() const { return m_filter.TileLeft(); }
+    // The main window's one-second tick: clears the board at the period boundaries of the
+    // current contact's mode.
+    void Timer1Timer();
 
     // Who takes the decodes addressed to the operator (the QSO session); none: nobody.
     void setAnswerReceiver(AnswerReceiver *receiver) { m_answers = receiver; }
@@ -64,12 +62,11 @@ signals:
 
 private:
     bool inShownPeriod(quint32 msecsSinceMidnight) const;
-    void Decodage(const QString &first, const QString &call, const QString &mode, const QString &third, int left);
+    void Decodage(const QString &first, const QString &call, const QString &mode, const QString &third);
 
     TilePlanner &m_planner;
     Hooks m_hooks;
     AnswerReceiver *m_answers = nullptr;
-    DecodeFilter m_filter;
     const Clock *m_clock;
     BoardClearing m_clearing;
     QString m_stationCall;

@@ -4,8 +4,6 @@
 
 namespace {
 
-int secondOfMinute(qint64 epochSeconds) { return int(((epochSeconds % 60) + 60) % 60); }
-
 qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Index of the last clearing instant at or before `ms`.
@@ -44,7 +42,6 @@ bool BoardClearing::tick(const QString &mode)
 {
     const Clock &clock = m_clock ? *m_clock : Clock::current();
     const qint64 nowMs = clock.nowUtc().toMSecsSinceEpoch();
-    m_secondText = QStringLiteral("%1").arg(secondOfMinute(floorDiv(nowMs, 1000)), 2, 10, QLatin1Char('0'));
 
     const auto s = schedule(mode, m_periodSeconds);
     const std::optional<qint64> previousMs = m_previousMs;

@@ -48,15 +48,11 @@ public:
     // the period the last clearing made room for. Nothing for a mode never cleared.
     std::optional<qint64> shownPeriodStartMs(const QString &mode, qint64 utcMs) const;
 
-    // The second of the last tick, two digits, for the main window's second label.
-    QString secondText() const { return m_secondText; }
-
     // Forget the previous tick (the next tick clears only when it falls in a clearing second).
     void restart() { m_previousMs.reset(); }
 
 private:
     const Clock *m_clock;
     std::optional<qint64> m_previousMs;
-    QString m_secondText;
     int m_periodSeconds = 0;
 };

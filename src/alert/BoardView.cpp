@@ -564,10 +564,9 @@ QRect BoardView::tileRect(int index) const
     if (index < 0 || index >= m_tiles.size())
         return {};
     const int perRow = tilesPerRow();
-    const QRect &g = m_tiles[index].plan.geometry;
-    const int width = g.width() > 0 ? g.width() : TilePlanner::TileWidth;
-    const int height = g.height() > 0 ? g.height() : TilePlanner::TileHeight;
-    return QRect((index % perRow) * width, g.top() + (index / perRow) * height, width, height);
+    const int width = TilePlanner::TileWidth;
+    const int height = TilePlanner::TileHeight;
+    return QRect((index % perRow) * width, (index / perRow) * height, width, height);
 }
 
 QRect BoardView::cellRect(int index, const QString &cellName) const

@@ -1,5 +1,7 @@
 #include "alert/DecodeText.h"
 
+#include <QRegularExpression>
+
 
 namespace {
 
@@ -79,12 +81,9 @@ QString ModeFromCode(const QString &code)
 
 bool MatchesCallsignPattern(const QString &call) { return callsignPattern().match(call).hasMatch(); }
 
-std::optional<int> DecodeFilter::FilterDecode(const QString &first, const QString &call, bool onlyCQ,
-                                              const QString &stationCall) const
+bool FilterDecode(const QString &first, const QString &call, bool onlyCQ, const QString &stationCall)
 {
     if (onlyCQ && first != QLatin1String("CQ") && first != stationCall)
-        return std::nullopt;
-    if (!MatchesCallsignPattern(call))
-        return std::nullopt;
-    return m_tileLeft;
+        return false;
+    return MatchesCallsignPattern(call);
 }

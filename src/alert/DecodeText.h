@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,25 +33,8 @@ QString ModeFromCode(const QString &code);
 // or two word runs joined by a slash.
 bool MatchesCallsignPattern(const QString &call);
 
-// Decides which decodes become tiles and where the next tile goes. The board builds the tile at
-// the place decided and then calls tileBuilt(), so a tile that fails takes no room.
-class DecodeFilter {
-public:
-    // The left edge of the decode's tile, or nothing when the decode gets none: with onlyCQ
-    // only calls of CQ and calls to the operator's own call pass, and the transmitting station
-    // must look like a callsign.
-    std::optional<int> FilterDecode(const QString &first, const QString &call, bool onlyCQ,
-                                    const QString &stationCall) const;
-    // The tile of the last decision is on the board: the next goes to its right.
-    void tileBuilt() { m_tileLeft += TileWidth; }
-
-    int TileLeft() const { return m_tileLeft; }
-    // The board was cleared: the next tile goes to the left edge.
-    void resetTileLeft() { m_tileLeft = 0; }
-
-    static constexpr int TileWidth = 124;
-
-private:
-    int m_tileLeft = 0;
-};
+// True when the decode becomes a tile: with onlyCQ only calls of CQ and calls to the operator's
+// own call pass, and the transmitting station must look like a callsign. Where the tile goes is
+// the board's business (the next place after the tiles drawn since the last clearing).
+bool FilterDecode(const QString &first, const QString &call, bool onlyCQ, const QString &stationCall);
 

@@ -1,6 +1,5 @@
 #include "alert/TilePlan.h"
 
-#include "log/WorkedBefore.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
 #include "settings/ColorTexts.h"
@@ -145,7 +144,7 @@ const QStringList &TilePlanner::bandNames()
 }
 
 TilePlan TilePlanner::plan(const QString &first, const QString &call, const QString &mode, const QString &third,
-                           int left, const Context &context, const ColorTexts &colors)
+                           const Context &context, const ColorTexts &colors)
 {
     // Entity: a call without a record makes no tile, unless it calls the operator: that tile
     // says the entity is unknown and asks nothing that needs one (new entity, region).
@@ -179,7 +178,6 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     plan.call = call;
     plan.third = third;
     plan.band = BandFromFrequency(context.frequency);
-    plan.geometry = QRect(left, 0, TileWidth, TileHeight);
     const QString &band = plan.band;
 
     const ReferenceLookup::CallsignRow row = m_reference.callsignRow(call);
@@ -284,7 +282,6 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     } else
         painter.paint(cells[Dxcc], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
 
-    cells[Reg].caption = QStringLiteral("REG");
     painter.paint(cells[Reg], ColorKey::ECoulDecode, ColorKey::ECoulOffText);
     cells[Reg].caption = regionCaption;
     if (regional) {

@@ -61,7 +61,6 @@ double ContrastRatio(const QColor &a, const QColor &b);
 
 // Everything one decode puts on the board, worked out before anything is drawn.
 struct TilePlan {
-    QRect geometry; // on the main window
     std::vector<TileCell> cells; // in creation order
     QString call;
     QString third;
@@ -111,7 +110,7 @@ public:
 
     TilePlanner(ReferenceLookup &reference, TileCounts &counts) : m_reference(reference), m_counts(counts) {}
 
-    TilePlan plan(const QString &first, const QString &call, const QString &mode, const QString &third, int left,
+    TilePlan plan(const QString &first, const QString &call, const QString &mode, const QString &third,
                   const Context &context, const ColorTexts &colors);
 
     const CurrentEntity &currentEntity() const { return m_entity; }

@@ -457,7 +457,7 @@ void KelvoranApp::applyNetworkSettings(bool atStart)
         }
     }
     for (const QString &problem : problems)
-        m_link->IdUDPServer1UDPException(problem);
+        m_link->appendProblem(problem);
     if (!problems.isEmpty() && !atStart)
         showNotice(problems.join(QLatin1Char('\n')));
     else if (!problems.isEmpty())
@@ -604,7 +604,7 @@ void KelvoranApp::connectAlertBoard()
             try {
                 m_link->highlightCallsign(plan.call, cell.background, text);
             } catch (const KelvoranError &e) {
-                m_link->IdUDPServer1UDPException(englishText(e));
+                m_link->appendProblem(englishText(e));
             }
         }
     });

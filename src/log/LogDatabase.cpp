@@ -218,11 +218,9 @@ struct WriteTurns {
 
 std::atomic<quint64> gFinishedWrites{0}; // writes ended, short and long
 
-WriteTurns &writeTurns()
-{
-    static WriteTurns turns;
-    return turns;
-}
+WriteTurns gWriteTurns;
+
+WriteTurns &writeTurns() { return gWriteTurns; }
 
 // The longest a short write waits for the import to let go of the log.
 constexpr int kTurnWaitMs = 5000;

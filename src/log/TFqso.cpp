@@ -4,6 +4,8 @@
 #include "log/QsoSession.h"
 #include "settings/Captions.h"
 #include "settings/ColorText.h"
+#include "settings/ColorTexts.h"
+#include "settings/ConfigKeys.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -205,8 +207,8 @@ void TFqso::FormShow()
     // Read at every show, so the preferences' colours apply without restarting. An empty or
     // unknown colour text leaves the toolkit's colour.
     const IniFile config = openConfig();
-    const auto background = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSO"), {}));
-    const auto text = tryTextToColor(config.readText(QStringLiteral("Apparence"), QStringLiteral("ECoulQSOText"), {}));
+    const auto background = tryTextToColor(ColorTexts::fileText(config, ColorKey::ECoulQSO));
+    const auto text = tryTextToColor(ColorTexts::fileText(config, ColorKey::ECoulQSOText));
     for (QLineEdit *panel : valuePanels()) {
         QPalette palette = panel->parentWidget()->palette();
         if (background) {

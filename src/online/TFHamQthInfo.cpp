@@ -120,14 +120,14 @@ void TFHamQthInfo::loadAccount()
     const OnlineSettings online = OnlineSettings::read();
     HamQthClient::Account account;
     account.base = online.hamQthBase;
-    account.user = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString());
+    account.user = readConfigText(config, ConfigKey::StationCall);
     account.program = readConfigText(config, ConfigKey::ProgName);
     account.replyPath = AppPaths::file(QLatin1String(AppPaths::HamInfo));
     account.timeoutMs = online.timeoutMs;
     m_client->setAccount(account);
 
     // The password lives in the secret store; an older configuration may still hold it.
-    const QString inFile = config.readText(QStringLiteral("Station"), QStringLiteral("SHamQTHPass"), QString());
+    const QString inFile = readConfigText(config, ConfigKey::HamQthPassword);
     QPointer<HamQthClient> client(m_client);
     SecretStore::current().read(account.user, [client, inFile](const SecretStore::Result &r) {
         if (client)

@@ -35,6 +35,8 @@ QString ColorTexts::keyName(ColorKey key) { return QString::fromLatin1(kKeys[int
 
 QString ColorTexts::resetValue(ColorKey key) { return QString::fromLatin1(kKeys[int(key)].reset); }
 
+QString ColorTexts::fileText(const IniFile &config, ColorKey key) { return config.readText(kSection, keyName(key), {}); }
+
 void ColorTexts::load(const IniFile &config, ColorKey key)
 {
     QString &held = m_texts[size_t(key)];

@@ -36,6 +36,8 @@ public:
 
     static QString keyName(ColorKey key);
     static QString resetValue(ColorKey key);
+    // The text the file holds for the key, empty when it holds none (nothing held is involved).
+    static QString fileText(const IniFile &config, ColorKey key);
 
 private:
     void load(const IniFile &config, ColorKey key);

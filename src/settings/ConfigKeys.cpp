@@ -51,6 +51,11 @@ QString readConfigText(const IniFile &config, ConfigKey key)
     return config.readText(configSection(key), configKeyName(key), QString::fromLatin1(configEntry(key).defaultValue));
 }
 
+QString readConfigText(const IniFile &config, ConfigKey key, const QString &whenMissing)
+{
+    return config.readText(configSection(key), configKeyName(key), whenMissing);
+}
+
 bool readConfigBool(const IniFile &config, ConfigKey key)
 {
     return config.readBool(configSection(key), configKeyName(key), configEntry(key).defaultValue[0] == '1');

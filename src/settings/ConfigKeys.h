@@ -62,6 +62,9 @@ QString configKeyName(ConfigKey key);
 
 // The value in the file, or the entry's default when the key is missing.
 QString readConfigText(const IniFile &config, ConfigKey key);
+// The value in the file, or `whenMissing` for a reader with a default of its own (the reports
+// print "XXXXX" for a station never configured).
+QString readConfigText(const IniFile &config, ConfigKey key, const QString &whenMissing);
 bool readConfigBool(const IniFile &config, ConfigKey key);
 // Throw KelvoranError like the file's own writes.
 void writeConfigText(IniFile &config, ConfigKey key, const QString &value);

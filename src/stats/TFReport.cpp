@@ -3,6 +3,7 @@
 #include "log/LogDatabase.h"
 #include "settings/AppPaths.h"
 #include "settings/Captions.h"
+#include "settings/ConfigKeys.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
 #include "settings/WindowSupport.h"
@@ -57,8 +58,9 @@ void TFReport::readStation()
 {
     // Read at every report, so that a callsign or locator just saved is printed.
     const IniFile config = openConfig();
-    m_stationCall = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
-    m_stationLocator = config.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QStringLiteral("XXXXX"));
+    const QString unset = QStringLiteral("XXXXX");
+    m_stationCall = readConfigText(config, ConfigKey::StationCall, unset);
+    m_stationLocator = readConfigText(config, ConfigKey::StationLocator, unset);
 }
 
 TFReport::~TFReport() { delete m_preview; }

@@ -437,7 +437,9 @@ void WsjtxLink::handle(const wsjtx::Message &message)
     }
 }
 
-void WsjtxLink::IdUDPServer1UDPException(const QString &text) { appendLog(QStringLiteral("UDP server exception: ") + text); }
+void WsjtxLink::appendProblem(const QString &text) { appendLog(QStringLiteral("UDP server exception: ") + text); }
+
+void WsjtxLink::IdUDPServer1UDPException(const QString &text) { appendProblem(text); }
 
 void WsjtxLink::IdUDPServer1Status(const QString &text) { appendLog(QStringLiteral("UDP server status: ") + text); }
 

@@ -118,6 +118,9 @@ public:
     QStringList logLines() const;
     void appendLog(const QString &line);
     void clearLog();
+    // A problem of the program's own (a setting the link refused, a request WSJT-X could not be
+    // sent): one line in the log, written as the server's errors are.
+    void appendProblem(const QString &text);
 
     // Handlers of the server. The first form is a datagram from 127.0.0.1:sourcePort.
     void IdUDPServer1UDPRead(QByteArrayView datagram, quint16 sourcePort);

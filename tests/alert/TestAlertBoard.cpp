@@ -10,10 +10,10 @@
 namespace {
 
 // The one-second timer with the contact's mode as the contact window tells it.
-QString tick(AlertBoard &board, const QString &mode)
+void tick(AlertBoard &board, const QString &mode)
 {
     board.setMode(mode);
-    return board.Timer1Timer();
+    board.Timer1Timer();
 }
 
 // The QSO session's side: each answer to the operator as a journal line.
@@ -83,7 +83,7 @@ std::unique_ptr<AlertBoard> TestAlertBoard::makeBoard()
     board->setFrequency(14074000);
     board->setMode(QStringLiteral("FT8"));
     connect(board.get(), &AlertBoard::tileReady, this, [this](const TilePlan &plan) {
-        m_journal << QStringLiteral("tile %1 at %2 %3").arg(plan.call).arg(plan.geometry.left()).arg(plan.cell("mode").caption);
+        m_journal << QStringLiteral("tile %1 %2").arg(plan.call, plan.cell("mode").caption);
     });
     connect(board.get(), &AlertBoard::cleared, this, [this] { m_journal << "clear"; });
     return board;
@@ -93,35 +93,34 @@ void TestAlertBoard::decodesBecomeTilesSideBySide()
 {
     const auto made = makeBoard();
     AlertBoard &board = *made;
-    board.handleDecode("~", "CQ Q5NEW JN05", -10);
-    board.handleDecode("~", "CQ", -10);                 // one word: nothing
-    board.handleDecode("~", "CQ RRR JN05", -10);        // not a call
-    board.handleDecode("#", "CQ DX Q1ABC JN58", -3);    // new in JT65 on 20 m
-    board.handleDecode("~", "CQ Q1ABC JN58", -3);       // worked before in FT8: no heard line
-    board.handleDecode("~", "Q1ABC DX", -3);            // names no call
+    board.handleDecode("~", "CQ Q5NEW JN05");
+    board.handleDecode("~", "CQ");                 // one word: nothing
+    board.handleDecode("~", "CQ RRR JN05");        // not a call
+    board.handleDecode("#", "CQ DX Q1ABC JN58");    // new in JT65 on 20 m
+    board.handleDecode("~", "CQ Q1ABC JN58");       // worked before in FT8: no heard line
+    board.handleDecode("~", "Q1ABC DX");            // names no call
     wsjtx::DecodeMessage decode;
     decode.isNew = true;
     decode.mode = "@";
     decode.message = "QRZ Q2JPN PM95";
     board.decodeReceived(decode);
-    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 0 FT8", "heard Q1ABC=JN58",
-                                     "tile Q1ABC at 124 JT65", "tile Q1ABC at 248 FT8", "heard Q2JPN=PM95",
-                                     "tile Q2JPN at 372 JT9"}));
-    QCOMPARE(board.TileLeft(), 496);
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW FT8", "heard Q1ABC=JN58",
+                                     "tile Q1ABC JT65", "tile Q1ABC FT8", "heard Q2JPN=PM95",
+                                     "tile Q2JPN JT9"}));
 
     // A CQ without locator is heard without one: the message's text is never taken for it.
     m_journal.clear();
-    board.handleDecode("~", "CQ DX Q5NEX", -10);
-    board.handleDecode("~", "CQ Q5NEY", -10);
-    board.handleDecode("~", "CQ Q5NEZ jn05ab", -10);
-    QCOMPARE(m_journal, (QStringList{"tile Q5NEX at 496 FT8", "tile Q5NEY at 620 FT8", "heard Q5NEZ=JN05ab",
-                                     "tile Q5NEZ at 744 FT8"}));
+    board.handleDecode("~", "CQ DX Q5NEX");
+    board.handleDecode("~", "CQ Q5NEY");
+    board.handleDecode("~", "CQ Q5NEZ jn05ab");
+    QCOMPARE(m_journal, (QStringList{"tile Q5NEX FT8", "tile Q5NEY FT8", "heard Q5NEZ=JN05ab",
+                                     "tile Q5NEZ FT8"}));
 
     m_journal.clear();
     board.setOnlyCQ(true);
-    board.handleDecode("~", "QRZ Q5NEW JN05", -10);
-    board.handleDecode("~", "Q9ME Q5NEW -05", -10);
-    QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW at 868 FT8"}));
+    board.handleDecode("~", "QRZ Q5NEW JN05");
+    board.handleDecode("~", "Q9ME Q5NEW -05");
+    QCOMPARE(m_journal, (QStringList{"qso Q5NEW -05", "tile Q5NEW FT8"}));
 }
 
 void TestAlertBoard::failingDecodeLeavesNothing_data()
@@ -141,17 +140,16 @@ void TestAlertBoard::failingDecodeLeavesNothing()
     QFETCH(bool, countsFail);
     const auto made = makeBoard();
     AlertBoard &board = *made;
-    board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
+    board.handleDecode("~", "Q7OTH Q1ABC -12");
     m_journal.clear();
     m_appendFails = appendFails;
     m_counts.failing = countsFail;
-    QVERIFY_THROWS_EXCEPTION(KelvoranError, board.handleDecode("~", message, 0));
+    QVERIFY_THROWS_EXCEPTION(KelvoranError, board.handleDecode("~", message));
     QCOMPARE(m_journal, QStringList());
-    QCOMPARE(board.TileLeft(), 124);
     m_appendFails = false;
     m_counts.failing = false;
-    board.handleDecode("~", "Q7OTH Q5NEW -12", 0);
-    QCOMPARE(m_journal, QStringList{"tile Q5NEW at 124 FT8"});
+    board.handleDecode("~", "Q7OTH Q5NEW -12");
+    QCOMPARE(m_journal, QStringList{"tile Q5NEW FT8"});
 }
 
 // Many false decodes carry a call no prefix matches: no tile, no side effect, and nothing thrown
@@ -161,20 +159,19 @@ void TestAlertBoard::unknownPrefixIsNoFailure()
 {
     const auto made = makeBoard();
     AlertBoard &board = *made;
-    board.handleDecode("~", "Q7OTH Q1ABC -12", 0);
+    board.handleDecode("~", "Q7OTH Q1ABC -12");
     m_journal.clear();
     for (const char *message : {"CQ Q0XYZ JN05", "Q7OTH Q0XYZ R-12", "Q9MEX Q0XYZ -05"})
-        board.handleDecode("~", QLatin1String(message), 0);
+        board.handleDecode("~", QLatin1String(message));
     QCOMPARE(m_journal, QStringList());
-    QCOMPARE(board.TileLeft(), 124);
-    board.handleDecode("~", "Q9ME Q0XYZ -05", 0);
-    QCOMPARE(m_journal, (QStringList{"qso Q0XYZ -05", "tile Q0XYZ at 124 FT8"}));
+    board.handleDecode("~", "Q9ME Q0XYZ -05");
+    QCOMPARE(m_journal, (QStringList{"qso Q0XYZ -05", "tile Q0XYZ FT8"}));
     m_journal.clear();
-    board.handleDecode("~", "CQ Q5NEW JN05", 0);
-    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW at 248 FT8"}));
+    board.handleDecode("~", "CQ Q5NEW JN05");
+    QCOMPARE(m_journal, (QStringList{"heard Q5NEW=JN05", "tile Q5NEW FT8"}));
     // A short entity record is a damaged file: a failure, told in the interface's language.
     try {
-        board.handleDecode("~", "Q9ME Q8ABC JN05", 0);
+        board.handleDecode("~", "Q9ME Q8ABC JN05");
         QFAIL("a short entity record made a tile");
     } catch (const OperatorError &e) {
         QVERIFY(englishText(e).contains(QStringLiteral("instead of 9")));
@@ -187,8 +184,8 @@ void TestAlertBoard::answerToMeComesBeforeTheTile()
 {
     const auto made = makeBoard();
     AlertBoard &board = *made;
-    board.handleDecode("~", "Q9ME Q1ABC RR73", 0);
-    QCOMPARE(m_journal, (QStringList{"qso Q1ABC RR73", "tile Q1ABC at 0 FT8"}));
+    board.handleDecode("~", "Q9ME Q1ABC RR73");
+    QCOMPARE(m_journal, (QStringList{"qso Q1ABC RR73", "tile Q1ABC FT8"}));
 }
 
 void TestAlertBoard::clearingStartsAgainAtTheLeft()
@@ -196,31 +193,31 @@ void TestAlertBoard::clearingStartsAgainAtTheLeft()
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 9, 500), Qt::UTC);
     const auto made = makeBoard();
     AlertBoard &board = *made;
-    QCOMPARE(tick(board, "FT8"), QStringLiteral("09"));
-    board.handleDecode("~", "CQ Q1ABC JN58", 0);
-    board.handleDecode("~", "CQ Q2JPN PM95", 0);
-    QCOMPARE(board.TileLeft(), 248);
+    tick(board, "FT8");
+    board.handleDecode("~", "CQ Q1ABC JN58");
+    board.handleDecode("~", "CQ Q2JPN PM95");
+    QCOMPARE(m_journal.count("clear"), 0);
     m_clock.now = m_clock.now.addMSecs(1900); // 11.4: the FT8 boundary
-    QCOMPARE(tick(board, "FT8"), QStringLiteral("11"));
+    tick(board, "FT8");
     QCOMPARE(m_journal.last(), QStringLiteral("clear"));
-    QCOMPARE(board.TileLeft(), 0);
-    board.handleDecode("~", "CQ Q1ABC JN58", 0);
-    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC at 0 FT8"));
+    board.handleDecode("~", "CQ Q1ABC JN58");
+    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC FT8"));
     m_clock.now = m_clock.now.addMSecs(300); // same second again: the new tile stays
     tick(board, "FT8");
-    QCOMPARE(board.TileLeft(), 124);
+    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC FT8"));
     // JT65 waits for second 48; an empty mode never clears.
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 0, 47, 900), Qt::UTC);
     tick(board, "");
     m_clock.now = m_clock.now.addMSecs(1000);
     tick(board, "");
-    QCOMPARE(board.TileLeft(), 124);
+    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC FT8"));
     m_clock.now = QDateTime(QDate(2026, 12, 15), QTime(12, 1, 47, 900), Qt::UTC);
     tick(board, "JT65");
-    QCOMPARE(board.TileLeft(), 124);
+    QCOMPARE(m_journal.last(), QStringLiteral("tile Q1ABC FT8"));
     m_clock.now = m_clock.now.addMSecs(200);
     tick(board, "JT65");
-    QCOMPARE(board.TileLeft(), 0);
+    QCOMPARE(m_journal.last(), QStringLiteral("clear"));
+    QCOMPARE(m_journal.count("clear"), 2);
 }
 
 void TestAlertBoard::bandFollowsTheFrequencyTold()
@@ -228,11 +225,11 @@ void TestAlertBoard::bandFollowsTheFrequencyTold()
     const auto board = makeBoard();
     QStringList bands;
     connect(board.get(), &AlertBoard::tileReady, this, [&](const TilePlan &plan) { bands << plan.band; });
-    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    board->handleDecode("~", "CQ Q1ABC JN58");
     board->setFrequency(7074000);
-    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    board->handleDecode("~", "CQ Q1ABC JN58");
     board->setFrequency(0); // no status yet
-    board->handleDecode("~", "CQ Q1ABC JN58", 0);
+    board->handleDecode("~", "CQ Q1ABC JN58");
     QCOMPARE(bands, (QStringList{"20m", "40m", ""}));
 }
 
@@ -257,15 +254,15 @@ void TestAlertBoard::replayedDecodesOfTheShownPeriodOnly()
     replayed(QTime(12, 0, 7, 500), "CQ Q2JPN PM95");          // the period shown
     replayed(QTime(12, 0, 15), "CQ Q1ABC JN58");              // the one being decoded next
     replayed(QTime(11, 59, 45), "CQ Q1ABC JN58", true);      // a new decode is never held back
-    QCOMPARE(m_journal.join(" / "), (QStringList{"heard Q2JPN=PM95", "tile Q2JPN at 0 FT4", "heard Q1ABC=JN58",
-                                     "tile Q1ABC at 124 FT4", "heard Q1ABC=JN58", "tile Q1ABC at 248 FT4"})
+    QCOMPARE(m_journal.join(" / "), (QStringList{"heard Q2JPN=PM95", "tile Q2JPN FT4", "heard Q1ABC=JN58",
+                                     "tile Q1ABC FT4", "heard Q1ABC=JN58", "tile Q1ABC FT4"})
                                         .join(" / "));
     // Just after midnight a decode of 23:59:45 is yesterday's, not tomorrow's.
     m_journal.clear();
     m_clock.now = QDateTime(QDate(2026, 12, 16), QTime(0, 0, 3), Qt::UTC);
     replayed(QTime(23, 59, 52, 500), "CQ Q2JPN PM95");
     replayed(QTime(23, 59, 45), "CQ Q2JPN PM95");
-    QCOMPARE(m_journal, (QStringList{"heard Q2JPN=PM95", "tile Q2JPN at 372 FT4"}));
+    QCOMPARE(m_journal, (QStringList{"heard Q2JPN=PM95", "tile Q2JPN FT4"}));
 }
 
 QTEST_GUILESS_MAIN(TestAlertBoard)

@@ -20,7 +20,6 @@ private slots:
     void boundaries();
     void oneMinuteOfTicks_data();
     void oneMinuteOfTicks();
-    void secondLabel();
     void programClockIsReadWhenNoneIsGiven();
 };
 
@@ -124,17 +123,6 @@ void TestBoardClearing::oneMinuteOfTicks()
             cleared << clock.now.time().second();
     }
     QTEST(cleared, "clearedAt");
-}
-
-void TestBoardClearing::secondLabel()
-{
-    ManualClock clock(at(7.9));
-    BoardClearing clearing(&clock);
-    clearing.tick("");
-    QCOMPARE(clearing.secondText(), QStringLiteral("07"));
-    clock.now = at(59.0);
-    clearing.tick("FT8");
-    QCOMPARE(clearing.secondText(), QStringLiteral("59"));
 }
 
 void TestBoardClearing::programClockIsReadWhenNoneIsGiven()

@@ -117,7 +117,7 @@ void TestBoardView::compareTile(int index, const TilePlan &plan)
 {
     const BoardView::DrawnTile &drawn = m_view->tiles()[index];
     const QRect tile = m_view->tileRect(index);
-    QCOMPARE(tile.size(), plan.geometry.size());
+    QCOMPARE(tile.size(), QSize(TilePlanner::TileWidth, TilePlanner::TileHeight));
     QCOMPARE(drawn.plan.cells.size(), plan.cells.size());
     QAccessibleInterface *accessible = BoardCells::accessibleTile(*m_view, index);
     QVERIFY(accessible);
@@ -152,7 +152,6 @@ TilePlan TestBoardView::plainTile(const QString &call)
 {
     TilePlan plan;
     plan.call = call;
-    plan.geometry = QRect(0, 0, 124, 102);
     TileCell cell;
     cell.name = QStringLiteral("call");
     cell.caption = call;
@@ -234,7 +233,6 @@ void TestBoardView::failingDecodeDrawsNothing()
     decode("~", "CQ Q1ABC JN58");
     QCOMPARE(m_view->tiles().size(), 1);
     QCOMPARE(m_errors, QStringList{"ERROR : database is locked"});
-    QCOMPARE(m_alert->TileLeft(), 124);
     m_counts.failing = false;
     decode("~", "CQ Q1ABC JN58");
     QCOMPARE(m_view->tiles().size(), 2);
@@ -347,7 +345,6 @@ void TestBoardView::clearingAtPeriodBoundaries()
     QCOMPARE(QAccessible::queryAccessibleInterface(m_view->canvas())->childCount(), 0);
     QVERIFY(m_board->findChildren<QLabel *>().isEmpty());
     QVERIFY(m_udp->logLines().isEmpty());
-    QCOMPARE(m_alert->TileLeft(), 0);
 
     // A second tick in the same second keeps the tiles that arrived since.
     decode("~", "CQ Q5NEW JN05");

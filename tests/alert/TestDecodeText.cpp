@@ -17,8 +17,6 @@ private slots:
     void callsignPattern();
     void filter_data();
     void filter();
-    void tilesOfOnePeriodGoSideBySide();
-    void failingTileDoesNotAdvance();
 };
 
 void TestDecodeText::words_data()
@@ -166,46 +164,9 @@ void TestDecodeText::filter()
     QFETCH(bool, onlyCQ);
     QFETCH(QString, message);
     QFETCH(bool, tile);
-    DecodeFilter filter;
     const auto roles = RolesFromWords(DecodeWords(message));
     QVERIFY(roles);
-    const auto left = filter.FilterDecode(roles->first, roles->call, onlyCQ, QStringLiteral("Q9ME"));
-    QCOMPARE(left.has_value(), tile);
-    if (tile)
-        QCOMPARE(*left, 0);
-    QCOMPARE(filter.TileLeft(), 0); // deciding takes no room
-}
-
-void TestDecodeText::tilesOfOnePeriodGoSideBySide()
-{
-    QList<int> lefts;
-    DecodeFilter filter;
-    // As the board does: a tile at the place decided, then the room taken.
-    const auto decode = [&](const QString &first, const QString &call) {
-        if (const auto left = filter.FilterDecode(first, call, false, QStringLiteral("Q9ME"))) {
-            lefts << *left;
-            filter.tileBuilt();
-        }
-    };
-    decode("CQ", "Q1ABC");
-    decode("CQ", "RRR"); // no tile, no room taken
-    decode("CQ", "Q2XYZ");
-    decode("CQ", "Q3DEF");
-    QCOMPARE(lefts, (QList<int>{0, 124, 248}));
-    filter.resetTileLeft();
-    decode("CQ", "Q4GHI");
-    QCOMPARE(lefts.last(), 0);
-    QCOMPARE(filter.TileLeft(), 124);
-}
-
-void TestDecodeText::failingTileDoesNotAdvance()
-{
-    DecodeFilter filter;
-    QCOMPARE(filter.FilterDecode("CQ", "Q1ABC", false, {}), std::optional<int>(0));
-    filter.tileBuilt();
-    // The tile of Q0BAD failed: the board never calls tileBuilt, the next goes to the same place.
-    QCOMPARE(filter.FilterDecode("CQ", "Q0BAD", false, {}), std::optional<int>(124));
-    QCOMPARE(filter.FilterDecode("CQ", "Q2XYZ", false, {}), std::optional<int>(124));
+    QCOMPARE(FilterDecode(roles->first, roles->call, onlyCQ, QStringLiteral("Q9ME")), tile);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeText)

@@ -215,7 +215,7 @@ void TestLogTileCounts::logThatCannotAnswerLightsNothing()
     const QStringList decodes{"CQ Q2NEW PM95", "Q9ME Q1NEW JN05", "CQ Q1X17 JN17", "CQ Q2OTHER PM96"};
     for (const QString &text : decodes) {
         const QStringList words = text.split(QLatin1Char(' '));
-        const TilePlan plan = planner.plan(words[0], words[1], QStringLiteral("FT8"), words[2], 0, context, colors);
+        const TilePlan plan = planner.plan(words[0], words[1], QStringLiteral("FT8"), words[2], context, colors);
         // Nothing is lit as new: a band worked may still show when the log found it.
         for (const TileCell &cell : plan.cells)
             QVERIFY2(cell.meaning.isEmpty() || cell.meaning == QLatin1String("TileBand") ||

@@ -98,10 +98,9 @@ void TestTilePlan::cells()
     const ColorTexts colors = distinctColors();
     const QStringList words = message.split(' ');
     const QString third = words.mid(2).join(' ');
-    const TilePlan plan = planner.plan(words[0], words[1], mode, third, 248,
+    const TilePlan plan = planner.plan(words[0], words[1], mode, third,
                                        {quint64(qRound64(frequency.toDouble() * 1e6)), "EN", "Q9ME"}, colors);
     QCOMPARE(plan.cells.size(), size_t(18));
-    QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
     // The country cell of an unknown entity says so in the interface language.
     const QString unknown = Captions(QStringLiteral("Board")).text(QStringLiteral("TileUnknownEntity"));
     QVERIFY(!unknown.isEmpty());
@@ -151,7 +150,7 @@ void TestTilePlan::sideEffects()
     FakeCounts counts;
     counts.log = fixtureLog();
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan(first, call, "FT8", third, 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan(first, call, "FT8", third, {14074000, "EN", "Q9ME"}, distinctColors());
     QTEST(plan.appendHeardLocator, "append");
     if (plan.appendHeardLocator)
         QTEST(plan.heardLocator, "heard");
@@ -168,7 +167,7 @@ void TestTilePlan::layout()
     FakeReference reference;
     FakeCounts counts;
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan("CQ", "Q5NEW", "FT8", "JN05", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan("CQ", "Q5NEW", "FT8", "JN05", {14074000, "EN", "Q9ME"}, distinctColors());
     QStringList got;
     for (const TileCell &c : plan.cells)
         got << QStringLiteral("%1 %2,%3 %4x%5 %6%7")
@@ -195,7 +194,7 @@ void TestTilePlan::countryFollowsLanguage()
     TilePlanner planner(reference, counts);
     const ColorTexts colors = distinctColors();
     auto country = [&](const char *call, const char *language) {
-        return planner.plan("CQ", call, "FT8", "JN05", 0, {14074000, language, "Q9ME"}, colors).cell("country").caption;
+        return planner.plan("CQ", call, "FT8", "JN05", {14074000, language, "Q9ME"}, colors).cell("country").caption;
     };
     QCOMPARE(country("Q3USA", "IT"), QString()); // empty at start for other languages
     QCOMPARE(country("Q1ABC", "FR"), QStringLiteral("Allemagne"));
@@ -230,12 +229,12 @@ void TestTilePlan::failuresComeBeforeAnything()
     FakeCounts counts;
     TilePlanner planner(reference, counts);
     ColorTexts colors = distinctColors();
-    planner.plan("CQ", "Q3USA", "FT8", "DM13", 0, {14074000, "EN", "Q9ME"}, colors);
+    planner.plan("CQ", "Q3USA", "FT8", "DM13", {14074000, "EN", "Q9ME"}, colors);
     if (badColor >= 0)
         colors.setText(ColorKey(badColor), "clNoSuchColour");
     counts.failing = countsFail;
     QVERIFY_THROWS_EXCEPTION(KelvoranError,
-                             planner.plan("CQ", call, "FT8", "JN05", 124, {14074000, "EN", "Q9ME"}, colors));
+                             planner.plan("CQ", call, "FT8", "JN05", {14074000, "EN", "Q9ME"}, colors));
     if (entityKept)
         QCOMPARE(planner.currentEntity().dxcc, QStringLiteral("291"));
 }
@@ -245,12 +244,12 @@ void TestTilePlan::regionlessEntityAsksNoStateCount()
     FakeReference reference;
     FakeCounts counts;
     TilePlanner planner(reference, counts);
-    planner.plan("CQ", "Q2JPN", "FT8", "RR73", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    planner.plan("CQ", "Q2JPN", "FT8", "RR73", {14074000, "EN", "Q9ME"}, distinctColors());
     QVERIFY(!counts.asked.contains("worked STATE"));
     QVERIFY(!counts.asked.contains("square GRIDSQUARE"));
     QCOMPARE(counts.asked.size(), 11); // call, QSL, DXCC and the eight bands
     counts.asked.clear();
-    planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    planner.plan("CQ", "Q1ABC", "FT8", "JN58", {14074000, "EN", "Q9ME"}, distinctColors());
     QCOMPARE(counts.asked.size(), 13);
 }
 

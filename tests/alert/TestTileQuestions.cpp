@@ -140,8 +140,8 @@ void TestTileQuestions::tilesAgreeWithTheCounts()
         context.frequency = frequencies[i++ % 5];
         context.languageCode = "EN";
         context.stationCall = "Q9ME";
-        const TilePlan a = fast.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
-        const TilePlan b = literal.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
+        const TilePlan a = fast.plan(d.first, d.call, d.mode, d.third, context, colors);
+        const TilePlan b = literal.plan(d.first, d.call, d.mode, d.third, context, colors);
         QCOMPARE(a.cells.size(), b.cells.size());
         for (size_t c = 0; c < a.cells.size(); ++c)
             QCOMPARE(describe(a.cells[c], colors), describe(b.cells[c], colors));
@@ -251,15 +251,15 @@ void TestTileQuestions::tilesFollowEveryWrite()
                 context.frequency = 14074000;
                 context.languageCode = "EN";
                 context.stationCall = "Q9ME";
-                const TilePlan a = fast.plan(d[0], d[1], d[2], d[3], 0, context, colors);
-                const TilePlan b = literal.plan(d[0], d[1], d[2], d[3], 0, context, colors);
+                const TilePlan a = fast.plan(d[0], d[1], d[2], d[3], context, colors);
+                const TilePlan b = literal.plan(d[0], d[1], d[2], d[3], context, colors);
                 for (size_t c = 0; c < a.cells.size(); ++c)
                     QCOMPARE(describe(a.cells[c], colors), describe(b.cells[c], colors));
             }
             TilePlanner::Context context;
             context.frequency = 14074000;
             context.languageCode = "EN";
-            const TilePlan tile = fast.plan("CQ", "Q1WRT", "FT8", "JN58", 0, context, colors);
+            const TilePlan tile = fast.plan("CQ", "Q1WRT", "FT8", "JN58", context, colors);
             QCOMPARE(tile.cell("call").meaning == "TileCallB4", QLatin1String(step.callMeaning) == "TileCallB4");
         }
     }

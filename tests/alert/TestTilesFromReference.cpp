@@ -118,9 +118,8 @@ void TestTilesFromReference::tilesFromTheRealLookups()
     WorkedBefore log(logPath);
     LogTileCounts counts(log);
     TilePlanner planner(reference, counts);
-    const TilePlan plan = planner.plan(first, call, "FT8", third, 248, {14074000, "EN", "Q9ME"},
+    const TilePlan plan = planner.plan(first, call, "FT8", third, {14074000, "EN", "Q9ME"},
                                        ColorTexts::instance());
-    QCOMPARE(plan.geometry, QRect(248, 0, 124, 102));
     for (const QString &expected : cells) {
         const QString name = expected.section(':', 0, 0);
         QCOMPARE(describe(plan.cell(name), ColorTexts::instance()), expected);

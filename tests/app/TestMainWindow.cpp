@@ -42,6 +42,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QtTest>
+#include <functional>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -51,6 +52,7 @@ private slots:
     void captionsFollowTheLanguage();
     void readsStationColoursAndFlags();
     void menuItemsWithoutWindowAreDisabled();
+    void everyMenuItemReachesAHandler();
     void closingStoresGeometry();
     void hintsGoToTheStatusBar();
     void ledsAndTimer();
@@ -179,6 +181,33 @@ void TestMainWindow::menuItemsWithoutWindowAreDisabled()
             maps << top;
     QCOMPARE(maps.size(), 2);
     qDeleteAll(maps);
+}
+
+// The items are wired by their object names: a name spelled differently on either side leaves an
+// item without a handler, which the main window keeps disabled.
+void TestMainWindow::everyMenuItemReachesAHandler()
+{
+    TestDataTree tree;
+    KelvoranApp app;
+    app.createWindows();
+    TFKelvoran *w = app.windows().FKelvoran;
+    QStringList items, unwired;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+        for (QAction *action : actions) {
+            if (action->isSeparator())
+                continue;
+            if (action->menu()) {
+                walk(action->menu()->actions());
+                continue;
+            }
+            items << action->objectName();
+            if (action->objectName().isEmpty() || !action->isEnabled())
+                unwired << (action->objectName().isEmpty() ? action->text() : action->objectName());
+        }
+    };
+    walk(w->menuBar()->actions());
+    QVERIFY2(unwired.isEmpty(), qPrintable(unwired.join(QStringLiteral(", "))));
+    QVERIFY(items.contains(QStringLiteral("MenuStatsWAZ"))); // the submenus' items are walked too
 }
 
 void TestMainWindow::closingStoresGeometry()

@@ -341,7 +341,7 @@ void TestAdif::recordMapping_data()
         << QByteArray("<CALL:5>W9ZZZ<QSO_DATE:8>20260301<EOR>") << "FR"
         << QString::fromUtf8("W9ZZZ,20260301,,,,,,,,N,N,,291,États-Unis,,,NA,,Y");
     QTest::newRow("unknown call keeps the entity values empty")
-        << QByteArray("<CALL:3>???<QSO_DATE:8>20260301<QSL_SENT:1>N<QSL_RCVD:1>Y<EOR>") << "FR"
+        << QByteArray("<CALL:3>??\?<QSO_DATE:8>20260301<QSL_SENT:1>N<QSL_RCVD:1>Y<EOR>") << "FR"
         << "???,20260301,,,,,,,,N,Y,,,,,,,,Y";
     QTest::newRow("short time and date are unreadable")
         << QByteArray("<CALL:6>JA1XYZ<QSO_DATE:8>20260301<TIME_ON:3>123<TIME_OFF:4>12ab<EOR>") << "FR"
@@ -603,9 +603,9 @@ void TestAdif::frequenciesComeBackFromAnExport()
     QCOMPARE(ExportADIF(false).written, 4);
     const QByteArray exported = m_tree->readFile("adif/KelvoranExport.adi");
     const QByteArray original = fixture("frequencies.adi");
-    for (const QByteArray &freq : {"<FREQ:8>7.079439", "<FREQ:8>10.13790", "<FREQ:10>144.174001", "<FREQ:2>14"}) {
+    for (const char *freq : {"<FREQ:8>7.079439", "<FREQ:8>10.13790", "<FREQ:10>144.174001", "<FREQ:2>14"}) {
         QVERIFY(original.contains(freq));
-        QVERIFY2(exported.contains(freq), freq.constData());
+        QVERIFY2(exported.contains(freq), freq);
     }
 }
 

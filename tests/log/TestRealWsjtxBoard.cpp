@@ -109,7 +109,7 @@ void TestRealWsjtxBoard::decodedStationsBecomeTilesAndDoubleClickTakesThemUp()
     QVERIFY(!control<QLabel>(&contact, "PContactFrequence")->text().isEmpty());
 
     // A directed CQ and a CQ DX: WSJT-X takes up the station named after the modifier.
-    for (const QString call : {QStringLiteral("N0ABC"), QStringLiteral("JA1XYZ")}) {
+    for (const QString &call : {QStringLiteral("N0ABC"), QStringLiteral("JA1XYZ")}) {
         BoardCells::doubleClickCall(view, callCell(call));
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(&contact, "PContactIndicatif")->text(), call, 30000);
     }

@@ -233,7 +233,7 @@ void TestTFMacro::heldTextsStayAsTheyAre()
 void TestTFMacro::unsendableTextsAreRefused_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("sendable");
     QTest::newRow("13 characters") << "CQ DX F4ABC J" << true;
     QTest::newRow("14 characters") << "CQ DX F4ABC JN" << false;
     QTest::newRow("lower case, sent as capitals by FT8") << "tnx 73 gl" << true;
@@ -246,13 +246,13 @@ void TestTFMacro::unsendableTextsAreRefused_data()
 void TestTFMacro::unsendableTextsAreRefused()
 {
     QFETCH(QString, text);
-    QFETCH(bool, sent);
+    QFETCH(bool, sendable);
     tree->writeFile(QStringLiteral("init/macro.ini"), "[macro]\nBFREE1=" + text.toUtf8() + "\n");
     std::unique_ptr<TFMacro> w(makeWindow());
     QTest::mouseClick(control<QPushButton>(w.get(), "BFree1"), Qt::LeftButton);
-    QCOMPARE(this->sent, sent ? QStringList{text} : QStringList());
-    QCOMPARE(refusal().isEmpty(), sent);
-    if (!sent)
+    QCOMPARE(sent, sendable ? QStringList{text} : QStringList());
+    QCOMPARE(refusal().isEmpty(), sendable);
+    if (!sendable)
         QVERIFY(refusal().contains(text));
 }
 

@@ -127,8 +127,8 @@ void TestLocatorGrid::drawingFillsAndOutlines()
     // Square after square, through the painter, gives the same picture.
     QImage oneByOne(MapWidth, MapHeight, QImage::Format_RGB32);
     oneByOne.fill(map);
-    for (const QString &s : {"JN28", "XX00", "RR99", "JN18", "AA00"})
-        drawSquare(oneByOne, s);
+    for (const char *s : {"JN28", "XX00", "RR99", "JN18", "AA00"})
+        drawSquare(oneByOne, QString::fromLatin1(s));
     QVERIFY(oneByOne == image);
 
     QImage null;

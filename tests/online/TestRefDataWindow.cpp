@@ -64,7 +64,7 @@ void TestRefDataWindow::updateFromTheWindowReachesTheBoard()
     TilePlanner planner(reference, counts);
     const TilePlanner::Context context{14074000, QStringLiteral("EN"), QStringLiteral("F4XYZ")};
     auto tile = [&] {
-        return planner.plan(QStringLiteral("CQ"), QStringLiteral("Z9ABC"), QStringLiteral("FT8"), QStringLiteral("JN18"), 0,
+        return planner.plan(QStringLiteral("CQ"), QStringLiteral("Z9ABC"), QStringLiteral("FT8"), QStringLiteral("JN18"),
                             context, ColorTexts::instance());
     };
     QVERIFY_THROWS_EXCEPTION(KelvoranError, tile()); // no entity for Z9 yet
