@@ -57,8 +57,14 @@ void TFReport::readStation()
 {
     // Read at every report, so that a callsign or locator just saved is printed.
     const IniFile config = openConfig();
-    m_stationCall = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QStringLiteral("XXXXX"));
-    m_stationLocator = config.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QStringLiteral("XXXXX"));
+    // What is not set yet is said on the page, where the station's call or locator would stand.
+    const Captions captions(QStringLiteral("Report"));
+    m_stationCall = config.readText(QStringLiteral("Station"), QStringLiteral("SIndicatif"), QString()).trimmed();
+    if (m_stationCall.isEmpty())
+        m_stationCall = captions.text(QStringLiteral("NoStationCall"), QStringLiteral("(call not set: Preferences)"));
+    m_stationLocator = config.readText(QStringLiteral("Station"), QStringLiteral("SLocator"), QString()).trimmed();
+    if (m_stationLocator.isEmpty())
+        m_stationLocator = captions.text(QStringLiteral("NoStationLocator"), QStringLiteral("(locator not set: Preferences)"));
 }
 
 TFReport::~TFReport() { delete m_preview; }

@@ -174,7 +174,7 @@ void TestLogWindow::gridMenusAndCaptions()
     QVERIFY(control<QAction>(&log, "MenuExportADIF")->isEnabled());
     QVERIFY(control<QAction>(&log, "MenuQSONonExport")->isEnabled());
     QCOMPARE(control<QMenu>(&log, "PopupMenu1")->actions(), QList<QAction *>{control<QAction>(&log, "MenuEditQSO")});
-    QCOMPARE(shown(control<QAction>(&log, "MenuEditQSO")->text()), QString("Editer..."));
+    QCOMPARE(shown(control<QAction>(&log, "MenuEditQSO")->text()), QString("Modifier..."));
 
     // Outside input never becomes part of the statement text.
     QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("CALL=CALL OR 1", "x"));

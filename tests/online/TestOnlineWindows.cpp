@@ -198,7 +198,7 @@ void TestOnlineWindows::hamQthWindowMessages_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("message");
-    QTest::newRow("French, as designed") << "FR" << "impossible d\"afficher les infos";
+    QTest::newRow("French") << "FR" << QString::fromUtf8("Les infos HamQTH de cet indicatif ne peuvent pas être affichées (réponse illisible).");
     QTest::newRow("German") << "DE" << "Die HamQTH-Angaben können nicht angezeigt werden";
 }
 
@@ -315,7 +315,7 @@ void TestOnlineWindows::clusterGrid()
     w->show();
     auto *grid = w->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
     QCOMPARE(grid->columnCount(), 10);
-    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Comment"));
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Commentaire"));
     QCOMPARE(grid->columnWidth(3), 250);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
@@ -362,9 +362,9 @@ void TestOnlineWindows::twoClusterWindowsAndTheTimer()
     first->show();
     second->show();
     auto *toggle = first->findChild<QPushButton *>(QStringLiteral("ToggleBox1"));
-    QCOMPARE(toggle->text(), QStringLiteral("Off"));
+    QCOMPARE(toggle->text(), QStringLiteral("Manuel"));
     toggle->click();
-    QCOMPARE(toggle->text(), QStringLiteral("On"));
+    QCOMPARE(toggle->text(), QStringLiteral("Auto"));
     QVERIFY(first->refreshTimer()->isActive());
     QCOMPARE(first->refreshTimer()->interval(), 60000);
     QVERIFY(!second->refreshTimer()->isActive());

@@ -202,7 +202,10 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
     QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
     QCOMPARE(text.count("JOURNAL DE TRAFIC"), 1);
-    QCOMPARE(text.count("XXXXX"), 2 * int(pages.size())); // call and locator on every page
+    // No call or locator set yet: every page says so where they would stand, never a placeholder.
+    QCOMPARE(text.count(QString::fromUtf8("(indicatif non renseigné : Préférences)")), int(pages.size()));
+    QCOMPARE(text.count(QString::fromUtf8("(locator non renseigné : Préférences)")), int(pages.size()));
+    QVERIFY(!text.contains("XXXXX"));
     // Every QSO once, in the table's order.
     QRegularExpression call("\\bQ(\\d{3})X\\b");
     QList<int> order;
@@ -466,9 +469,19 @@ void TestReports::templateOfTheInterfaceLanguage()
         QVERIFY2(english.contains(text), text);
     for (const char *text : {"JOURNAL", "Frequence", "Entité", "Bande"})
         QVERIFY2(!english.contains(text), text);
+    QVERIFY(english.contains("(call not set: Preferences)"));
     openConfig().writeText("Generale", "Lang", "FR");
+    // The station's call and locator, as the preferences keep them.
+    openConfig().writeText("Station", "SIndicatif", "F4XYZ");
+    openConfig().writeText("Station", "SLocator", "JN18eu");
     QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
-    QVERIFY(pdfText(pdf).contains("JOURNAL DE TRAFIC"));
+    const QString french = pdfText(pdf);
+    QVERIFY(french.contains("JOURNAL DE TRAFIC"));
+    QVERIFY(french.contains("F4XYZ"));
+    QVERIFY(french.contains("JN18eu"));
+    QVERIFY(!french.contains(QString::fromUtf8("non renseigné")));
+    for (const char *text : {"Début", "Indicatif", "Fréquence", "Région"})
+        QVERIFY2(french.contains(QString::fromUtf8(text)), text);
 }
 
 void TestReports::translatedTemplatesKeepTheLayout()
