@@ -46,7 +46,13 @@ TFRechIndic::TFRechIndic(QWidget *parent) : QDialog(parent)
     keepUpperCase(ERechIndic);
     connect(BRecherche, &QPushButton::clicked, this, [this] { BRechercheClick(); });
 
-    RestoreWindowGeometry(this, kSection, kPrefix, SizeLimits::atLeast(qMax(kMinimumWidth, sizeHint().width()), sizeHint().height()));
+    // One row: as wide as the operator likes, as high as the row.
+    const int height = sizeHint().height();
+    RestoreWindowGeometry(this, kSection, kPrefix,
+                          SizeLimits{{qMax(kMinimumWidth, sizeHint().width()), height}, {0, height}});
+    ERechIndic->setFocus(); // the call is typed at once; the match choice is a Tab away
+    setTabOrder(ERechIndic, CBRechMode);
+    setTabOrder(CBRechMode, BRecherche);
     applyCaptions(this, captions, {"FenCap", "BRecherche"});
 }
 

@@ -147,6 +147,12 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The active filter, in words, on a line of its own above the grid: the whole window's width
+    // for it, and the button row keeps its buttons.
+    auto *filterBar = new QWidget(central);
+    auto *filterLayout = new QHBoxLayout(filterBar);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(filterBar);
     buildGrid();
     layout->addWidget(DBGridLog, 1);
 
@@ -174,16 +180,18 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     NavCancel = navButton("NavCancel", QStringLiteral("✗"), QStringLiteral("Annuler la modification"));
     NavRefresh = navButton("NavRefresh", QStringLiteral("↻"), QStringLiteral("Enregistrer et relire le log"));
     BQuitterLog = named(new QPushButton(QStringLiteral("Fermer"), bar), "BQuitterLog");
-    LFiltre = named(new QLabel(bar), "LFiltre");
+    LFiltre = named(new QLabel(filterBar), "LFiltre");
     LFiltre->setStyleSheet(QStringLiteral("QLabel { background-color: #fff3b0; color: black; padding: 1px 4px; }"));
-    BSansFiltre = named(new QToolButton(bar), "BSansFiltre");
+    BSansFiltre = named(new QToolButton(filterBar), "BSansFiltre");
     BSansFiltre->setText(QStringLiteral("✕"));
     LNombre = named(new QLabel(bar), "LNombre");
     for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
                        static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), DBNavigator1})
         barLayout->addWidget(w);
-    barLayout->addWidget(LFiltre, 1); // shortened to the room it has
-    barLayout->addWidget(BSansFiltre);
+    filterLayout->addWidget(LFiltre, 1); // shortened to the room it has
+    filterLayout->addWidget(BSansFiltre);
+    filterLayout->addStretch(); // takes only what the whole text leaves
+    m_filterBar = filterBar;
     barLayout->addStretch(1);
     barLayout->addWidget(LNombre);
     barLayout->addWidget(BQuitterLog);
@@ -579,6 +587,7 @@ void TLog::showViewState()
         setElidedText(LFiltre, filterDescription());
     LFiltre->setVisible(filtered);
     BSansFiltre->setVisible(filtered);
+    m_filterBar->setVisible(filtered);
     const int rows = m_SQLQueryLog->rowCount();
     LNombre->setText(captions.text(QStringLiteral("LNombre"), QStringLiteral("%1 QSO"))
                          .arg(QLocale().toString(rows) + (m_SQLQueryLog->canFetchMore() ? QStringLiteral("…") : QString())));

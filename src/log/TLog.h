@@ -101,6 +101,7 @@ private:
     QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BQuitterLog;
     QLabel *LFiltre, *LNombre;  // the active filter; how many QSOs the window holds
     QToolButton *BSansFiltre;   // back to the whole log
+    QWidget *m_filterBar = nullptr; // the line above the grid that holds them, shown with a filter
     QString m_filterColumn, m_filterValue; // empty column: the whole log
     CallMatch m_filterMatch = CallMatch::Exact; // how m_filterValue is matched
     int m_sortColumn = -1;                 // -1: newest first

@@ -229,6 +229,7 @@ void TestLogWindow::filters()
         QCOMPARE(label->buddy(), control<QLineEdit>(search, "ERechIndic"));
         QCOMPARE(label->text(), QString("Indicatif :"));
         QVERIFY(search->width() >= 380);
+        QCOMPARE(search->height(), search->sizeHint().height()); // one row, not a tall empty window
         auto *match = control<QComboBox>(search, "CBRechMode");
         QCOMPARE(match->currentIndex(), 0); // exactly the call typed, unless asked otherwise
         match->setCurrentIndex(QStringList{"exact", "beginning", "part"}.indexOf(words[1]));
@@ -513,10 +514,12 @@ void TestLogWindow::filterShownWithItsWayBack()
     // As a click on a tile's call does it.
     log.LogFilter("CALL", "Q1ABC");
     QVERIFY(filter->isVisible());
-    QCOMPARE(filter->text(), QString("Filtre : indicatif Q1ABC"));
+    QTRY_COMPARE(filter->text(), QString("Filtre : indicatif Q1ABC")); // once the line is laid out for it
+    // On its own line above the grid, where the button row's buttons leave it its room.
+    QVERIFY(filter->mapTo(&log, QPoint()).y() < control<QTableView>(&log, "DBGridLog")->mapTo(&log, QPoint()).y());
     QCOMPARE(count->text(), QString("2 QSO"));
     log.LogFilter("CALL", "Q9NONE");
-    QCOMPARE(filter->text(), QString("Filtre : indicatif Q9NONE"));
+    QTRY_COMPARE(filter->text(), QString("Filtre : indicatif Q9NONE"));
     QCOMPARE(count->text(), QString("0 QSO"));
     back->click();
     QVERIFY(!filter->isVisible());
