@@ -177,7 +177,7 @@ void TestReports::dxccReportPdfHoldsTheCountsAndTotals()
         if (QRegularExpression("^\\s*\\d+\\s+\\d+\\s+\\d+\\s*$").match(line).hasMatch())
             threes << numbersOf(line);
     QCOMPARE(threes, (QList<QList<int>>{{1, 0, 5}, {1, 0, 4}}));
-    QVERIFY(lines.join('\n').contains("Nombre de DXCC Contactés (cumul)"));
+    QVERIFY(lines.join('\n').contains("Nombre de DXCC contactés (cumul)"));
 }
 
 void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
