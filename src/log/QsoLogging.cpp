@@ -187,7 +187,9 @@ OperatorError QsoNotWritten(const QsoEntry &entry, const KelvoranError &reason)
 
 QString LoggedStatusLine(const QsoEntry &entry)
 {
-    return QStringLiteral("%1 %2 %3 logged").arg(entry.call, entry.band, entry.mode);
+    return Captions(QStringLiteral("QSO"))
+        .text(QStringLiteral("LQsoLogged"), QStringLiteral("%1 %2 %3 logged"))
+        .arg(entry.call, entry.band, entry.mode);
 }
 
 void WriteQso(LogConnection &connection, ContactLookups &lookups, const QString &languageCode, const QsoEntry &entry)

@@ -57,7 +57,7 @@ OperatorError PeerQsoNotWritten(const QsoEntry &entry, const KelvoranError &reas
 // a QSO set aside that the log still could not take.
 OperatorError QsoNotWritten(const QsoEntry &entry, const KelvoranError &reason);
 
-// The line that confirms a written QSO: "K1ABC 20m FT8 logged".
+// The line that confirms a written QSO, in the interface's language: "K1ABC 20m FT8 logged".
 QString LoggedStatusLine(const QsoEntry &entry);
 
 // Writes the QSO with the entity values of its own call (never those of whatever station the

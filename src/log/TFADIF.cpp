@@ -3,6 +3,7 @@
 #include "log/AdifImport.h"
 #include "log/LogDatabase.h"
 #include "log/TFLotwSummary.h"
+#include "settings/AppPaths.h"
 #include "settings/Captions.h"
 #include "settings/KelvoranError.h"
 #include "settings/Settings.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -102,13 +104,21 @@ void TFADIF::BRechercheClick()
     OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+    // It opens where the program keeps its ADIF files, showing those first.
+    const Captions captions(kSection);
+    OpenDialog1->setWindowTitle(captions.text(QStringLiteral("FenCapFichier"), QStringLiteral("Fichier ADIF à importer")));
+    OpenDialog1->setDirectory(QFileInfo(AppPaths::file(QLatin1String(AppPaths::AdifExport))).absolutePath());
+    OpenDialog1->setNameFilters({captions.text(QStringLiteral("LFiltreADIF"), QStringLiteral("Fichiers ADIF (*.adi *.adif)")),
+                                 captions.text(QStringLiteral("LFiltreTous"), QStringLiteral("Tous les fichiers (*)"))});
+    // Not modal: the log window and its menus stay usable while the file is chosen.
+    OpenDialog1->setWindowModality(Qt::NonModal);
     connect(OpenDialog1, &QFileDialog::finished, OpenDialog1, [this, dialog = OpenDialog1](int) {
         dialog->deleteLater();
         if (OpenDialog1 == dialog)
             OpenDialog1 = nullptr;
     });
     connect(OpenDialog1, &QFileDialog::fileSelected, this, [this](const QString &path) { importFile(path); });
-    OpenDialog1->open();
+    OpenDialog1->show();
 }
 
 void TFADIF::importFile(const QString &path)

@@ -73,7 +73,11 @@ TFModifQSO::TFModifQSO(LogResultSet *rows, QItemSelectionModel *current, std::fu
             connect(edit, &QLineEdit::editingFinished, this, [this, edit] { learnState(edit->text()); });
     }
     DBEditId = named(new QLineEdit(this), QStringLiteral("DBEditId"));
+    // The QSO's number is the log's own: shown, never typed in nor reached with the Tab key.
     DBEditId->setReadOnly(true);
+    DBEditId->setFocusPolicy(Qt::NoFocus);
+    DBEditId->setFrame(false);
+    DBEditId->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     grid->addWidget(named(new QLabel(QStringLiteral("N°"), this), QStringLiteral("LabNum")), 0, 8);
     grid->addWidget(DBEditId, 1, 8);
     layout->addLayout(grid);

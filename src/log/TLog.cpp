@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QSqlQuery>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +60,39 @@ constexpr GridColumn kGrid[] = {
     {"GRIDSQUARE", "Loc", "Loc", 70},  {"RST_SENT", "RSTs", "RSTs", 45},  {"RST_RCVD", "RSTr", "RSTr", 45},
     {"QSL_SENT", "QSLs", "QSLs", 45},  {"QSL_RCVD", "QSLr", "QSLr", 45},
 };
+
+// The log keeps its dates as ADIF writes them (20260103); the grid shows them as the operator's
+// locale writes a date, always with the year's four digits (without a locale: 2026-01-03, which
+// names no month in a language).
+class LocaleDateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString stored = value.toString();
+        const QDate date = QDate::fromString(stored, QStringLiteral("yyyyMMdd"));
+        if (stored.size() != 8 || !date.isValid())
+            return stored; // shown as it is, to be corrected
+        if (locale.language() == QLocale::C)
+            return date.toString(Qt::ISODate);
+        QString format = locale.dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        return locale.toString(date, format);
+    }
+};
+
+// A SQL LIKE pattern for a call's beginning or part, the typed text matched as it is.
+QString likePattern(const QString &text, CallMatch match)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return (match == CallMatch::Part ? QStringLiteral("%") : QString()) + escaped + QStringLiteral("%");
+}
+
+QString withoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
 
 void reportFailure(const QString &text)
 {
@@ -119,6 +153,12 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The active filter, in words, on a line of its own above the grid: the whole window's width
+    // for it, and the button row keeps its buttons.
+    auto *filterBar = new QWidget(central);
+    auto *filterLayout = new QHBoxLayout(filterBar);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(filterBar);
     buildGrid();
     layout->addWidget(DBGridLog, 1);
 
@@ -152,16 +192,18 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     NavCancel = navButton("NavCancel", QStringLiteral("✗"), QStringLiteral("Annuler la modification"));
     NavRefresh = navButton("NavRefresh", QStringLiteral("↻"), QStringLiteral("Enregistrer et relire le log"));
     BQuitterLog = named(new QPushButton(QStringLiteral("Fermer"), bar), "BQuitterLog");
-    LFiltre = named(new QLabel(bar), "LFiltre");
+    LFiltre = named(new QLabel(filterBar), "LFiltre");
     LFiltre->setStyleSheet(QStringLiteral("QLabel { background-color: #fff3b0; color: black; padding: 1px 4px; }"));
-    BSansFiltre = named(new QToolButton(bar), "BSansFiltre");
+    BSansFiltre = named(new QToolButton(filterBar), "BSansFiltre");
     BSansFiltre->setText(QStringLiteral("✕"));
     LNombre = named(new QLabel(bar), "LNombre");
     for (QWidget *w : {static_cast<QWidget *>(BLogEntier), static_cast<QWidget *>(BJT65),
                        static_cast<QWidget *>(BJT9), static_cast<QWidget *>(Button1), static_cast<QWidget *>(BFT4), DBNavigator1})
         barLayout->addWidget(w);
-    barLayout->addWidget(LFiltre, 1); // shortened to the room it has
-    barLayout->addWidget(BSansFiltre);
+    filterLayout->addWidget(LFiltre, 1); // shortened to the room it has
+    filterLayout->addWidget(BSansFiltre);
+    filterLayout->addStretch(); // takes only what the whole text leaves
+    m_filterBar = filterBar;
     barLayout->addStretch(1);
     barLayout->addWidget(LNombre);
     barLayout->addWidget(BQuitterLog);
@@ -184,10 +226,14 @@ TLog::TLog(QWidget *parent) : QMainWindow(parent)
     connect(m_SQLQueryLog, &QAbstractItemModel::rowsInserted, this, [this] { showViewState(); });
     connect(m_SQLQueryLog, &QAbstractItemModel::rowsRemoved, this, [this] { showViewState(); });
     connect(NavDelete, &QToolButton::clicked, this, [this] { DBNavigator1Delete(); });
+    // Edits the current row in the QSO edit window, whichever cell of it is current; without a
+    // current row there is nothing to edit and the button is off.
     connect(NavEdit, &QToolButton::clicked, this, [this] {
-        if (DBGridLog->currentIndex().isValid())
-            DBGridLog->edit(DBGridLog->currentIndex());
+        if (currentRow() >= 0)
+            runGuarded(this, [this] { MenuEditQSOClick(); });
     });
+    NavEdit->setEnabled(false);
+    connect(this, &TLog::currentRowChanged, NavEdit, [this](int row) { NavEdit->setEnabled(row >= 0); });
     connect(NavPost, &QToolButton::clicked, this, [this] {
         runGuarded(this, [this] {
             commitOpenEditor(DBGridLog);
@@ -253,6 +299,7 @@ void TLog::buildGrid()
         m_SQLQueryLog->setTitle(QLatin1String(g.column), QString::fromUtf8(g.title));
     }
     DBGridLog->installEventFilter(new DeleteKeyFilter(this));
+    DBGridLog->setItemDelegateForColumn(LogColumns::indexOf(QStringLiteral("QSO_DATE")), new LocaleDateDelegate(DBGridLog));
 
     // Leaving a row posts its edit, which writes it at once: the edit of any row but the one now
     // current (a box ticked on another row is in the edit buffer without that row being current).
@@ -371,6 +418,12 @@ void TLog::loadCaptions()
         if (DBGridLog->columnWidth(logical) < needed)
             DBGridLog->setColumnWidth(logical, needed);
     }
+    // The widest date the locale writes fits its column.
+    const int dateColumn = LogColumns::indexOf(QStringLiteral("QSO_DATE"));
+    const QString widestDate = LocaleDateDelegate().displayText(QStringLiteral("20281228"), DBGridLog->locale());
+    const int dateWidth = DBGridLog->fontMetrics().horizontalAdvance(widestDate) + 16; // the cell's margins
+    if (DBGridLog->columnWidth(dateColumn) < dateWidth)
+        DBGridLog->setColumnWidth(dateColumn, dateWidth);
     setHint(BSansFiltre, captions.text(QStringLiteral("BSansFiltreH"), QStringLiteral("Revenir au log entier")));
     showViewState();
 }
@@ -447,9 +500,63 @@ void TLog::LogFilter(const QString &column, const QString &value)
     writeEditsFirst(false);
     m_filterColumn = column;
     m_filterValue = value;
+    m_filterMatch = CallMatch::Exact;
     m_sortColumn = -1;
     reopen(QStringLiteral("SELECT * FROM adif WHERE %1=:donnee ORDER BY QSO_DATE DESC ,TIME_ON DESC").arg(column),
            false, column, value);
+}
+
+void TLog::LogFilterCall(const QString &call, CallMatch match)
+{
+    if (match == CallMatch::Exact || call.isEmpty()) {
+        LogFilter(QStringLiteral("CALL"), call);
+        return;
+    }
+    writeEditsFirst(false);
+    m_filterColumn = QStringLiteral("CALL");
+    m_filterValue = call;
+    m_filterMatch = match;
+    m_sortColumn = -1;
+    reopen(viewStatement(), false, m_filterColumn, boundFilterValue());
+}
+
+QString TLog::filterCondition() const
+{
+    if (m_filterMatch == CallMatch::Exact)
+        return QStringLiteral("%1=:donnee").arg(m_filterColumn);
+    return QStringLiteral("%1 LIKE :donnee ESCAPE '\\'").arg(m_filterColumn);
+}
+
+QString TLog::boundFilterValue() const
+{
+    return m_filterMatch == CallMatch::Exact ? m_filterValue : likePattern(m_filterValue, m_filterMatch);
+}
+
+QString TLog::filterDescription() const
+{
+    const Captions captions(kSection);
+    if (m_filterColumn == QLatin1String("CALL")) {
+        switch (m_filterMatch) {
+        case CallMatch::Exact:
+            return captions.text(QStringLiteral("LFiltreIndicatif"), QStringLiteral("Filtre : indicatif %1")).arg(m_filterValue);
+        case CallMatch::Beginning:
+            return captions.text(QStringLiteral("LFiltreDebut"), QStringLiteral("Filtre : indicatifs commençant par %1"))
+                .arg(m_filterValue);
+        case CallMatch::Part:
+            return captions.text(QStringLiteral("LFiltrePartie"), QStringLiteral("Filtre : indicatifs contenant %1"))
+                .arg(m_filterValue);
+        }
+    }
+    if (m_filterColumn == QLatin1String("MODE"))
+        return captions.text(QStringLiteral("LFiltreMode"), QStringLiteral("Filtre : QSO en %1")).arg(m_filterValue);
+    // The filters of the menu are named as the menu names them.
+    const std::pair<const char *, QAction *> menuFilters[] = {
+        {"QSL_SENT", MenuQSLnonE}, {"QSL_RCVD", MenuQSLnonR}, {"export", MenuQSONonExport}};
+    for (const auto &[column, action] : menuFilters)
+        if (m_filterColumn == QLatin1String(column) && m_filterValue == QLatin1String("N"))
+            return captions.text(QStringLiteral("LFiltreMenu"), QStringLiteral("Filtre : %1")).arg(withoutMnemonic(action->text()));
+    const QString title = m_SQLQueryLog->headerData(LogColumns::indexOf(m_filterColumn), Qt::Horizontal).toString();
+    return captions.text(QStringLiteral("LFiltre"), QStringLiteral("Filtre : %1 = %2")).arg(title, m_filterValue);
 }
 
 void TLog::LogOrderNat()
@@ -467,6 +574,7 @@ void TLog::LogExportLastQSO()
         return;
     m_filterColumn = QStringLiteral("export");
     m_filterValue = QStringLiteral("N");
+    m_filterMatch = CallMatch::Exact;
     m_sortColumn = -1;
     reopen(kLastQsos, true);
 }
@@ -475,7 +583,7 @@ QString TLog::viewStatement() const
 {
     QString statement = QStringLiteral("SELECT * FROM adif");
     if (!m_filterColumn.isEmpty())
-        statement += QStringLiteral(" WHERE %1=:donnee").arg(m_filterColumn);
+        statement += QStringLiteral(" WHERE ") + filterCondition();
     const QString direction = m_sortDescending ? QStringLiteral(" DESC") : QString();
     if (m_sortColumn == 0)
         statement += QStringLiteral(" ORDER BY id") + direction;
@@ -496,7 +604,7 @@ void TLog::sortBy(int column)
     writeEditsFirst(false);
     m_sortDescending = column == m_sortColumn ? !m_sortDescending : false;
     m_sortColumn = column;
-    reopen(viewStatement(), false, m_filterColumn, m_filterValue);
+    reopen(viewStatement(), false, m_filterColumn, boundFilterValue());
 }
 
 void TLog::showViewState()
@@ -507,13 +615,11 @@ void TLog::showViewState()
     if (m_sortColumn >= 0)
         header->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     const bool filtered = !m_filterColumn.isEmpty() && m_SQLQueryLog->isOpen();
-    if (filtered) {
-        const QString title = m_SQLQueryLog->headerData(LogColumns::indexOf(m_filterColumn), Qt::Horizontal).toString();
-        setElidedText(LFiltre, captions.text(QStringLiteral("LFiltre"), QStringLiteral("Filtre : %1 = %2"))
-                                   .arg(title, m_filterValue));
-    }
+    if (filtered)
+        setElidedText(LFiltre, filterDescription());
     LFiltre->setVisible(filtered);
     BSansFiltre->setVisible(filtered);
+    m_filterBar->setVisible(filtered);
     const int rows = m_SQLQueryLog->rowCount();
     LNombre->setText(captions.text(QStringLiteral("LNombre"), QStringLiteral("%1 QSO"))
                          .arg(QLocale().toString(rows) + (m_SQLQueryLog->canFetchMore() ? QStringLiteral("…") : QString())));
@@ -602,8 +708,8 @@ void TLog::MenuEditQSOClick()
 void TLog::MenuRechIndicClick()
 {
     auto *search = new TFRechIndic(this);
-    connect(search, &TFRechIndic::searchRequested, this, [this, search](const QString &call) {
-        if (runGuarded(search, [&] { LogFilter(QStringLiteral("CALL"), call); }))
+    connect(search, &TFRechIndic::searchRequested, this, [this, search](const QString &call, CallMatch match) {
+        if (runGuarded(search, [&] { LogFilterCall(call, match); }))
             search->close();
     });
     search->show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/TFRechIndic.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -42,6 +44,8 @@ public:
     // the edit or tick not yet written first, and changes nothing when that fails.
     void BLogEntierClick();
     void LogFilter(const QString &column, const QString &value); // throws KelvoranError
+    // The QSOs whose call is the one given, begins with it or contains it (throws KelvoranError).
+    void LogFilterCall(const QString &call, CallMatch match);
     void LogOrderNat();
     void LogExportLastQSO();
     // The closing step: geometry, pending changes applied, result set closed, "Fermer" disabled.
@@ -88,6 +92,11 @@ private:
     void exportADIF(bool lastOnly);
     // The statement of the view: the active filter (none: the whole log) in the chosen order.
     QString viewStatement() const;
+    // The active filter's condition and the value bound to it.
+    QString filterCondition() const;
+    QString boundFilterValue() const;
+    // The active filter in words, for the banner above the grid.
+    QString filterDescription() const;
     void sortBy(int column);
     void showViewState();
     void fitIdColumn();
@@ -107,7 +116,9 @@ private:
     QPushButton *BLogEntier, *BJT65, *BJT9, *Button1, *BFT4, *BQuitterLog;
     QLabel *LFiltre, *LNombre;  // the active filter; how many QSOs the window holds
     QToolButton *BSansFiltre;   // back to the whole log
+    QWidget *m_filterBar = nullptr; // the line above the grid that holds them, shown with a filter
     QString m_filterColumn, m_filterValue; // empty column: the whole log
+    CallMatch m_filterMatch = CallMatch::Exact; // how m_filterValue is matched
     int m_sortColumn = -1;                 // -1: newest first
     bool m_sortDescending = false;
     QWidget *DBNavigator1;

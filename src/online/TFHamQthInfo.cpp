@@ -13,8 +13,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMessageBox>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 constexpr int kTitleWidth = 120;
@@ -22,6 +23,10 @@ constexpr int kValueLeft = 122;
 constexpr int kValueWidth = 210;
 constexpr int kRowHeight = 20;
 constexpr int kRowStep = 21;
+constexpr int kWidth = 334;
+constexpr int kHeaderHeight = 24;  // the call row above the panels
+constexpr int kMessageHeight = 36; // two lines of a failure below them
+constexpr int kHeight = 359 + kHeaderHeight + kMessageHeight;
 
 const QString kPanelStyle = QStringLiteral("background-color: #333333; color: %1; padding: 0 1px;");
 
@@ -36,7 +41,23 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
 {
     setObjectName(QStringLiteral("FHamQthInfo"));
     setWindowTitle(QStringLiteral("HamQTH info"));
+    m_title = windowTitle();
     setAutoFillBackground(true);
+
+    auto *callTitle = new QLabel(QStringLiteral("Indicatif "), this);
+    callTitle->setObjectName(QStringLiteral("PTitreIndicatif"));
+    callTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    callTitle->setStyleSheet(kPanelStyle.arg(QStringLiteral("white")));
+    callTitle->setGeometry(1, 1, kTitleWidth, kHeaderHeight - 2);
+    ECall = new QLineEdit(this);
+    ECall->setObjectName(QStringLiteral("ECall"));
+    ECall->setGeometry(kValueLeft, 1, 130, kHeaderHeight - 2);
+    keepUpperCase(ECall);
+    BChercher = new QPushButton(QStringLiteral("Chercher"), this);
+    BChercher->setObjectName(QStringLiteral("BChercher"));
+    BChercher->setGeometry(kValueLeft + 131, 1, kValueWidth - 131, kHeaderHeight - 2);
+    connect(ECall, &QLineEdit::returnPressed, this, &TFHamQthInfo::lookUpTypedCall);
+    connect(BChercher, &QPushButton::clicked, this, &TFHamQthInfo::lookUpTypedCall);
 
     const Row rows[] = {
         {"PTitrePrenom", "Prénom ", {{"PPrenom", 0}}},
@@ -57,7 +78,7 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
         {"PTitreLon", "Longitude ", {{"PLon", 0}}},
         {"PTitreDecal", "Décalage Horaire ", {{"PFusHor", 0}}},
     };
-    int y = 1;
+    int y = 1 + kHeaderHeight;
     for (const Row &row : rows) {
         auto *title = new QLabel(QString::fromUtf8(row.designText), this);
         title->setObjectName(QLatin1String(row.title));
@@ -82,8 +103,18 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
         y += kRowStep;
     }
 
+    LMessage = new QLabel(this);
+    LMessage->setObjectName(QStringLiteral("LMessage"));
+    LMessage->setWordWrap(true);
+    LMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LMessage->setGeometry(2, y, kWidth - 4, kMessageHeight);
+
+    // A new call: nothing of the previous station stays, its QSL flags included.
     connect(m_client, &HamQthClient::cleared, this, [this] {
         m_panels.clearValues();
+        for (auto &[name, flag] : m_panels.flags)
+            flag = {};
+        LMessage->clear();
         render();
     });
     connect(m_client, &HamQthClient::replyReady, this, [this](const hamqth::LookupReply &reply) {
@@ -96,16 +127,21 @@ TFHamQthInfo::TFHamQthInfo(QWidget *parent) : QWidget(parent), m_client(new HamQ
     FormCreate();
 }
 
-TFHamQthInfo::~TFHamQthInfo() { delete m_box; }
+TFHamQthInfo::~TFHamQthInfo() = default;
 
 void TFHamQthInfo::FormCreate()
 {
     loadAccount();
-    RestoreWindowGeometry(this, QStringLiteral("Info"), QStringLiteral("AFenInfo"), SizeLimits::fixed(334, 359));
+    RestoreWindowGeometry(this, QStringLiteral("Info"), QStringLiteral("AFenInfo"), SizeLimits::fixed(kWidth, kHeight));
     const Captions captions(QStringLiteral("Info"));
     const QString title = captions.text(QStringLiteral("FenCap"));
     if (!title.isEmpty())
-        setWindowTitle(title);
+        m_title = title;
+    setWindowTitle(m_title);
+    findChild<QLabel *>(QStringLiteral("PTitreIndicatif"))
+        ->setText(captions.text(QStringLiteral("PTitreIndicatif"), QStringLiteral("Indicatif")) + QLatin1Char(' '));
+    BChercher->setText(captions.text(QStringLiteral("BChercher"), BChercher->text()));
+    setHint(ECall, captions.text(QStringLiteral("ECallH"), QStringLiteral("Tapez un indicatif puis Entrée pour le chercher.")));
     for (const char *key : {"PTitrePrenom", "PTitreQth", "PTitrePays", "PTitreLocator", "PTitreAdresse", "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
                                "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal"}) {
         const QString text = captions.text(QLatin1String(key));
@@ -147,12 +183,39 @@ void TFHamQthInfo::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void TFHamQthInfo::hamInfoAffichage(const QString &call) { m_client->display(call); }
+void TFHamQthInfo::hamInfoAffichage(const QString &call)
+{
+    showCall(call);
+    m_client->display(call);
+}
 
 void TFHamQthInfo::contactShown(const QString &call)
 {
-    if (isVisible())
-        hamInfoAffichage(call);
+    if (!isVisible())
+        return;
+    // A call the operator typed stays until the contact moves to another one.
+    if (m_typedCallShown && call == m_contactCall)
+        return;
+    m_contactCall = call;
+    m_typedCallShown = false;
+    hamInfoAffichage(call);
+}
+
+void TFHamQthInfo::lookUpTypedCall()
+{
+    const QString call = ECall->text().trimmed();
+    if (call.isEmpty())
+        return;
+    m_typedCallShown = true;
+    hamInfoAffichage(call);
+}
+
+void TFHamQthInfo::showCall(const QString &call)
+{
+    if (ECall->text() != call)
+        ECall->setText(call);
+    ECall->setModified(false);
+    setWindowTitle(call.isEmpty() ? m_title : m_title + QStringLiteral(" – ") + call);
 }
 
 QString TFHamQthInfo::firstNameCaption() const { return m_labels.at(QStringLiteral("PPrenom"))->text(); }
@@ -178,11 +241,7 @@ void TFHamQthInfo::render()
 
 void TFHamQthInfo::showMessage(const QString &message)
 {
-    // One box at a time: a service that keeps failing does not pile them up.
-    if (!m_box) {
-        m_box = new QMessageBox(QMessageBox::Warning, QStringLiteral("HamQTH"), message, QMessageBox::Ok);
-        m_box->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_box->setText(message);
-    m_box->show();
+    // Said in the window, under the panels it concerns; the next call shown clears it.
+    LMessage->setText(message);
+    LMessage->setToolTip(message);
 }

@@ -8,10 +8,13 @@
 
 class HamQthClient;
 class QLabel;
-class QMessageBox;
+class QLineEdit;
+class QPushButton;
 
-// The HamQTH window: what the callbook knows of the station in contact. It looks nothing up by
-// itself; the contact window hands it each call it shows.
+// The HamQTH window: what the callbook knows of the station in contact. The contact window hands
+// it each call it shows; the operator can also type a call and look it up, which stays shown
+// until the contact moves to another call. The call shown heads the window and its title; a
+// failure or a time-out is said on the window's last line.
 class TFHamQthInfo : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
 public slots:
     // Displays a call's data.
     void hamInfoAffichage(const QString &call);
+    // The call typed in the header is looked up.
+    void lookUpTypedCall();
     // The contact window shows a call: displayed only while this window is visible.
     void contactShown(const QString &call);
 
@@ -43,9 +48,15 @@ private:
     void FormCreate();
     void render();
     void showMessage(const QString &message);
+    void showCall(const QString &call);
 
     HamQthClient *m_client;
     hamqth::InfoPanels m_panels;
     std::map<QString, QLabel *> m_labels; // value and flag panels by object name
-    QPointer<QMessageBox> m_box;
+    QLineEdit *ECall;      // the call shown; the operator may type another
+    QPushButton *BChercher; // looks the typed call up
+    QLabel *LMessage;       // the last failure, until the next call is shown
+    QString m_title;        // the window's caption without the call
+    QString m_contactCall;  // the last call the contact window gave
+    bool m_typedCallShown = false;
 };

@@ -406,9 +406,14 @@ void TFPreference::loadCaptions()
     applyCaptions(this, Captions(QStringLiteral("LoTW")),
                   {"GBLotw", "LLotwUtilisateur", "LLotwMotDePasse", "LLotwLieu", "BLotwRecevoir", "BLotwRecevoirH"});
     const QString back = captions.text(QStringLiteral("BCoulF")), text = captions.text(QStringLiteral("BCoulT"));
+    // One letter each: the pop-up says which colour of which row the button picks.
     for (ColorRow &r : colorRows) {
         r.back->setText(back);
         r.text->setText(text);
+        for (QPushButton *b : {r.back, r.text}) {
+            b->setToolTip(captions.hint(b->objectName()));
+            keepToolTips(b);
+        }
     }
 }
 

@@ -47,7 +47,7 @@ std::vector<LanguageSection> build()
         "PContactDateQsoH", "PContactTimeOnH", "PContactTimeOffH", "PContactBandeH",
         "PContactRstSH", "PContactRstRH", "PContactLocatorH", "LDate", "LTimeOn", "LTimeOff",
         "LBande", "LRstS", "LRstR", "LLocator", "LIndicatif", "EContactIndicatifH", "BLogPending",
-        "BLogPendingH", "BDropPending", "BDropPendingH"
+        "BLogPendingH", "BDropPending", "BDropPendingH", "LQsoLogged"
      }},
     {"Log",
      {
@@ -59,7 +59,7 @@ std::vector<LanguageSection> build()
         "MenuExportADIFDernierH", "id", "Call", "Date", "HeureOn", "Bande", "Mode", "Loc", "RSTs",
         "RSTr", "QSLs", "QSLr", "LExportes", "LNonMarques",
         "NavDeleteH", "NavEditH", "NavPostH", "NavCancelH", "NavRefreshH", "MenuEditQSO", "MsgDelete",
-        "Button1H", "BFT4H", "MsgMfsk", "MsgMfskDone"
+        "Button1H", "BFT4H", "MsgMfsk", "MsgMfskDone", "LFiltreIndicatif", "LFiltreDebut", "LFiltrePartie", "LFiltreMode", "LFiltreMenu"
      }},
     {"ModifQSO",
      {
@@ -71,14 +71,14 @@ std::vector<LanguageSection> build()
      }},
     {"RechIndic",
      {
-        "FenCap", "BRecherche"
+        "FenCap", "BRecherche", "LRechIndic", "LExact", "LDebut", "LPartie", "CBRechModeH"
      }},
     {"ADIF",
      {
         "FenCap", "BRecherche", "BAnnuler", "BAnnulerH", "LFichier", "LImportes", "LIgnores",
         "LSansIndicatif", "LSansDate", "LSansEOR", "LAnnule", "LArrete", "LVide", "BRechercheH",
         "LControle", "LIgnoresListe", "LDateVide", "LLongueurs", "LBalises", "LEnregistrement", "LEtAutres",
-        "LWindows1252"
+        "LWindows1252", "FenCapFichier", "LFiltreADIF", "LFiltreTous"
      }},
     {"StatsGen",
      {
@@ -102,7 +102,8 @@ std::vector<LanguageSection> build()
      }},
     {"Report",
      {
-        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "msgTitle", "BSavePdf"
+        "BLOG", "BDXCC", "BLOCATOR", "BWAS", "BWAZ", "BITU", "BQSO", "FenCap", "msg", "msgTitle", "BSavePdf",
+        "NoStationCall", "NoStationLocator"
      }},
     {"Info",
      {
@@ -110,7 +111,7 @@ std::vector<LanguageSection> build()
         "PTitreVille", "PTitreDistrict", "PTitrePaysAdresse", "PTitreQSL", "PTitreQSLVia",
         "PTitreMail", "PTitreLicence", "PTitreWeb", "PTitreLat", "PTitreLon", "PTitreDecal",
         "LQslOui", "LQslNon", "LQslDirect", "MsgSessionFailed", "MsgSessionRefused", "MsgLookupFailed",
-        "MsgSessionExpiredAgain", "MsgServiceError"
+        "MsgSessionExpiredAgain", "MsgServiceError", "PTitreIndicatif", "BChercher", "ECallH"
      }},
     {"Web",
      {

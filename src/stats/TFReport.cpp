@@ -58,9 +58,14 @@ void TFReport::readStation()
 {
     // Read at every report, so that a callsign or locator just saved is printed.
     const IniFile config = openConfig();
-    const QString unset = QStringLiteral("XXXXX");
-    m_stationCall = readConfigText(config, ConfigKey::StationCall, unset);
-    m_stationLocator = readConfigText(config, ConfigKey::StationLocator, unset);
+    // What is not set yet is said on the page, where the station's call or locator would stand.
+    const Captions captions(QStringLiteral("Report"));
+    m_stationCall = readConfigText(config, ConfigKey::StationCall, QString()).trimmed();
+    if (m_stationCall.isEmpty())
+        m_stationCall = captions.text(QStringLiteral("NoStationCall"), QStringLiteral("(call not set: Preferences)"));
+    m_stationLocator = readConfigText(config, ConfigKey::StationLocator, QString()).trimmed();
+    if (m_stationLocator.isEmpty())
+        m_stationLocator = captions.text(QStringLiteral("NoStationLocator"), QStringLiteral("(locator not set: Preferences)"));
 }
 
 TFReport::~TFReport() { delete m_preview; }

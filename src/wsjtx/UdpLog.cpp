@@ -5,8 +5,11 @@ namespace wsjtx {
 
 namespace {
 
-QLocale numberLocale(QLocale locale)
+// The lines are read by scripts: numbers with a decimal point and no group separator, whatever
+// the operator's locale.
+QLocale numberLocale()
 {
+    QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
 }
@@ -39,9 +42,9 @@ QString timeLong(quint32 ms)
         + twoDigits(ms / 1000 % 60);
 }
 
-QString decodeLine(const DecodeMessage &d, const QLocale &locale)
+QString decodeLine(const DecodeMessage &d)
 {
-    const QLocale numbers = numberLocale(locale);
+    const QLocale numbers = numberLocale();
     const QChar space(QLatin1Char(' '));
     return DecodePrefix + space + boolText(d.isNew) + space + timeHhmm(d.time) + space + QString::number(d.snr)
         + space + numbers.toString(d.deltaTime, 'g', 4) + space + QString::number(d.deltaFrequency) + space

@@ -7,6 +7,8 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -34,11 +36,13 @@ void TestAdifWindow::importThroughTheWindowThenExport_data()
     QTest::addColumn<QStringList>("captions"); // title, file button, cancel button, close button
     QTest::addColumn<QString>("imported");
     QTest::addColumn<QString>("exported");
+    QTest::addColumn<QString>("fileFilter"); // the file dialog's first filter
     QTest::newRow("French") << "FR" << QStringList{"Import ADIF", "Fichier ADIF...", "Annuler", "Fermer"}
                             << QString::fromUtf8("Import de wsjtx_log.adi\n3 QSO importé(s).")
-                            << QString::fromUtf8("3 QSO exporté(s) dans ");
+                            << QString::fromUtf8("3 QSO exporté(s) dans ") << "Fichiers ADIF (*.adi *.adif)";
     QTest::newRow("English") << "EN" << QStringList{"ADIF import", "ADIF file...", "Cancel", "Close"}
-                             << "Import of wsjtx_log.adi\n3 QSO(s) imported." << "3 QSO(s) exported to ";
+                             << "Import of wsjtx_log.adi\n3 QSO(s) imported." << "3 QSO(s) exported to "
+                             << "ADIF files (*.adi *.adif)";
 }
 
 void TestAdifWindow::importThroughTheWindowThenExport()
@@ -47,6 +51,7 @@ void TestAdifWindow::importThroughTheWindowThenExport()
     QFETCH(QStringList, captions);
     QFETCH(QString, imported);
     QFETCH(QString, exported);
+    QFETCH(QString, fileFilter);
     TestDataTree tree;
     QVERIFY(tree.layProgramTree({"'K1ABC','MA','Y','N'"}));
     QDir().mkpath(tree.file("adif"));
@@ -66,6 +71,14 @@ void TestAdifWindow::importThroughTheWindowThenExport()
     control<QPushButton>(window, "BRecherche")->click();
     auto *dialog = control<QFileDialog>(window, "OpenDialog1");
     QTRY_VERIFY(dialog->isVisible());
+    // It opens where the program keeps its ADIF files, ADIF files first, and blocks no window:
+    // the log window's menus stay usable while a file is chosen.
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(tree.file("adif")).canonicalFilePath());
+    QCOMPARE(dialog->nameFilters().value(0), fileFilter);
+    QCOMPARE(dialog->nameFilters().size(), 2);
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     dialog->selectFile(QStringLiteral(KELVORAN_SOURCE_DIR "/tests/log/adif/wsjtx_log.adi"));
     QMetaObject::invokeMethod(dialog, "accept");
 

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,7 +28,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -91,6 +94,9 @@ private slots:
     void missingIndexesAddedInTheBackground();
     void closingStepKeepsChangesWhenTheFileIsLocked();
     void editWindowWritesTheCurrentRow();
+    void editButtonOpensTheCurrentRow();
+    void datesShownAsTheLocaleWritesThem_data();
+    void datesShownAsTheLocaleWritesThem();
     void editWindowInsertsANewQso();
     void reloadFailureGoesToStandardOutput();
     void largeLogShowsFirstRowsAtOnce();
@@ -140,6 +146,9 @@ void TestLogWindow::gridMenusAndCaptions()
         widths << header->sectionSize(logical);
     }
     QCOMPARE(titles, (QStringList{"N°", "Indicatif", "Date", "Heure", "Bande", "Mode", "Loc", "RSTs", "RSTr", "QSLs", "QSLr"}));
+    // The date column is as wide as the locale's dates need, never narrower than its design.
+    QVERIFY(widths.at(2) >= 75);
+    widths[2] = 75;
     QCOMPARE(widths, (QList<int>{50, 70, 75, 52, 52, 52, 70, 45, 45, 45, 45}));
     QCOMPARE(control<QTableView>(&log, "DBGridLog")->verticalHeader()->defaultSectionSize(), 20);
 
@@ -167,7 +176,7 @@ void TestLogWindow::gridMenusAndCaptions()
     QVERIFY(control<QAction>(&log, "MenuExportADIF")->isEnabled());
     QVERIFY(control<QAction>(&log, "MenuQSONonExport")->isEnabled());
     QCOMPARE(control<QMenu>(&log, "PopupMenu1")->actions(), QList<QAction *>{control<QAction>(&log, "MenuEditQSO")});
-    QCOMPARE(shown(control<QAction>(&log, "MenuEditQSO")->text()), QString("Editer..."));
+    QCOMPARE(shown(control<QAction>(&log, "MenuEditQSO")->text()), QString("Modifier..."));
 
     // Outside input never becomes part of the statement text.
     QVERIFY_THROWS_EXCEPTION(KelvoranError, log.LogFilter("CALL=CALL OR 1", "x"));
@@ -177,30 +186,57 @@ void TestLogWindow::filters_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("JT9 button") << "BJT9" << QStringList{"Q3DEF"};
-    QTest::newRow("JT65 button") << "BJT65" << QStringList{"Q1ABC", "Q1ABC/P"};
-    QTest::newRow("FT8 button") << "Button1" << QStringList{"Q2XYZ", "Q1ABC"};
-    QTest::newRow("QSL not sent") << "MenuQSLnonE" << QStringList{"Q2XYZ", "Q1ABC", "Q1ABC/P"};
-    QTest::newRow("QSL not received") << "MenuQSLnonR" << QStringList{"Q1ABC", "Q1ABC", "Q1ABC/P"};
-    QTest::newRow("not exported") << "MenuQSONonExport" << QStringList{"Q3DEF", "Q1ABC"};
-    QTest::newRow("search Q1ABC") << "search Q1abc" << QStringList{"Q1ABC", "Q1ABC"};
-    QTest::newRow("search with suffix") << "search Q1ABC/P" << QStringList{"Q1ABC/P"};
-    QTest::newRow("natural order") << "LogOrderNat" << QStringList{"Q1ABC/P", "Q1ABC", "Q1ABC", "Q2XYZ", "Q3DEF"};
-    QTest::newRow("last QSOs") << "LogExportLastQSO" << QStringList{"Q1ABC", "Q3DEF"};
+    QTest::addColumn<QString>("banner"); // the filter in words above the grid; empty: none shown
+    QTest::newRow("JT9 button") << "BJT9" << QStringList{"Q3DEF"} << "Filtre : QSO en JT9";
+    QTest::newRow("JT65 button") << "BJT65" << QStringList{"Q1ABC", "Q1ABC/P"} << "Filtre : QSO en JT65";
+    QTest::newRow("FT8 button") << "Button1" << QStringList{"Q2XYZ", "Q1ABC"} << "Filtre : QSO en FT8";
+    QTest::newRow("QSL not sent") << "MenuQSLnonE" << QStringList{"Q2XYZ", "Q1ABC", "Q1ABC/P"}
+                                  << "Filtre : QSL non envoyées";
+    QTest::newRow("QSL not received") << "MenuQSLnonR" << QStringList{"Q1ABC", "Q1ABC", "Q1ABC/P"}
+                                      << QString::fromUtf8("Filtre : QSL non reçues");
+    QTest::newRow("not exported") << "MenuQSONonExport" << QStringList{"Q3DEF", "Q1ABC"}
+                                  << QString::fromUtf8("Filtre : QSO non exportés");
+    QTest::newRow("search Q1ABC") << "search exact Q1abc" << QStringList{"Q1ABC", "Q1ABC"} << "Filtre : indicatif Q1ABC";
+    QTest::newRow("search with suffix") << "search exact Q1ABC/P" << QStringList{"Q1ABC/P"}
+                                        << "Filtre : indicatif Q1ABC/P";
+    QTest::newRow("search beginning") << "search beginning q1" << QStringList{"Q1ABC", "Q1ABC", "Q1ABC/P"}
+                                      << QString::fromUtf8("Filtre : indicatifs commençant par Q1");
+    QTest::newRow("search beginning, middle letters") << "search beginning ABC" << QStringList{} << QString::fromUtf8("Filtre : indicatifs commençant par ABC");
+    QTest::newRow("search part") << "search part 3D" << QStringList{"Q3DEF"} << "Filtre : indicatifs contenant 3D";
+    QTest::newRow("search part, suffix") << "search part /P" << QStringList{"Q1ABC/P"} << "Filtre : indicatifs contenant /P";
+    // The typed text is matched as it is: a wildcard of the query language matches only itself.
+    QTest::newRow("search part, wildcard") << "search part %" << QStringList{} << "Filtre : indicatifs contenant %";
+    QTest::newRow("search beginning, one-letter wildcard") << "search beginning Q_" << QStringList{}
+                                                           << QString::fromUtf8("Filtre : indicatifs commençant par Q_");
+    QTest::newRow("natural order") << "LogOrderNat" << QStringList{"Q1ABC/P", "Q1ABC", "Q1ABC", "Q2XYZ", "Q3DEF"} << "";
+    QTest::newRow("last QSOs") << "LogExportLastQSO" << QStringList{"Q1ABC", "Q3DEF"} << QString::fromUtf8("Filtre : QSO non exportés");
 }
 
 void TestLogWindow::filters()
 {
     QFETCH(QString, how);
     QFETCH(QStringList, calls);
+    QFETCH(QString, banner);
     TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
     if (how.startsWith("search ")) {
+        const QStringList words = how.split(' ');
         control<QAction>(&log, "MenuRechIndic")->trigger();
         auto *search = log.findChild<TFRechIndic *>();
         QVERIFY(search);
         QCOMPARE(search->windowTitle(), QString("Recherche indicatif"));
-        QTest::keyClicks(control<QLineEdit>(search, "ERechIndic"), how.mid(7));
-        QCOMPARE(control<QLineEdit>(search, "ERechIndic")->text(), how.mid(7).toUpper());
+        // A labelled field, in a window wide enough for a long call and the choice beside it.
+        auto *label = control<QLabel>(search, "LRechIndic");
+        QCOMPARE(label->buddy(), control<QLineEdit>(search, "ERechIndic"));
+        QCOMPARE(label->text(), QString("Indicatif :"));
+        QVERIFY(search->width() >= 380);
+        QCOMPARE(search->height(), search->sizeHint().height()); // one row, not a tall empty window
+        auto *match = control<QComboBox>(search, "CBRechMode");
+        QCOMPARE(match->currentIndex(), 0); // exactly the call typed, unless asked otherwise
+        match->setCurrentIndex(QStringList{"exact", "beginning", "part"}.indexOf(words[1]));
+        QTest::keyClicks(control<QLineEdit>(search, "ERechIndic"), words[2]);
+        QCOMPARE(control<QLineEdit>(search, "ERechIndic")->text(), words[2].toUpper());
         control<QPushButton>(search, "BRecherche")->click();
         QVERIFY(search->isHidden());
     } else if (how == "LogOrderNat") {
@@ -213,6 +249,16 @@ void TestLogWindow::filters()
         log.findChild<QAction *>(how)->trigger();
     }
     QCOMPARE(shownCalls(log), calls);
+    auto *filter = control<QLabel>(&log, "LFiltre");
+    QCOMPARE(filter->isVisible(), !banner.isEmpty());
+    if (!banner.isEmpty())
+        QCOMPARE(filter->toolTip(), banner);
+    // A click on a column title keeps the filter, in the title's order.
+    control<QTableView>(&log, "DBGridLog")->horizontalHeader()->sectionClicked(LogColumns::indexOf("CALL"));
+    QStringList sorted = calls;
+    std::sort(sorted.begin(), sorted.end());
+    if (!banner.isEmpty())
+        QCOMPARE(shownCalls(log), sorted);
     control<QPushButton>(&log, "BLogEntier")->click();
     QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
 }
@@ -536,10 +582,12 @@ void TestLogWindow::filterShownWithItsWayBack()
     // As a click on a tile's call does it.
     log.LogFilter("CALL", "Q1ABC");
     QVERIFY(filter->isVisible());
-    QCOMPARE(filter->text(), QString("Filtre : Indicatif = Q1ABC"));
+    QTRY_COMPARE(filter->text(), QString("Filtre : indicatif Q1ABC")); // once the line is laid out for it
+    // On its own line above the grid, where the button row's buttons leave it its room.
+    QVERIFY(filter->mapTo(&log, QPoint()).y() < control<QTableView>(&log, "DBGridLog")->mapTo(&log, QPoint()).y());
     QCOMPARE(count->text(), QString("2 QSO"));
     log.LogFilter("CALL", "Q9NONE");
-    QCOMPARE(filter->text(), QString("Filtre : Indicatif = Q9NONE"));
+    QTRY_COMPARE(filter->text(), QString("Filtre : indicatif Q9NONE"));
     QCOMPARE(count->text(), QString("0 QSO"));
     back->click();
     QVERIFY(!filter->isVisible());
@@ -554,7 +602,7 @@ void TestLogWindow::filterShownWithItsWayBack()
     QCOMPARE(log.size(), size);
     QCOMPARE(log.minimumSizeHint().width(), minimum);
     QVERIFY(filter->toolTip().endsWith("/ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    QVERIFY(filter->toolTip().startsWith(QString("Filtre : Indicatif = ")));
+    QVERIFY(filter->toolTip().startsWith(QString("Filtre : indicatif Q1ABCDEF")));
 }
 
 void TestLogWindow::columnTitlesSort()
@@ -670,6 +718,70 @@ void TestLogWindow::editWindowWritesTheCurrentRow()
     QVERIFY(!config.readText("ModifQSO", "AFenModifQSOW", "").isEmpty());
     // The grid shows the written row after the refresh.
     QCOMPARE(log.SQLQueryLog()->value(log.SQLQueryLog()->rowOfId(2), "CALL"), QString("Q2XYZ/M"));
+}
+
+// The navigator's edit button edits the current row whichever of its cells is current (most are
+// not editable in the grid), in the edit window, where the QSO's number is shown but never typed.
+void TestLogWindow::editButtonOpensTheCurrentRow()
+{
+    TLog log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    auto *button = control<QToolButton>(&log, "NavEdit");
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    grid->setCurrentIndex({});
+    QVERIFY(!button->isEnabled()); // nothing to edit
+    grid->setCurrentIndex(log.SQLQueryLog()->index(2, LogColumns::indexOf("CALL"))); // Q1ABC, id 5: a cell the grid does not edit
+    QCOMPARE(grid->currentIndex().column(), LogColumns::indexOf("CALL"));
+    QVERIFY(button->isEnabled());
+    button->click();
+    auto *edit = log.findChild<TFModifQSO *>();
+    QVERIFY(edit);
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    QCOMPARE(control<QLineEdit>(edit, "DBEditCALL")->text(), QString("Q1ABC"));
+    auto *number = control<QLineEdit>(edit, "DBEditId");
+    QCOMPARE(number->text(), QString("5"));
+    QVERIFY(number->isReadOnly());
+    QCOMPARE(number->focusPolicy(), Qt::NoFocus);
+    // The edit window leaves the grid as it was, filled.
+    QCOMPARE(log.SQLQueryLog()->rowCount(), 5);
+    QVERIFY(grid->isVisible());
+}
+
+void TestLogWindow::datesShownAsTheLocaleWritesThem_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown"); // 3 January 2026, stored 20260103
+    QTest::newRow("French") << "fr_FR" << "03/01/2026";
+    QTest::newRow("American, four-digit year") << "en_US" << "1/3/2026";
+    QTest::newRow("German, four-digit year") << "de_DE" << "03.01.2026";
+    QTest::newRow("Finnish") << "fi_FI" << "3.1.2026";
+    QTest::newRow("no locale: no month name") << "C" << "2026-01-03";
+}
+
+void TestLogWindow::datesShownAsTheLocaleWritesThem()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    TLog log;
+    auto *grid = control<QTableView>(&log, "DBGridLog");
+    const int column = LogColumns::indexOf("QSO_DATE");
+    QAbstractItemDelegate *delegate = grid->itemDelegateForIndex(log.SQLQueryLog()->index(0, column));
+    auto text = [&](const QVariant &value) {
+        return static_cast<QStyledItemDelegate *>(delegate)->displayText(value, grid->locale());
+    };
+    QCOMPARE(log.SQLQueryLog()->value(0, "CALL"), QString("Q3DEF"));
+    QCOMPARE(text(log.SQLQueryLog()->index(0, column).data()), shown);
+    QVERIFY(grid->columnWidth(column) > grid->fontMetrics().horizontalAdvance(shown));
+    // The log keeps its own form; a value that is no date is shown as it is, to be corrected.
+    QCOMPARE(log.SQLQueryLog()->value(0, "QSO_DATE"), QString("20260103"));
+    QCOMPARE(m_db->value(3, "QSO_DATE"), QString("20260103"));
+    QCOMPARE(text(QString("2026013")), QString("2026013"));
+    QCOMPARE(text(QString("20261301")), QString("20261301"));
+    QCOMPARE(text(QString()), QString());
 }
 
 void TestLogWindow::editWindowInsertsANewQso()

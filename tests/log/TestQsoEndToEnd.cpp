@@ -231,7 +231,7 @@ void TestQsoEndToEnd::loggedInWsjtxReachesTheLogOnce()
     QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("QSO logged")).size(), 2, 30000);
     const QStringList rows = logRows(QStringLiteral("CALL,BAND,FREQ,MODE,RST_SENT,RST_RCVD,GRIDSQUARE,DXCC,CONT"));
     QCOMPARE(rows, QStringList{QStringLiteral("K1ABC|20m|14.074|FT8|-06|-09|FN42|291|NA")});
-    QCOMPARE(lines, QStringList{QStringLiteral("K1ABC 20m FT8 logged")});
+    QCOMPARE(lines, QStringList{QStringLiteral("K1ABC 20m FT8 enregistré dans le log")});
 }
 
 QTEST_MAIN(TestQsoEndToEnd)

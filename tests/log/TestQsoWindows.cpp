@@ -229,7 +229,7 @@ void TestQsoWindows::qsoAcrossMidnightToOneRow()
                              "PContactRstR", "PContactLocator"})
         QVERIFY2(control<QLineEdit>(&qso, name)->text().isEmpty(), name);
     QVERIFY(control<QLineEdit>(&qso, "EContactIndicatif")->text().isEmpty());
-    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1AL 20m FT8 logged"));
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1AL 20m FT8 enregistré dans le log"));
     QCOMPARE(session.currentQso().regionCode, QStringLiteral("AL"));
     QCOMPARE(session.currentQso().frequency, QStringLiteral("14.074")); // the rig's, until the next status
 
@@ -346,7 +346,7 @@ void TestQsoWindows::pendingQsoAndSecondQsoQuestion()
     QCOMPARE(m_db->count(QStringLiteral("CALL='K1AL' AND RST_SENT='-06' AND RST_RCVD='-09' AND STATE='AL'")), 1);
     QVERIFY(!control<QWidget>(&qso, "PPending")->isVisible());
     QCOMPARE(written.size(), 1);
-    QCOMPARE(written[0][1].toString(), QStringLiteral("K1AL 20m FT8 logged"));
+    QCOMPARE(written[0][1].toString(), QStringLiteral("K1AL 20m FT8 enregistré dans le log"));
 
     // K1AL again, same band: the window asks, and nothing is written until the answer.
     session.answerToMe(QStringLiteral("K1AL"), QStringLiteral("-03"));
@@ -455,7 +455,7 @@ void TestQsoWindows::loggedInWsjtx()
     QCOMPARE(values, (QStringList{"20261215", "1417", "1418", "K1ABC", "20m", "14.074", "-06", "-09", "FT8", "FN42",
                                   "", "", "291", "United States", "", "NA", "N"}));
     QVERIFY(!q.next());
-    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 enregistré dans le log"));
 }
 
 namespace {
@@ -588,7 +588,7 @@ void TestQsoWindows::wsjtxQsoKeptWhileDiskFull()
         session.retryAwaitingLog();
     QCOMPARE(rowsOf(logPath), QStringList{QStringLiteral("K1ABC|20261215|1417|1418|20m|14.074|FN42")});
     QVERIFY(qso.entryState().pending().isEmpty() && qso.entryState().awaitingLog().isEmpty());
-    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 logged"));
+    QCOMPARE(control<QLabel>(&qso, "LStatus")->text(), QStringLiteral("K1ABC 20m FT8 enregistré dans le log"));
     session.retryAwaitingLog();
     session.loggedInWsjtx(peer); // sent once more: the log has it
     QCOMPARE(rowsOf(logPath).size(), 1);

@@ -346,12 +346,12 @@ void TestHamQthClient::failures_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("sessionStatus");
     QTest::addColumn<QString>("message");
-    QTest::newRow("malformed reply") << "BAD" << kPassword << 200 << "impossible d\"afficher les infos";
+    QTest::newRow("malformed reply") << "BAD" << kPassword << 200 << QString::fromUtf8("Les infos HamQTH de cet indicatif ne peuvent pas être affichées (réponse illisible).");
     QTest::newRow("HTTP 500 on a look-up") << "FAIL" << kPassword << 200 << "";
     QTest::newRow("other service error") << "ODD" << kPassword << 200
                                          << "HamQTH répond par une erreur :\nSomething else went wrong";
-    QTest::newRow("HTTP 500 on the session") << "K1ABC" << kPassword << 500 << "Echec de récupération de la clé !";
-    QTest::newRow("wrong password") << "K1ABC" << "nope" << 200 << "Echec clé !\nWrong user name or password";
+    QTest::newRow("HTTP 500 on the session") << "K1ABC" << kPassword << 500 << QString::fromUtf8("Connexion à HamQTH impossible : aucune session reçue.");
+    QTest::newRow("wrong password") << "K1ABC" << "nope" << 200 << QString::fromUtf8("HamQTH refuse la connexion : vérifiez l'indicatif et le mot de passe HamQTH dans les Préférences.\nWrong user name or password");
 }
 
 void TestHamQthClient::failures()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
@@ -55,6 +56,8 @@ private slots:
     void hamQthWindowMessages_data();
     void hamQthWindowMessages();
     void closedHamQthWindowSendsNothing();
+    void hamQthTimeOutSaidInTheWindow();
+    void hamQthCallTypedByHand();
     void endlessSpotListKeepsTheGrid();
     void clusterGrid_data();
     void clusterGrid();
@@ -139,12 +142,15 @@ void TestOnlineWindows::writeConfig(const QString &language)
 void TestOnlineWindows::hamQthWindowRowsAndCaptions()
 {
     TFHamQthInfo w;
-    QCOMPARE(w.size(), QSize(334, 359));
+    QCOMPARE(w.size(), QSize(334, 419)); // the panels, the call above them, a message line below
     QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH"));
+    QCOMPARE(panel(&w, "PTitreIndicatif")->text(), QStringLiteral("Indicatif "));
+    QVERIFY(panel(&w, "LMessage")->geometry().bottom() < w.height());
     QCOMPARE(panel(&w, "PTitrePrenom")->text(), QStringLiteral("Prénom "));
     QCOMPARE(panel(&w, "PTitreDecal")->text(), QStringLiteral("Décalage horaire "));
     QCOMPARE(panel(&w, "PTitrePrenom")->geometry().width(), 120);
     QCOMPARE(panel(&w, "PTitreDecal")->geometry().top() - panel(&w, "PTitrePrenom")->geometry().top(), 16 * 21);
+    QVERIFY(panel(&w, "PTitrePrenom")->geometry().top() > w.findChild<QLineEdit *>("ECall")->geometry().bottom());
     QCOMPARE(panel(&w, "PCodeP")->width(), 45);
     QCOMPARE(panel(&w, "PVille")->width(), 165);
     QCOMPARE(panel(&w, "PQsl")->width(), 60);
@@ -163,6 +169,9 @@ void TestOnlineWindows::hamQthWindowShowsTheContact()
     w.show();
     w.contactShown(QStringLiteral("K1ABC"));
     QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
+    // The window names the station it shows.
+    QCOMPARE(w.findChild<QLineEdit *>("ECall")->text(), QStringLiteral("K1ABC"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH – K1ABC"));
     QCOMPARE(named.size(), 1);
     QCOMPARE(named.at(0), (QVariantList{"K1ABC", "  abcd-efghi ", "TU ABCD-EF 73"}));
     shot(&w, QStringLiteral("hamqth"));
@@ -173,12 +182,15 @@ void TestOnlineWindows::hamQthWindowShowsTheContact()
     QVERIFY(panel(&w, "PLotw")->styleSheet().contains(QStringLiteral("#fdfd07")));
     QCOMPARE(FakeHttpServer::query(server->requests.at(0), "p"), QStringLiteral("secret"));
 
-    // Not found: the name panel says so, the flags stay, and the call has no macro caption.
+    // Not found: the name panel says so, nothing of the previous station stays (its QSL flags
+    // neither), and the call has no macro caption.
     w.contactShown(QStringLiteral("N0CALL"));
     QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("Callsign not found"), 30000);
     QCOMPARE(w.firstNameCaption(), QStringLiteral("Callsign not found"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH – N0CALL"));
     QCOMPARE(panel(&w, "PQTH")->text(), QString());
-    QCOMPARE(panel(&w, "PQsl")->text(), QStringLiteral("Non"));
+    for (const char *flag : {"PQsl", "PLotw", "PEqsl", "PQslDirect"})
+        QVERIFY2(panel(&w, flag)->text().trimmed().isEmpty(), flag);
     QCOMPARE(named.size(), 2);
     QCOMPARE(named.at(1), (QVariantList{"N0CALL", "Callsign not found", ""}));
 }
@@ -187,7 +199,7 @@ void TestOnlineWindows::hamQthWindowMessages_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("message");
-    QTest::newRow("French, as designed") << "FR" << "impossible d\"afficher les infos";
+    QTest::newRow("French") << "FR" << QString::fromUtf8("Les infos HamQTH de cet indicatif ne peuvent pas être affichées (réponse illisible).");
     QTest::newRow("German") << "DE" << "Die HamQTH-Angaben können nicht angezeigt werden";
 }
 
@@ -199,16 +211,53 @@ void TestOnlineWindows::hamQthWindowMessages()
     TFHamQthInfo w;
     w.show();
     w.contactShown(QStringLiteral("BAD"));
-    QMessageBox *box = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((box = [] {
-                                 for (QWidget *t : QApplication::topLevelWidgets())
-                                     if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible())
-                                         return b;
-                                 return static_cast<QMessageBox *>(nullptr);
-                             }()),
-                             30000);
-    QCOMPARE(box->text(), message);
-    QVERIFY(!box->text().contains(QStringLiteral("secret")));
+    // Said in the window, under the panels, until the next call is shown.
+    QLabel *line = panel(&w, "LMessage");
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().isEmpty(), 30000);
+    QCOMPARE(line->text(), message);
+    QVERIFY(line->isVisible());
+    QVERIFY(!line->text().contains(QStringLiteral("secret")));
+    w.contactShown(QStringLiteral("K1ABC"));
+    QCOMPARE(line->text(), QString());
+}
+
+// A look-up that gets no answer in time says so in the window, naming the wait.
+void TestOnlineWindows::hamQthTimeOutSaidInTheWindow()
+{
+    TFHamQthInfo w;
+    w.show();
+    w.contactShown(QStringLiteral("HOLD"));
+    QLabel *line = panel(&w, "LMessage");
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().isEmpty(), 60000);
+    QVERIFY2(line->text().contains(QStringLiteral("réponse toujours incomplète après 5 s")), qPrintable(line->text()));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH – HOLD"));
+}
+
+// The operator types a call and looks it up; it stays shown while the contact window keeps
+// giving the same call, and gives way when the contact moves to another station.
+void TestOnlineWindows::hamQthCallTypedByHand()
+{
+    TFHamQthInfo w;
+    w.show();
+    w.contactShown(QStringLiteral("N0CALL"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("Callsign not found"), 30000);
+    auto *call = w.findChild<QLineEdit *>("ECall");
+    call->selectAll();
+    QTest::keyClicks(call, QStringLiteral("k1abc"));
+    QCOMPARE(call->text(), QStringLiteral("K1ABC"));
+    QTest::keyClick(call, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Infos HamQTH – K1ABC"));
+    w.contactShown(QStringLiteral("N0CALL")); // the next status message, same contact
+    QCOMPARE(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "));
+    QCOMPARE(call->text(), QStringLiteral("K1ABC"));
+    w.contactShown(QStringLiteral("N1NEW"));
+    QCOMPARE(call->text(), QStringLiteral("N1NEW"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("Callsign not found"), 30000);
+    // The button looks up what is typed, too.
+    call->setText(QStringLiteral("K1ABC"));
+    w.findChild<QPushButton *>("BChercher")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(panel(&w, "PPrenom")->text(), QStringLiteral("  abcd-efghi "), 30000);
 }
 
 // Closed while a look-up is under way: its "session expired" answer starts no log-in, and the
@@ -267,7 +316,7 @@ void TestOnlineWindows::clusterGrid()
     w->show();
     auto *grid = w->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
     QCOMPARE(grid->columnCount(), 10);
-    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Comment"));
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Commentaire"));
     QCOMPARE(grid->columnWidth(3), 250);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto *status = w->findChild<QLabel *>(QStringLiteral("LStatus"));
@@ -314,9 +363,9 @@ void TestOnlineWindows::twoClusterWindowsAndTheTimer()
     first->show();
     second->show();
     auto *toggle = first->findChild<QPushButton *>(QStringLiteral("ToggleBox1"));
-    QCOMPARE(toggle->text(), QStringLiteral("Off"));
+    QCOMPARE(toggle->text(), QStringLiteral("Manuel"));
     toggle->click();
-    QCOMPARE(toggle->text(), QStringLiteral("On"));
+    QCOMPARE(toggle->text(), QStringLiteral("Auto"));
     QVERIFY(first->refreshTimer()->isActive());
     QCOMPARE(first->refreshTimer()->interval(), 60000);
     QVERIFY(!second->refreshTimer()->isActive());

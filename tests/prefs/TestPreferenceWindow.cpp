@@ -1,6 +1,7 @@
 #include "common/FindControl.h"
 #include "common/TestDataTree.h"
 #include "prefs/TFPreference.h"
+#include "settings/WindowSupport.h"
 #include "settings/ColorTexts.h"
 #include "settings/IniFile.h"
 #include "settings/SecretStore.h"
@@ -77,6 +78,11 @@ void TestPreferenceWindow::pickingAColour()
     w.show();
     control<QTabWidget>(&w, "PageControl1")->setCurrentWidget(control<QWidget>(&w, "TabSheetApparence"));
     QPushButton *text = w.findChild<QPushButton *>(QStringLiteral("BCoulCQText"));
+    // A one-letter button says in a pop-up which colour it picks.
+    QCOMPARE(text->toolTip(), QString::fromUtf8("Couleur du texte de l'indicatif d'un CQ."));
+    QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("BCoulB4Back"))->toolTip(),
+             QString::fromUtf8("Couleur de fond d'une station déjà contactée (B4)."));
+    QVERIFY(keepsToolTips(text));
     text->click();
     QVERIFY(control<QColorDialog>(&w, "ColorDialog1")->isVisible());
     control<QColorDialog>(&w, "ColorDialog1")->setCurrentColor(QColor(0x39, 0xA4, 0xFF));

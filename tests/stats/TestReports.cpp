@@ -212,7 +212,8 @@ void TestReports::dxccReportPdfHoldsTheCountsAndTotals()
         QCOMPARE(ft4.size(), 0);
         QCOMPARE(allBands, (QList<QList<int>>{{1, 0, 5}, {1, 0, 4}}));
     }
-    QVERIFY(lines.join('\n').contains("Nombre de DXCC Contactés (cumul)"));
+    // The shipped template writes its headings as French does; the older one as it was.
+    QVERIFY(lines.join('\n').contains(withFt4 ? "Nombre de DXCC contactés (cumul)" : "Nombre de DXCC Contactés (cumul)"));
 }
 
 void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
@@ -237,7 +238,10 @@ void TestReports::logReportIsPagedInOrderAndLeavesTheLogWindowAlone()
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
     QVERIFY2(pages.size() >= 5, qPrintable(QString::number(pages.size())));
     QCOMPARE(text.count("JOURNAL DE TRAFIC"), 1);
-    QCOMPARE(text.count("XXXXX"), 2 * int(pages.size())); // call and locator on every page
+    // No call or locator set yet: every page says so where they would stand, never a placeholder.
+    QCOMPARE(text.count(QString::fromUtf8("(indicatif non renseigné : Préférences)")), int(pages.size()));
+    QCOMPARE(text.count(QString::fromUtf8("(locator non renseigné : Préférences)")), int(pages.size()));
+    QVERIFY(!text.contains("XXXXX"));
     // Every QSO once, in the table's order.
     QRegularExpression call("\\bQ(\\d{3})X\\b");
     QList<int> order;
@@ -501,9 +505,19 @@ void TestReports::templateOfTheInterfaceLanguage()
         QVERIFY2(english.contains(text), text);
     for (const char *text : {"JOURNAL", "Frequence", "Entité", "Bande"})
         QVERIFY2(!english.contains(text), text);
+    QVERIFY(english.contains("(call not set: Preferences)"));
     openConfig().writeText("Generale", "Lang", "FR");
+    // The station's call and locator, as the preferences keep them.
+    openConfig().writeText("Station", "SIndicatif", "F4XYZ");
+    openConfig().writeText("Station", "SLocator", "JN18eu");
     QVERIFY(report.saveReportPdf(ReportKind::Log, pdf));
-    QVERIFY(pdfText(pdf).contains("JOURNAL DE TRAFIC"));
+    const QString french = pdfText(pdf);
+    QVERIFY(french.contains("JOURNAL DE TRAFIC"));
+    QVERIFY(french.contains("F4XYZ"));
+    QVERIFY(french.contains("JN18eu"));
+    QVERIFY(!french.contains(QString::fromUtf8("non renseigné")));
+    for (const char *text : {"Début", "Indicatif", "Fréquence", "Région"})
+        QVERIFY2(french.contains(QString::fromUtf8(text)), text);
 }
 
 void TestReports::translatedTemplatesKeepTheLayout()

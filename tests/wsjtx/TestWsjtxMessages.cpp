@@ -21,7 +21,7 @@ static QStringList describe(const ParsedDatagram &parsed)
                 else if constexpr (std::is_same_v<T, StatusMessage>)
                     lines << statusLine(msg);
                 else if constexpr (std::is_same_v<T, DecodeMessage>)
-                    lines << decodeLine(msg, QLocale::c());
+                    lines << decodeLine(msg);
                 else if constexpr (std::is_same_v<T, ClearMessage>)
                     lines << clearLine();
                 else if constexpr (std::is_same_v<T, QsoLoggedMessage>)
@@ -213,8 +213,11 @@ void TestWsjtxMessages::decodeLineNumbers_data()
     QTest::newRow("negative dt") << -0.5 << 0u << "C" << "Decode: -1 0000 -3 -0.5 800 ~ CQ Q1ABC JN05 00:00:00 -0.5 0";
     QTest::newRow("four digits") << 12.3456 << 86399999u << "C"
                                  << "Decode: -1 2359 -3 12.35 800 ~ CQ Q1ABC JN05 23:59:59 12.3456 86399999";
-    QTest::newRow("decimal comma") << 1.5 << 3600000u << "fr_FR"
-                                   << "Decode: -1 0100 -3 1,5 800 ~ CQ Q1ABC JN05 01:00:00 1,5 3600000";
+    // The lines are read by scripts: a decimal point where the locale writes a comma.
+    QTest::newRow("French locale") << 1.5 << 3600000u << "fr_FR"
+                                   << "Decode: -1 0100 -3 1.5 800 ~ CQ Q1ABC JN05 01:00:00 1.5 3600000";
+    QTest::newRow("German locale") << -2.25 << 3600000u << "de_DE"
+                                   << "Decode: -1 0100 -3 -2.25 800 ~ CQ Q1ABC JN05 01:00:00 -2.25 3600000";
 }
 
 void TestWsjtxMessages::decodeLineNumbers()
@@ -223,9 +226,12 @@ void TestWsjtxMessages::decodeLineNumbers()
     QFETCH(quint32, time);
     QFETCH(QString, locale);
     QFETCH(QString, line);
-    const QLocale numbers(locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
     const DecodeMessage d = decode(time, -3, dt, 800, QStringLiteral("~"), QStringLiteral("CQ Q1ABC JN05"));
-    QCOMPARE(decodeLine(d, numbers), line);
+    const QString shown = decodeLine(d);
+    QLocale::setDefault(before);
+    QCOMPARE(shown, line);
 }
 
 void TestWsjtxMessages::qsoLoggedLine_data()
