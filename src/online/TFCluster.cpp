@@ -164,18 +164,18 @@ void TFCluster::refresh()
                    [this, sequence](const DownloadResult &r) {
                        if (sequence != m_sequence)
                            return; // a newer refresh was asked meanwhile
-                       const Captions captions(QStringLiteral("Cluster"));
+                       const Captions texts(QStringLiteral("Cluster"));
                        const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss"));
                        if (!r.ok) {
                            // The grid keeps the last spots shown.
                            std::printf("Message d'erreur = %s\n", qPrintable(r.error));
                            std::fflush(stdout);
-                           m_status->setText(captions.text(QStringLiteral("LEchec")).arg(time, r.error));
+                           m_status->setText(texts.text(QStringLiteral("LEchec")).arg(time, r.error));
                            return;
                        }
                        const QList<QStringList> rows = webpages::parseSpots(r.body);
                        showSpots(rows);
-                       m_status->setText(captions.text(QStringLiteral("LSpots")).arg(time).arg(rows.size()));
+                       m_status->setText(texts.text(QStringLiteral("LSpots")).arg(time).arg(rows.size()));
                    });
 }
 

@@ -87,12 +87,12 @@ public:
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     Type type() const override { return User; }
-    void updateState(const QPaintEngineState &state) override
+    void updateState(const QPaintEngineState &changed) override
     {
-        if (state.state() & DirtyPen)
-            m_pen = state.pen();
-        if (state.state() & DirtyBrush)
-            m_brush = state.brush();
+        if (changed.state() & DirtyPen)
+            m_pen = changed.pen();
+        if (changed.state() & DirtyBrush)
+            m_brush = changed.brush();
     }
     void drawPath(const QPainterPath &path) override { shapes.push_back({path, m_pen, m_brush}); }
     void drawRects(const QRectF *rects, int count) override

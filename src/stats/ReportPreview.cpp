@@ -384,7 +384,7 @@ void ReportPreview::startWriting(
     m_writer = QThread::create([this, job, byLines] {
         QElapsedTimer clock;
         clock.start();
-        auto progress = [this, &clock, byLines](qint64 lines, int pages) {
+        auto tellProgress = [this, &clock, byLines](qint64 lines, int pages) {
             if (clock.elapsed() < 100)
                 return;
             clock.restart();
@@ -399,7 +399,7 @@ void ReportPreview::startWriting(
         QString error;
         int pages = -1;
         try {
-            pages = job(m_stopWriting, progress);
+            pages = job(m_stopWriting, tellProgress);
         } catch (const KelvoranError &e) {
             error = e.message();
         }
