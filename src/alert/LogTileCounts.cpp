@@ -47,11 +47,16 @@ const WorkedBefore::DecodeAnswer *LogTileCounts::announced()
         const QString &region = m_questions.region, &square = m_questions.square;
         m_answer = m_log.AskDecode({m_questions.call, m_questions.mode, m_questions.band, m_questions.dxcc,
                                     m_questions.asksRegion ? &region : nullptr,
-                                    m_questions.asksSquare ? &square : nullptr, TilePlanner::bandNames()});
+                                    m_questions.asksSquare ? &square : nullptr, bandRow()});
         m_unknown = m_log.lastUnanswered();
         m_doubtful = m_log.lastDoubtful();
     }
     return m_unknown ? nullptr : &m_answer;
+}
+
+const QStringList &LogTileCounts::bandRow() const
+{
+    return m_questions.bands ? *m_questions.bands : TilePlanner::bandNames();
 }
 
 bool LogTileCounts::isAnnounced(const QString &value, const QString &mode, const QString &band) const
@@ -76,7 +81,7 @@ int LogTileCounts::CountWorked(const QString &column, const QString &value, cons
 {
     if (m_inDecode && dxcc == m_questions.dxcc && mode == m_questions.mode) {
         if (column == QLatin1String("CALL") && value == m_questions.call) {
-            const qsizetype i = TilePlanner::bandNames().indexOf(band);
+            const qsizetype i = bandRow().indexOf(band);
             if (band == m_questions.band || i >= 0)
                 return guarded([&] {
                     const auto *a = announced();

@@ -44,6 +44,7 @@ private:
     // The answers of the announced questions, asked at the first of them.
     const WorkedBefore::DecodeAnswer *announced();
     bool isAnnounced(const QString &value, const QString &mode, const QString &band) const;
+    const QStringList &bandRow() const; // the announced band row
 
     bool m_inDecode = false;
     TileQuestions m_questions; // announced for the decode being answered

@@ -33,6 +33,17 @@ constexpr CellLayout kLayout[] = {
 
 enum CellIndex { Call, Region, Qsl, Dxcc, Reg, Loc, Lotw, Eqsl, Mode, Country, FirstBand };
 
+// Cell `index` of a band row of `count` cells: they share the eight cells' span, each overlapping
+// the next by one pixel (the eight cells' own places when all are shown).
+QRect bandCellGeometry(int index, int count)
+{
+    const CellLayout &first = kLayout[FirstBand], &last = kLayout[std::size(kLayout) - 1];
+    const int steps = last.left + last.width - first.left - 1;
+    const int left = first.left + steps * index / count;
+    const int right = first.left + steps * (index + 1) / count; // the next cell's left
+    return QRect(left, first.top, right - left + 1, first.height);
+}
+
 bool isUsa(const QString &dxcc) { return dxcc == QLatin1String("291") || dxcc == QLatin1String("110"); }
 
 class Painter {
@@ -143,6 +154,14 @@ const QStringList &TilePlanner::bandNames()
     return bands;
 }
 
+void TilePlanner::setShownBands(const QStringList &bands)
+{
+    m_bandRow.clear();
+    for (const QString &band : bandNames())
+        if (bands.contains(band, Qt::CaseInsensitive))
+            m_bandRow << band;
+}
+
 TilePlan TilePlanner::plan(const QString &first, const QString &call, const QString &mode, const QString &third,
                            const Context &context, const ColorTexts &colors)
 {
@@ -217,18 +236,25 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     questions.region = code;
     questions.asksSquare = asksSquare;
     questions.square = square;
+    questions.bands = m_bandRow;
     struct DecodeScope {
         TileCounts &counts;
         DecodeScope(TileCounts &c, const TileQuestions &q) : counts(c) { counts.beginDecode(q); }
         ~DecodeScope() { counts.endDecode(); }
     } scope(m_counts, questions);
 
-    plan.cells.reserve(std::size(kLayout));
+    plan.cells.reserve(size_t(FirstBand + m_bandRow.size()));
     for (const CellLayout &layout : kLayout) {
         TileCell cell;
         cell.name = QString::fromLatin1(layout.name);
         cell.caption = cell.name;
         cell.geometry = QRect(layout.left, layout.top, layout.width, layout.height);
+        if (&layout >= &kLayout[FirstBand]) {
+            const qsizetype shown = m_bandRow.indexOf(cell.name + QLatin1Char('m'));
+            if (shown < 0)
+                continue; // a band the operator hides
+            cell.geometry = bandCellGeometry(int(shown), int(m_bandRow.size()));
+        }
         cell.pointSize = layout.pointSize;
         cell.bold = layout.bold;
         plan.cells.push_back(cell);
@@ -322,9 +348,9 @@ TilePlan TilePlanner::plan(const QString &first, const QString &call, const QStr
     cells[Country].caption = country;
     painter.paint(cells[Country], ColorKey::ECoulDecode, ColorKey::ECoulDecodeText);
 
-    for (int i = 0; i < bandNames().size(); ++i) {
-        TileCell &cell = cells[FirstBand + i];
-        if (const int worked = m_counts.CountWorked(QStringLiteral("CALL"), call, mode, bandNames()[i], dxcc);
+    for (int i = 0; i < m_bandRow.size(); ++i) {
+        TileCell &cell = cells[size_t(FirstBand + i)];
+        if (const int worked = m_counts.CountWorked(QStringLiteral("CALL"), call, mode, m_bandRow[i], dxcc);
             !known(worked) || worked < 1)
             painter.paint(cell, ColorKey::ECoulDecode, ColorKey::ECoulOffText);
         else

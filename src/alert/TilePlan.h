@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class ColorTexts;
@@ -18,6 +19,8 @@ struct TileQuestions {
     QString region;
     bool asksSquare = false; // CountWorkedSquare("GRIDSQUARE", square, ...)
     QString square;
+    // The tile's band row, asked together with the rest (none: the eight of TilePlanner::bandNames()).
+    std::optional<QStringList> bands;
 };
 
 // The counts the board asks of the log (0 means none; a negative value means the log could not
@@ -119,8 +122,14 @@ public:
     static constexpr int TileHeight = 102;
     static const QStringList &bandNames(); // "80m" ... "10m", in the order of the band row
 
+    // The bands the operator shows ([Affichage] Bandes): the band row keeps those of bandNames(),
+    // in its order, sharing the row's width; the others are neither drawn nor asked. All eight at start.
+    void setShownBands(const QStringList &bands);
+    const QStringList &bandRow() const { return m_bandRow; }
+
 private:
     ReferenceLookup &m_reference;
     TileCounts &m_counts;
     CurrentEntity m_entity;
+    QStringList m_bandRow = bandNames();
 };

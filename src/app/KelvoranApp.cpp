@@ -42,6 +42,7 @@
 #include "settings/OpenWindowFlags.h"
 #include "settings/OperatorError.h"
 #include "settings/Settings.h"
+#include "settings/ShownModes.h"
 #include "settings/WindowSupport.h"
 #include "stats/StatsWindows.h"
 #include "stats/TFReport.h"
@@ -563,6 +564,7 @@ void KelvoranApp::connectAlertBoard()
     // A log that cannot answer costs the tiles only what the log would tell.
     m_alert.counts->setLogFailureHandler([this](const QString &error) { logUnreadable(error); });
     m_alert.planner = std::make_unique<TilePlanner>(*m_alert.reference, *m_alert.counts);
+    m_alert.planner->setShownBands(ShownModes::bands());
     m_alert.view = std::make_unique<BoardView>(m_windows.FKelvoran->board());
     // A click on a call shows its QSOs in the log window; a double-click makes WSJT-X answer it.
     // A failure is shown over the board.
@@ -769,6 +771,8 @@ void KelvoranApp::applySavedSettings()
     m_windows.FKelvoran->setOwnCallsign(call);
     if (m_alert.board)
         m_alert.board->setStationCall(call);
+    if (m_alert.planner)
+        m_alert.planner->setShownBands(ShownModes::bands()); // the next tiles' band row
     if (m_windows.FHamQthInfo)
         m_windows.FHamQthInfo->loadAccount();
     if (m_windows.FContact)

@@ -55,6 +55,13 @@ public:
     std::vector<Qso> log;
     QStringList asked;
     bool failing = false;
+    QStringList callBands;            // the bands of the CALL questions, in the order asked
+    QStringList announcedBands{"-"};  // the band row announced by the last decode ("-": none)
+
+    void beginDecode(const TileQuestions &questions) override
+    {
+        announcedBands = questions.bands ? *questions.bands : QStringList{"-"};
+    }
 
     int CountConfirmed(const QString &column, const QString &value, const QString &mode, const QString &band) override
     {
@@ -65,6 +72,8 @@ public:
     int CountWorked(const QString &column, const QString &value, const QString &mode, const QString &band,
                     const QString &dxcc) override
     {
+        if (column == "CALL")
+            callBands << band;
         return count("worked " + column, [&](const Qso &q) {
             return field(q, column) == value && q.mode == mode && q.band == band && q.dxcc == dxcc;
         });

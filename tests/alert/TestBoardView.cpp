@@ -34,6 +34,7 @@ private slots:
     void clearingAtPeriodBoundaries();
     void tilesWrapIntoRowsAndReflow();
     void captionsFitTheirCells();
+    void hiddenBandsLeaveTheirWidthToTheOthers();
     void tooltipAndWaitingText();
 
 private:
@@ -436,6 +437,31 @@ void TestBoardView::captionsFitTheirCells()
         }
         QVERIFY2(QFontMetrics(font).horizontalAdvance(cell.caption) <= c.width - 2 || size == 5, c.caption);
     }
+}
+
+void TestBoardView::hiddenBandsLeaveTheirWidthToTheOthers()
+{
+    // Tiles drawn with fewer bands: each band cell at its wider place, its caption at the tile's
+    // size, the lit one painted lit; a tile drawn before keeps its row.
+    decode("~", "CQ Q1ABC JN58");
+    m_planner->setShownBands({"80m", "20m", "10m"});
+    decode("~", "CQ Q1ABC JN58");
+    m_planner->setShownBands({"20m"});
+    decode("~", "CQ Q1ABC JN58");
+    QCOMPARE(m_view->tiles().size(), 3);
+    const int bandCells[] = {8, 3, 1};
+    for (int i = 0; i < 3; ++i) {
+        compareTile(i, m_plans[size_t(i)]);
+        const BoardView::DrawnTile &tile = m_view->tiles()[i];
+        QCOMPARE(int(tile.plan.cells.size()), 10 + bandCells[i]);
+        for (size_t c = 10; c < tile.plan.cells.size(); ++c) {
+            QCOMPARE(tile.pointSizes[c], 7);
+            QCOMPARE(tile.stretches[c], 0);
+        }
+    }
+    QCOMPARE(m_view->cellRect(1, "20"), QRect(41, 81, 41, 18).translated(m_view->tileRect(1).topLeft()));
+    QCOMPARE(m_view->cellRect(2, "20"), QRect(1, 81, 121, 18).translated(m_view->tileRect(2).topLeft()));
+    QCOMPARE(BoardCells::cell(*m_view, 2, "20")->meaning, QStringLiteral("TileBand"));
 }
 
 void TestBoardView::tooltipAndWaitingText()

@@ -1,5 +1,6 @@
 #include "alert/BoardFakes.h"
 #include "settings/Captions.h"
+#include "settings/ShownModes.h"
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void failuresComeBeforeAnything_data();
     void failuresComeBeforeAnything();
     void regionlessEntityAsksNoStateCount();
+    void bandRowFollowsShownBands_data();
+    void bandRowFollowsShownBands();
 };
 
 void TestTilePlan::cells_data()
@@ -251,6 +254,80 @@ void TestTilePlan::regionlessEntityAsksNoStateCount()
     counts.asked.clear();
     planner.plan("CQ", "Q1ABC", "FT8", "JN58", {14074000, "EN", "Q9ME"}, distinctColors());
     QCOMPARE(counts.asked.size(), 13);
+}
+
+void TestTilePlan::bandRowFollowsShownBands_data()
+{
+    // Q1ABC is worked in FT8 on 40 m and 20 m (and in JT65 on 10 m).
+    QTest::addColumn<QString>("setting"); // [Affichage] Bandes
+    QTest::addColumn<QStringList>("row"); // "band left width", lit or not
+    QTest::newRow("every band, the default setting")
+        << "160m,80m,60m,40m,30m,20m,17m,15m,12m,10m,6m,2m"
+        << QStringList{"80 1 16 off", "40 16 16 lit", "30 31 16 off", "20 46 16 lit",
+                       "17 61 16 off", "15 76 16 off", "12 91 16 off", "10 106 16 off"};
+    QTest::newRow("30 m hidden") << "160m 80m 40m 20m 17m 15m 12m 10m 6m"
+                                 << QStringList{"80 1 18 off", "40 18 18 lit", "20 35 18 lit", "17 52 18 off",
+                                                "15 69 18 off", "12 86 18 off", "10 103 19 off"};
+    // A worked band hidden: its neighbour, now in its place, stays dark.
+    QTest::newRow("40 m and 12 m hidden") << "80m,30m,20m,17m,15m,10m"
+                                          << QStringList{"80 1 21 off", "30 21 21 off", "20 41 21 lit",
+                                                         "17 61 21 off", "15 81 21 off", "10 101 21 off"};
+    QTest::newRow("both ends hidden") << "40M,30m,20m,17m,15m,12m"
+                                      << QStringList{"40 1 21 lit", "30 21 21 off", "20 41 21 lit",
+                                                     "17 61 21 off", "15 81 21 off", "12 101 21 off"};
+    QTest::newRow("one band left") << "20m 2m" << QStringList{"20 1 121 lit"};
+    QTest::newRow("none of the row's bands") << "160m 6m 2m" << QStringList{};
+}
+
+void TestTilePlan::bandRowFollowsShownBands()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, row);
+    FakeReference reference;
+    FakeCounts counts;
+    counts.log = fixtureLog();
+    TilePlanner planner(reference, counts);
+    const TilePlan whole = planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    planner.setShownBands(ShownModes::pick(setting, ShownModes::knownBands()));
+    counts.callBands.clear();
+    const TilePlan plan = planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+
+    QCOMPARE(plan.cells.size(), size_t(10 + row.size()));
+    QStringList got, bands;
+    for (size_t i = 0; i < plan.cells.size(); ++i) {
+        const TileCell &cell = plan.cells[i];
+        if (i < 10) { // the cells above the band row stay as they are
+            QCOMPARE(describe(cell, distinctColors()), describe(whole.cells[i], distinctColors()));
+            QCOMPARE(cell.geometry, whole.cells[i].geometry);
+            continue;
+        }
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(cell.name)
+                   .arg(cell.geometry.left())
+                   .arg(cell.geometry.width())
+                   .arg(cell.meaning == "TileBand" ? "lit" : "off");
+        bands << cell.name + "m";
+        QCOMPARE(cell.caption, cell.name);
+        QCOMPARE(cell.geometry.top(), 81);
+        QCOMPARE(cell.geometry.height(), 18);
+        QCOMPARE(cell.pointSize, 7);
+        QCOMPARE(cell.meaning == "TileBand", !cell.off);
+        // Each cell overlaps the next by one pixel; together they fill the row, as the eight do.
+        if (i > 10)
+            QCOMPARE(cell.geometry.left(), plan.cells[i - 1].geometry.right());
+        else
+            QCOMPARE(cell.geometry.left(), 1);
+        if (i + 1 == plan.cells.size())
+            QCOMPARE(cell.geometry.right(), 121);
+    }
+    QCOMPARE(got, row);
+    // Only the shown bands are asked, and announced with the decode's other questions.
+    QCOMPARE(planner.bandRow(), bands);
+    QCOMPARE(counts.announcedBands, bands);
+    QCOMPARE(counts.callBands, QStringList{"20m"} + bands); // the decode's own band, then the row
+    for (const QString &band : TilePlanner::bandNames())
+        if (!bands.contains(band))
+            QVERIFY_THROWS_EXCEPTION(KelvoranError, plan.cell(band.chopped(1)));
 }
 
 QTEST_GUILESS_MAIN(TestTilePlan)

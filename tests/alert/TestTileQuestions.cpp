@@ -4,6 +4,7 @@
 #include "log/LogDatabase.h"
 #include "log/LogSchema.h"
 #include "log/WorkedBefore.h"
+#include "settings/ShownModes.h"
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -18,6 +19,8 @@ private slots:
     void initTestCase();
     void answersAgreeWithTheCounts();
     void tilesAgreeWithTheCounts();
+    void hiddenBandsKeepTheAnswers_data();
+    void hiddenBandsKeepTheAnswers();
     void answersInsideOneReadSeeItsRows();
     void answersFollowEveryWrite();
     void tilesFollowEveryWrite();
@@ -149,6 +152,56 @@ void TestTileQuestions::tilesAgreeWithTheCounts()
         QCOMPARE(a.answerToMe, b.answerToMe);
     }
     QVERIFY(i > 100);
+}
+
+void TestTileQuestions::hiddenBandsKeepTheAnswers_data()
+{
+    QTest::addColumn<QString>("setting"); // [Affichage] Bandes
+    QTest::newRow("30 m hidden") << "160m,80m,60m,40m,20m,17m,15m,12m,10m,6m,2m";
+    QTest::newRow("80 m and 17 m hidden") << "40m,30m,20m,15m,12m,10m";
+    QTest::newRow("one band left") << "15m";
+    QTest::newRow("none of the row's bands") << "160m,6m";
+}
+
+void TestTileQuestions::hiddenBandsKeepTheAnswers()
+{
+    // The band row asked together with the decode's other questions, with bands hidden, against
+    // the full counts of the bands shown: every shown cell lit as the log says, every answer right.
+    QFETCH(QString, setting);
+    const QStringList shown = ShownModes::pick(setting, ShownModes::knownBands());
+    WorkedBefore log(m_path);
+    LogTileCounts questions(log);
+    LogCountStatements counts(log);
+    FakeReference reference;
+    TilePlanner fast(reference, questions), literal(reference, counts);
+    fast.setShownBands(shown);
+    literal.setShownBands(shown);
+    const ColorTexts colors = distinctColors();
+    const quint64 frequencies[] = {14074000, 7074000, 10136000, 21074000, 3573000};
+    int i = 0, lit = 0;
+    for (const Decode &d : decodes()) {
+        if (reference.entityFields(d.call).isEmpty())
+            continue;
+        TilePlanner::Context context;
+        context.frequency = frequencies[i++ % 5];
+        context.languageCode = "EN";
+        context.stationCall = "Q9ME";
+        const TilePlan a = fast.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
+        const TilePlan b = literal.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
+        QCOMPARE(a.cells.size(), size_t(10 + fast.bandRow().size()));
+        QCOMPARE(a.cells.size(), b.cells.size());
+        for (size_t c = 0; c < a.cells.size(); ++c)
+            QCOMPARE(describe(a.cells[c], colors), describe(b.cells[c], colors));
+        for (int band = 0; band < fast.bandRow().size(); ++band) {
+            const TileCell &cell = a.cells[size_t(10 + band)];
+            QCOMPARE(cell.name + "m", fast.bandRow()[band]);
+            const bool worked = log.CountWorked("CALL", d.call, d.mode, fast.bandRow()[band], dxccOf(d.call, 1)) >= 1;
+            QCOMPARE(cell.meaning == "TileBand", worked);
+            lit += worked;
+        }
+    }
+    QVERIFY(i > 100);
+    QCOMPARE(lit > 20, !fast.bandRow().isEmpty()); // the sample lights shown bands many times
 }
 
 void TestTileQuestions::answersInsideOneReadSeeItsRows()

@@ -64,6 +64,7 @@ private slots:
     void secondStartBringsTheWindowForward();
     void unreadableLogStillDrawsTiles();
     void savedPreferencesApplyAtOnce();
+    void tileBandRowFollowsShownBands();
     void listedShortcutsAreWired();
     void menusHaveMnemonics_data();
     void menusHaveMnemonics();
@@ -550,6 +551,46 @@ void TestMainWindow::savedPreferencesApplyAtOnce()
     control<QPushButton>(prefs, "BSauveConfig")->click();
     auto *restart = w->findChild<QMessageBox *>(QStringLiteral("RestartMessage"));
     QVERIFY(restart && restart->isVisible() && !restart->isModal());
+}
+
+void TestMainWindow::tileBandRowFollowsShownBands()
+{
+    TestDataTree tree;
+    QVERIFY(tree.layProgramTree());
+    IniFile(AppPaths::configFile()).writeText("Affichage", "Bandes", "160m 80m 40m 20m 17m 15m 12m 10m");
+    KelvoranApp app;
+    app.createWindows();
+    app.showMainWindow();
+    TFKelvoran *w = app.windows().FKelvoran;
+    AlertBoard *board = app.alertBoard();
+    board->setFrequency(14074000);
+    board->setMode(QStringLiteral("FT8"));
+    QStringList rows;
+    connect(board, &AlertBoard::tileReady, this, [&](const TilePlan &plan) {
+        QStringList row;
+        for (const TileCell &cell : plan.cells)
+            if (cell.geometry.top() == 81)
+                row << cell.name;
+        rows << row.join(' ');
+    });
+    auto decode = [&] {
+        wsjtx::DecodeMessage d;
+        d.isNew = true;
+        d.mode = QStringLiteral("~");
+        d.message = QStringLiteral("CQ K1ABC FN42");
+        board->decodeReceived(d);
+    };
+    decode(); // 30 m hidden from the start
+    control<QAction>(w, "MenuPreference")->trigger();
+    TFPreference *prefs = app.windows().FPreference;
+    QVERIFY(!control<QCheckBox>(prefs, "CBShow30m")->isChecked());
+    control<QCheckBox>(prefs, "CBShow30m")->setChecked(true);
+    control<QCheckBox>(prefs, "CBShow80m")->setChecked(false);
+    control<QLineEdit>(prefs, "Edit6")->setText(QStringLiteral("F4NEW")); // a station the preferences save
+    control<QLineEdit>(prefs, "Edit7")->setText(QStringLiteral("JN18"));
+    control<QPushButton>(prefs, "BSauveConfig")->click();
+    decode(); // the next tile follows the saved setting
+    QCOMPARE(rows, (QStringList{"80 40 20 17 15 12 10", "40 30 20 17 15 12 10"}));
 }
 
 void TestMainWindow::listedShortcutsAreWired()
