@@ -64,6 +64,9 @@ void StatsGridWindow::setupGrid(const QStringList &titles, int valueRows, int ro
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->setRowCount(valueRows);
+    // The grid asks for its rows' and columns' size, not a scroll area's default: a window opened
+    // for the first time ends with its last row, without an empty strip under it.
+    m_grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     if (rowHeight > 0) {
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
@@ -165,7 +168,7 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
     // The grid and nothing under it, until the operator sizes it.
     const int width = 110 + 50 * int(m_modes.size());
-    resize(width, 7 * 23 + 2);
+    resize(width, 7 * 23);
     RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"),
                           SizeLimits::atLeast(width, 160));
 }

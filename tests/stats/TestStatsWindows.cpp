@@ -29,6 +29,8 @@ private slots:
     void dxccModeWindowWorkedMarksAndBandSort();
     void dxccListLongPrefixStaysOnItsRow();
     void failuresShowInTheWindow();
+    void gridsEndWithTheirLastRow_data();
+    void gridsEndWithTheirLastRow();
 
 private:
     static QString cell(QWidget *w, const char *grid, int row, int column)
@@ -414,6 +416,39 @@ void TestStatsWindows::failuresShowInTheWindow()
     g->calcul(); // the log is back: the message goes
     QCOMPARE(g->failureText(), QString());
     QCOMPARE(cell(g, "SGQso", 1, 1), QString("0"));
+}
+
+// A window opened for the first time is as tall as its grid's rows: no empty strip of grid
+// under the last row (the scroll area's default size hint is taller than six rows).
+void TestStatsWindows::gridsEndWithTheirLastRow_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("gridName");
+    QTest::newRow("QSO totals") << 0 << "SGQso";
+    QTest::newRow("WAZ - ITU") << 1 << "SGWAZITU";
+    QTest::newRow("DXCC") << 2 << "SGDxcc";
+    QTest::newRow("locators") << 3 << "SGLoc";
+}
+
+void TestStatsWindows::gridsEndWithTheirLastRow()
+{
+    QFETCH(int, window);
+    QFETCH(QString, gridName);
+    writeStatsFixture(logDatabasePath());
+    TDMStats stats;
+    QWidget *w = window == 0   ? static_cast<QWidget *>(new TFStatGenerales(stats))
+                 : window == 1 ? static_cast<QWidget *>(new TFStatsWAZITU(stats))
+                 : window == 2 ? static_cast<QWidget *>(new TFStatsDXCC(stats))
+                               : static_cast<QWidget *>(new TFStatsLocator(stats));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *grid = control<QTableWidget>(w, gridName);
+    int rows = grid->horizontalHeader()->height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows += grid->rowHeight(r);
+    QCOMPARE(grid->height(), rows);
+    QCOMPARE(w->height(), rows);
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestStatsWindows)
