@@ -217,11 +217,11 @@ void TestStatsQueries::everyCellAgreesWithPlainSql()
             return set;
         };
         const auto workedList = stats.workedEntityBands(mode), confirmedList = stats.confirmedEntityBands(mode);
-        const QSet<QString> worked = asSet(workedList), confirmed = asSet(confirmedList);
+        const QSet<QString> worked = asSet(workedList), confirmedPairs = asSet(confirmedList);
         QCOMPARE(size_t(worked.size()), workedList.size()); // each pair once
         QCOMPARE(worked, pairs("SELECT DXCC, BAND FROM adif WHERE MODE='%1'"));
-        QCOMPARE(confirmed, pairs("SELECT DXCC, BAND FROM adif WHERE MODE='%1' AND QSL_RCVD='Y'"));
-        QVERIFY(worked.size() > confirmed.size());
+        QCOMPARE(confirmedPairs, pairs("SELECT DXCC, BAND FROM adif WHERE MODE='%1' AND QSL_RCVD='Y'"));
+        QVERIFY(worked.size() > confirmedPairs.size());
     }
 }
 
