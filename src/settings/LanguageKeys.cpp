@@ -86,7 +86,7 @@ std::vector<LanguageSection> build()
      }},
     {"StatsDxcc",
      {
-        "FenCap", "ColPref", "ColCountry"
+        "FenCap", "ColPref", "ColCountry", "ShowWorked", "LegendConfirmed", "LegendWorked"
      }},
     {"StatsLoc",
      {

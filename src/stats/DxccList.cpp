@@ -48,7 +48,7 @@ int DxccListGrid::bandColumn(const QString &band)
     return i < 0 ? -1 : kFirstBand + i;
 }
 
-void DxccListGrid::mark(const std::vector<std::pair<QString, QString>> &entityBands)
+void DxccListGrid::mark(const std::vector<std::pair<QString, QString>> &entityBands, const QString &sign)
 {
     QMultiHash<QString, int> rowsOf; // entity number -> list lines
     for (int r = 1; r < int(rows.size()); ++r)
@@ -57,7 +57,10 @@ void DxccListGrid::mark(const std::vector<std::pair<QString, QString>> &entityBa
         const int column = bandColumn(band);
         if (column < 0)
             continue;
-        for (auto it = rowsOf.constFind(dxcc); it != rowsOf.constEnd() && it.key() == dxcc; ++it)
-            rows[size_t(it.value())][column] = QStringLiteral("X");
+        for (auto it = rowsOf.constFind(dxcc); it != rowsOf.constEnd() && it.key() == dxcc; ++it) {
+            QString &cell = rows[size_t(it.value())][column];
+            if (cell != kConfirmed)
+                cell = sign;
+        }
     }
 }

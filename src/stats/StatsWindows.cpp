@@ -8,6 +8,7 @@
 #include "stats/DxccList.h"
 #include "stats/TDMStats.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTableWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +25,7 @@ const QColor kText(0xFF, 0xFB, 0xF0);
 const QColor kLabelCell(0x22, 0x22, 0x22);
 const QColor kValueCell(0x44, 0x44, 0x44);
 const QColor kMarked(0xC0, 0xDC, 0xC0);
+const QColor kWorked(0xF0, 0xB0, 0x40);
 } // namespace
 
 StatsGridWindow::StatsGridWindow(const QString &gridName, QWidget *parent) : QWidget(parent)
@@ -61,6 +64,9 @@ void StatsGridWindow::setupGrid(const QStringList &titles, int valueRows, int ro
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->setRowCount(valueRows);
+    // The grid asks for its rows' and columns' size, not a scroll area's default: a window opened
+    // for the first time ends with its last row, without an empty strip under it.
+    m_grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     if (rowHeight > 0) {
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_grid->verticalHeader()->setDefaultSectionSize(rowHeight);
@@ -162,7 +168,7 @@ TFStatGenerales::TFStatGenerales(TDMStats &stats, QWidget *parent)
     setWindowTitle(captions.text(QStringLiteral("FenCap")));
     // The grid and nothing under it, until the operator sizes it.
     const int width = 110 + 50 * int(m_modes.size());
-    resize(width, 7 * 23 + 2);
+    resize(width, 7 * 23);
     RestoreWindowGeometry(this, QStringLiteral("StatsGen"), QStringLiteral("AFenStatsGen"),
                           SizeLimits::atLeast(width, 160));
 }
@@ -313,6 +319,48 @@ TFStatsWAZITU::TFStatsWAZITU(TDMStats &stats, QWidget *parent)
 
 // ---- per-mode DXCC windows ----
 
+namespace {
+constexpr int kSignRole = Qt::UserRole;     // a band cell's mark from the list: "X", "o" or empty
+constexpr int kRankRole = Qt::UserRole + 1; // a band cell's place in a sort: confirmed, worked, none
+
+// A cell of the DXCC list: band cells sort by their rank, the others by their value.
+class DxccListCell : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant mine = data(kRankRole), theirs = other.data(kRankRole);
+        if (mine.isValid() && theirs.isValid())
+            return mine.toInt() < theirs.toInt();
+        return QTableWidgetItem::operator<(other);
+    }
+};
+
+QString dxccCaption(const char *key, const char *fallback)
+{
+    return Captions(QStringLiteral("StatsDxcc")).text(QLatin1String(key), QLatin1String(fallback));
+}
+
+// Shows a band cell's mark: a green square when confirmed, an amber "o" when worked only (while
+// those are shown), an empty grey cell otherwise.
+void showBandMark(QTableWidgetItem *item, bool workedShown)
+{
+    const QString sign = item->data(kSignRole).toString();
+    const bool confirmed = sign == DxccListGrid::kConfirmed;
+    const bool worked = !confirmed && workedShown && sign == DxccListGrid::kWorked;
+    item->setText(confirmed || worked ? sign : QString());
+    item->setData(kRankRole, confirmed ? 0 : worked ? 1 : 2);
+    item->setBackground(confirmed ? kMarked : kValueCell);
+    item->setForeground(confirmed ? kMarked : worked ? kWorked : kText);
+    item->setTextAlignment(Qt::AlignCenter);
+    QFont font = item->font();
+    font.setBold(worked);
+    item->setFont(font);
+    item->setToolTip(confirmed ? dxccCaption("LegendConfirmed", "confirmed")
+                     : worked  ? dxccCaption("LegendWorked", "worked, not confirmed")
+                               : QString());
+}
+} // namespace
+
 DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *parent)
     : StatsGridWindow(QStringLiteral("SGDXCCListe"), parent)
 {
@@ -334,6 +382,25 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
     g->verticalHeader()->setDefaultSectionSize(20);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    // Under the list: the worked marks' check box and the legend of both marks.
+    auto *bar = new QWidget(this);
+    bar->setStyleSheet(QStringLiteral("QCheckBox, QLabel { color: #FFFBF0; }"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 3, 6, 3);
+    m_showWorked = named(new QCheckBox(dxccCaption("ShowWorked", "Show worked, not confirmed"), bar),
+                         QStringLiteral("CBShowWorked"));
+    m_showWorked->setChecked(true);
+    barLayout->addWidget(m_showWorked);
+    barLayout->addStretch(1);
+    auto *legend = named(new QLabel(bar), QStringLiteral("LLegend"));
+    legend->setText(QStringLiteral("<span style=\"background:%1; color:%1;\">&nbsp;X&nbsp;</span>&nbsp;%2"
+                                   "&nbsp;&nbsp;&nbsp;<span style=\"color:%3;\"><b>o</b></span>&nbsp;%4")
+                        .arg(kMarked.name(), dxccCaption("LegendConfirmed", "confirmed").toHtmlEscaped(),
+                             kWorked.name(), dxccCaption("LegendWorked", "worked, not confirmed").toHtmlEscaped()));
+    barLayout->addWidget(legend);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, bar);
+
     resize(633, 518);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -341,6 +408,7 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
     try {
         DxccListGrid list = DxccListGrid::read(AppPaths::file(QLatin1String(AppPaths::DxccList)));
         list.mark(stats.confirmedEntityBands(mode));
+        list.mark(stats.workedEntityBands(mode), DxccListGrid::kWorked);
         if (!list.rows.empty()) {
             // The title row shows the file's first line, but for the prefix and entity columns,
             // which are titled in the interface's language.
@@ -354,21 +422,21 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
         for (int r = 1; r < int(list.rows.size()); ++r) {
             const QStringList &fields = list.rows[size_t(r)];
             for (int c = 0; c < DxccListGrid::kColumns; ++c) {
-                auto *item = new QTableWidgetItem;
-                bool numeric = false;
-                const int number = fields[c].toInt(&numeric);
-                if (c == 1 && numeric)
-                    item->setData(Qt::DisplayRole, number); // sorts as a number
-                else
-                    item->setText(fields[c]);
-                if (fields[c] == QLatin1String("X")) {
-                    item->setBackground(kMarked); // a plain green square
-                    item->setForeground(kMarked);
+                auto *item = new DxccListCell;
+                if (c >= DxccListGrid::kFirstBand) {
+                    item->setData(kSignRole, fields[c]);
+                    showBandMark(item, true);
                 } else {
-                    item->setBackground(c < 3 ? kLabelCell : kValueCell);
+                    bool numeric = false;
+                    const int number = fields[c].toInt(&numeric);
+                    if (c == 1 && numeric)
+                        item->setData(Qt::DisplayRole, number); // sorts as a number
+                    else
+                        item->setText(fields[c]);
+                    item->setBackground(kLabelCell);
                     item->setForeground(kText);
+                    item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
                 }
-                item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
                 g->setItem(r - 1, c, item);
             }
         }
@@ -385,6 +453,24 @@ DxccModeWindow::DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *pa
     }
     g->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     g->setSortingEnabled(true); // a click on a column title sorts by that column
+    connect(m_showWorked, &QCheckBox::toggled, this, &DxccModeWindow::setWorkedShown);
+}
+
+void DxccModeWindow::setWorkedShown(bool shown)
+{
+    if (m_showWorked->isChecked() != shown) {
+        m_showWorked->setChecked(shown); // comes back here through toggled
+        return;
+    }
+    // The cells first, then their new marks: a sorted grid moves rows as their marks change.
+    QTableWidget *g = grid();
+    std::vector<QTableWidgetItem *> cells;
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = DxccListGrid::kFirstBand; c < g->columnCount(); ++c)
+            if (QTableWidgetItem *item = g->item(r, c))
+                cells.push_back(item);
+    for (QTableWidgetItem *item : cells)
+        showBandMark(item, shown);
 }
 
 TFStatsDXCCJT65::TFStatsDXCCJT65(TDMStats &stats, QWidget *parent) : DxccModeWindow(stats, QStringLiteral("JT65"), parent)

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QTableWidget;
 class TDMStats;
@@ -107,11 +108,19 @@ public:
 };
 
 // A per-mode DXCC window: the DXCC list with a green cell for every band on which the entity
-// has a confirmed QSO in the mode; a click on a column title sorts by that column.
+// has a confirmed QSO in the mode and an amber "o" where it was worked but not confirmed (a check
+// box under the list hides those, a legend beside it says what the marks mean); a click on a
+// column title sorts by that column, a band's column putting confirmed first, then worked.
 class DxccModeWindow : public StatsGridWindow {
     Q_OBJECT
+public:
+    void setWorkedShown(bool shown);
+
 protected:
     DxccModeWindow(TDMStats &stats, const QString &mode, QWidget *parent);
+
+private:
+    QCheckBox *m_showWorked;
 };
 
 class TFStatsDXCCJT65 : public DxccModeWindow {

@@ -234,20 +234,32 @@ int TDMStats::TotalQSO(const QString &key) { return count(totalStatement(key), {
 
 std::vector<std::pair<QString, QString>> TDMStats::confirmedEntityBands(const QString &mode)
 {
-    sqlite3_stmt *query =
-        statement(QStringLiteral("SELECT DISTINCT(DXCC), BAND FROM adif WHERE MODE=:mode AND QSL_RCVD=:qslr"));
+    return entityBands(QStringLiteral("SELECT DISTINCT(DXCC), BAND FROM adif WHERE MODE=:mode AND QSL_RCVD=:qslr"),
+                       mode, "Y");
+}
+
+std::vector<std::pair<QString, QString>> TDMStats::workedEntityBands(const QString &mode)
+{
+    return entityBands(QStringLiteral("SELECT DISTINCT DXCC, BAND FROM adif WHERE MODE=:mode"), mode, nullptr);
+}
+
+std::vector<std::pair<QString, QString>> TDMStats::entityBands(const QString &text, const QString &mode,
+                                                               const char *qsl)
+{
+    sqlite3_stmt *query = statement(text);
     const QByteArray m = mode.toUtf8();
     sqlite3_bind_text(query, sqlite3_bind_parameter_index(query, ":mode"), m.constData(), int(m.size()),
                       SQLITE_STATIC);
-    sqlite3_bind_text(query, sqlite3_bind_parameter_index(query, ":qslr"), "Y", 1, SQLITE_STATIC);
+    if (qsl)
+        sqlite3_bind_text(query, sqlite3_bind_parameter_index(query, ":qslr"), qsl, -1, SQLITE_STATIC);
     std::vector<std::pair<QString, QString>> rows;
     int rc;
-    auto text = [query](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, column)),
-                                 sqlite3_column_bytes(query, column));
+    auto column = [query](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, i)),
+                                 sqlite3_column_bytes(query, i));
     };
     while ((rc = sqlite3_step(query)) == SQLITE_ROW)
-        rows.emplace_back(text(0), text(1));
+        rows.emplace_back(column(0), column(1));
     sqlite3_reset(query);
     sqlite3_clear_bindings(query);
     if (rc != SQLITE_DONE) {

@@ -44,6 +44,8 @@ public:
     // The entities with a confirmed QSO in the mode and the bands of those QSOs (the per-mode
     // DXCC windows): the distinct (DXCC, BAND) pairs.
     std::vector<std::pair<QString, QString>> confirmedEntityBands(const QString &mode);
+    // The same for every QSO in the mode, confirmed or not.
+    std::vector<std::pair<QString, QString>> workedEntityBands(const QString &mode);
 
     // The statement behind each answer (the benchmark runs them literally).
     static QString zoneStatement(const QString &column, const QString &flag);
@@ -59,6 +61,8 @@ private:
     using Binds = std::vector<std::pair<const char *, QString>>;
     sqlite3_stmt *statement(const QString &text);
     int count(const QString &text, const Binds &binds);
+    // The rows of a DISTINCT (DXCC, BAND) statement in one mode; qsl (when given) binds ":qslr".
+    std::vector<std::pair<QString, QString>> entityBands(const QString &text, const QString &mode, const char *qsl);
     void usePath();
 
     QString m_fixedPath;

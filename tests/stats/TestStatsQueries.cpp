@@ -5,6 +5,7 @@
 #include "stats/TDMStats.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -199,6 +200,28 @@ void TestStatsQueries::everyCellAgreesWithPlainSql()
         QCOMPARE(stats.TotalQSO("LocC" + n), plain("SELECT COUNT(DISTINCT substr(GRIDSQUARE,1,4)) FROM adif "
                                                    "WHERE MODE='%1' AND length(GRIDSQUARE)>3 AND QSL_RCVD='Y'"));
         QVERIFY(stats.TotalQSO("W" + n) > 0);
+
+        // The per-mode DXCC lists' pairs: worked (every QSO of the mode) and confirmed.
+        auto pairs = [&](const QString &sql) {
+            QSet<QString> set;
+            QSqlQuery q(db.db());
+            q.exec(sql.arg(mode));
+            while (q.next())
+                set << q.value(0).toString() + '|' + q.value(1).toString();
+            return set;
+        };
+        auto asSet = [](const std::vector<std::pair<QString, QString>> &list) {
+            QSet<QString> set;
+            for (const auto &[dxcc, band] : list)
+                set << dxcc + '|' + band;
+            return set;
+        };
+        const auto workedList = stats.workedEntityBands(mode), confirmedList = stats.confirmedEntityBands(mode);
+        const QSet<QString> worked = asSet(workedList), confirmedPairs = asSet(confirmedList);
+        QCOMPARE(size_t(worked.size()), workedList.size()); // each pair once
+        QCOMPARE(worked, pairs("SELECT DXCC, BAND FROM adif WHERE MODE='%1'"));
+        QCOMPARE(confirmedPairs, pairs("SELECT DXCC, BAND FROM adif WHERE MODE='%1' AND QSL_RCVD='Y'"));
+        QVERIFY(worked.size() > confirmedPairs.size());
     }
 }
 
@@ -292,23 +315,27 @@ void TestStatsQueries::dxccListMarks()
     DxccListGrid grid = DxccListGrid::fromText(
         "PREF;DXCC;COUNTRY\r\nK;291;United States\r\nKH6;110;Hawaii\nKH6X;110;Hawaii again\n"
         "G;223;England\nF;227;France\n1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16\n");
-    const auto pairs = stats.confirmedEntityBands("FT8");
-    grid.mark(pairs);
+    grid.mark(stats.confirmedEntityBands("FT8"));
     grid.mark({{"291", "40m"}, {"291", "60m"}, {"DXCC", "20m"}});
+    // Then the worked pairs: a confirmed cell stays confirmed, a worked-only one gets "o".
+    grid.mark(stats.workedEntityBands("FT8"), DxccListGrid::kWorked);
+    grid.mark({{"291", "40m"}, {"223", "80m"}}, DxccListGrid::kWorked);
     QCOMPARE(int(grid.rows.size()), 7);
     auto marks = [&grid](int row) {
         QString bands;
-        for (int c = DxccListGrid::kFirstBand; c < DxccListGrid::kColumns; ++c)
-            bands += grid.rows[size_t(row)][c] == "X" ? QLatin1Char('X') : QLatin1Char('.');
+        for (int c = DxccListGrid::kFirstBand; c < DxccListGrid::kColumns; ++c) {
+            const QString &cell = grid.rows[size_t(row)][c];
+            bands += cell == "X" ? QLatin1Char('X') : cell == "o" ? QLatin1Char('o') : QLatin1Char('.');
+        }
         return bands;
     };
     QCOMPARE(grid.rows[0][1], QString("DXCC")); // the title row is never marked
     QCOMPARE(marks(0), QString("..........."));
-    QCOMPARE(marks(1), QString("..X.X......")); // 20m FT8 confirmed, 40m given, 60m nothing
+    QCOMPARE(marks(1), QString("..X.X......")); // 20m FT8 confirmed (and worked unconfirmed), 40m given, 60m nothing
     QCOMPARE(marks(2), QString("....X......"));  // a number on two lines: both marked
     QCOMPARE(marks(3), QString("....X......"));
-    QCOMPARE(marks(4), QString("..........."));  // "ft8" and 60m confirmed, "20M" unconfirmed
-    QCOMPARE(marks(5), QString("..........."));  // not confirmed
+    QCOMPARE(marks(4), QString(".o........."));  // "ft8", "20M" and 60m mark nothing; 80m worked given
+    QCOMPARE(marks(5), QString("....o......"));  // worked, never confirmed
     QCOMPARE(grid.rows[6].size(), DxccListGrid::kColumns);
     QCOMPARE(grid.rows[6][13], QString("14"));
     QVERIFY_THROWS_EXCEPTION(KelvoranError, DxccListGrid::read(m_tree->file("resources/none.csv")));

@@ -8,7 +8,9 @@
 #include "stats/TDMStats.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -24,8 +26,11 @@ private slots:
     void generalWindowTotalsAndRefresh();
     void shownModesAndBandsMakeTheGrids();
     void dxccModeWindowMarksAndSorts();
+    void dxccModeWindowWorkedMarksAndBandSort();
     void dxccListLongPrefixStaysOnItsRow();
     void failuresShowInTheWindow();
+    void gridsEndWithTheirLastRow_data();
+    void gridsEndWithTheirLastRow();
 
 private:
     static QString cell(QWidget *w, const char *grid, int row, int column)
@@ -272,14 +277,14 @@ void TestStatsWindows::dxccModeWindowMarksAndSorts()
     auto marked = [grid](int row) {
         QString s;
         for (int c = 3; c < 14; ++c)
-            s += grid->item(row, c)->text() == "X" ? 'X' : '.';
+            s += grid->item(row, c)->text().isEmpty() ? "." : grid->item(row, c)->text();
         return grid->item(row, 1)->text() + ':' + s;
     };
     QCOMPARE(marked(0), QString("110:....X......"));
     QCOMPARE(marked(1), QString("291:....X......"));
     QCOMPARE(marked(2), QString("110:....X......")); // one number on two lines: both marked
     QCOMPARE(marked(3), QString("223:..........."));  // 60m, "20M" and "ft8" mark nothing
-    QCOMPARE(marked(4), QString("227:..........."));  // not confirmed
+    QCOMPARE(marked(4), QString("227:....o......"));  // worked, not confirmed
     QCOMPARE(grid->item(0, 7)->background().color(), QColor(0xC0, 0xDC, 0xC0));
     keepPicture(w, "SGDXCCListe");
     QCOMPARE(grid->item(0, 7)->foreground().color(), QColor(0xC0, 0xDC, 0xC0));
@@ -296,6 +301,67 @@ void TestStatsWindows::dxccModeWindowMarksAndSorts()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
     QCOMPARE(grid->item(0, 2)->text(), QString("England"));
+}
+
+// Worked-only cells are marked apart from confirmed ones (and explained), the check box hides
+// them, and a band's column title sorts confirmed first, then worked, then nothing.
+void TestStatsWindows::dxccModeWindowWorkedMarksAndBandSort()
+{
+    writeStatsFixture(logDatabasePath());
+    // 20 m in FT8: 291 and 110 confirmed, 227 worked only, 223 and 339 not worked.
+    tree->writeFile("resources/DXCC.csv", "PREF;DXCC;COUNTRY\nJA;339;Japan\nG;223;England\nF;227;France\n"
+                                          "K;291;United States\nKH6;110;Hawaii\n");
+    TDMStats stats;
+    auto *w = new TFStatsDXCCFT8(stats);
+    w->show();
+    auto *grid = control<QTableWidget>(w, "SGDXCCListe");
+    auto *showWorked = control<QCheckBox>(w, "CBShowWorked");
+    QVERIFY(showWorked->isChecked());
+    const int band20 = 7;
+    auto column = [grid](int c) {
+        QStringList cells;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            cells << grid->item(r, 1)->text() + '=' + grid->item(r, c)->text();
+        return cells.join(' ');
+    };
+    QCOMPARE(column(band20), QString("339= 223= 227=o 291=X 110=X"));
+    QTableWidgetItem *worked = grid->item(2, band20), *confirmed = grid->item(3, band20);
+    QVERIFY(worked->foreground().color() != confirmed->foreground().color());
+    QVERIFY(worked->foreground().color() != worked->background().color()); // the "o" is seen
+    QCOMPARE(worked->toolTip(), QString::fromUtf8("contacté, non confirmé"));
+    const QString legend = control<QLabel>(w, "LLegend")->text();
+    QVERIFY2(legend.contains(QString::fromUtf8("contacté, non confirmé")) && legend.contains(QString::fromUtf8("confirmé")),
+             qPrintable(legend));
+    keepPicture(w, "SGDXCCListe-worked");
+
+    QHeaderView *header = grid->horizontalHeader();
+    auto clickTitle = [header](int c) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+    };
+    auto marksOf = [grid](int c) {
+        QString s;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            s += grid->item(r, c)->text().isEmpty() ? "." : grid->item(r, c)->text();
+        return s;
+    };
+    clickTitle(band20);
+    QCOMPARE(marksOf(band20), QString("XXo.."));
+    QCOMPARE(grid->item(2, 1)->text(), QString("227"));
+    clickTitle(band20); // the other way
+    QCOMPARE(marksOf(band20), QString("..oXX"));
+
+    // Hidden worked marks: the cell is empty and sorts with the unworked.
+    showWorked->click();
+    QVERIFY(!showWorked->isChecked());
+    QCOMPARE(marksOf(band20), QString("...XX"));
+    clickTitle(band20);
+    QCOMPARE(marksOf(band20), QString("XX..."));
+    showWorked->click();
+    QCOMPARE(marksOf(band20).count('o'), 1);
+    // Sorting by an entity column keeps each row's marks.
+    clickTitle(1);
+    QCOMPARE(column(band20), QString("110=X 223= 227=o 291=X 339="));
 }
 
 // A prefix longer than the design's column is shown whole on one line, not wrapped into the
@@ -350,6 +416,39 @@ void TestStatsWindows::failuresShowInTheWindow()
     g->calcul(); // the log is back: the message goes
     QCOMPARE(g->failureText(), QString());
     QCOMPARE(cell(g, "SGQso", 1, 1), QString("0"));
+}
+
+// A window opened for the first time is as tall as its grid's rows: no empty strip of grid
+// under the last row (the scroll area's default size hint is taller than six rows).
+void TestStatsWindows::gridsEndWithTheirLastRow_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("gridName");
+    QTest::newRow("QSO totals") << 0 << "SGQso";
+    QTest::newRow("WAZ - ITU") << 1 << "SGWAZITU";
+    QTest::newRow("DXCC") << 2 << "SGDxcc";
+    QTest::newRow("locators") << 3 << "SGLoc";
+}
+
+void TestStatsWindows::gridsEndWithTheirLastRow()
+{
+    QFETCH(int, window);
+    QFETCH(QString, gridName);
+    writeStatsFixture(logDatabasePath());
+    TDMStats stats;
+    QWidget *w = window == 0   ? static_cast<QWidget *>(new TFStatGenerales(stats))
+                 : window == 1 ? static_cast<QWidget *>(new TFStatsWAZITU(stats))
+                 : window == 2 ? static_cast<QWidget *>(new TFStatsDXCC(stats))
+                               : static_cast<QWidget *>(new TFStatsLocator(stats));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *grid = control<QTableWidget>(w, gridName);
+    int rows = grid->horizontalHeader()->height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows += grid->rowHeight(r);
+    QCOMPARE(grid->height(), rows);
+    QCOMPARE(w->height(), rows);
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestStatsWindows)
