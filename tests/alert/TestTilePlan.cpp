@@ -287,10 +287,10 @@ void TestTilePlan::bandRowFollowsShownBands()
     FakeCounts counts;
     counts.log = fixtureLog();
     TilePlanner planner(reference, counts);
-    const TilePlan whole = planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    const TilePlan whole = planner.plan("CQ", "Q1ABC", "FT8", "JN58", {14074000, "EN", "Q9ME"}, distinctColors());
     planner.setShownBands(ShownModes::pick(setting, ShownModes::knownBands()));
     counts.callBands.clear();
-    const TilePlan plan = planner.plan("CQ", "Q1ABC", "FT8", "JN58", 0, {14074000, "EN", "Q9ME"}, distinctColors());
+    const TilePlan plan = planner.plan("CQ", "Q1ABC", "FT8", "JN58", {14074000, "EN", "Q9ME"}, distinctColors());
 
     QCOMPARE(plan.cells.size(), size_t(10 + row.size()));
     QStringList got, bands;

@@ -186,8 +186,8 @@ void TestTileQuestions::hiddenBandsKeepTheAnswers()
         context.frequency = frequencies[i++ % 5];
         context.languageCode = "EN";
         context.stationCall = "Q9ME";
-        const TilePlan a = fast.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
-        const TilePlan b = literal.plan(d.first, d.call, d.mode, d.third, 0, context, colors);
+        const TilePlan a = fast.plan(d.first, d.call, d.mode, d.third, context, colors);
+        const TilePlan b = literal.plan(d.first, d.call, d.mode, d.third, context, colors);
         QCOMPARE(a.cells.size(), size_t(10 + fast.bandRow().size()));
         QCOMPARE(a.cells.size(), b.cells.size());
         for (size_t c = 0; c < a.cells.size(); ++c)
