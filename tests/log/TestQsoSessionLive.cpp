@@ -119,7 +119,7 @@ void TestQsoSessionLive::answeredCallToLoggedRow()
         session.logQso();
     else
         session.logPending();
-    QCOMPARE(written, QStringList{QStringLiteral("K1ABC 20m FT8 logged")});
+    QCOMPARE(written, QStringList{QStringLiteral("K1ABC 20m FT8 enregistré dans le log")});
     QVERIFY(entry.pending().isEmpty());
     const QStringList row{k1abc.dateExport, k1abc.timeOn, k1abc.timeOff, "K1ABC", "20m", "14.074", "-06", "-09",
                           "FT8", "FN42", "291", "MA", "NA", "N", "N", "N"};
@@ -175,7 +175,7 @@ void TestQsoSessionLive::loggedInWsjtxReachesTheLogOnce()
     QTRY_COMPARE_WITH_TIMEOUT(udp.logLines().filter(QStringLiteral("QSO logged")).size(), 2, 30000);
     QCOMPARE(logRows(QStringLiteral("CALL,BAND,FREQ,MODE,RST_SENT,RST_RCVD,GRIDSQUARE,DXCC,CONT")),
              QStringList{QStringLiteral("K1ABC|20m|14.074|FT8|-06|-09|FN42|291|NA")});
-    QCOMPARE(lines, QStringList{QStringLiteral("K1ABC 20m FT8 logged")});
+    QCOMPARE(lines, QStringList{QStringLiteral("K1ABC 20m FT8 enregistré dans le log")});
 }
 
 QTEST_GUILESS_MAIN(TestQsoSessionLive)
