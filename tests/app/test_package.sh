@@ -110,12 +110,13 @@ echo "two users: ok"
 full=$work/full
 mkdir -p "$full"
 if mount -t tmpfs -o size=2m tmpfs "$full" 2>/dev/null; then
-  trap 'umount "$full" 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'umount "$full" 2>/dev/null || true; rm -rf "$work"' EXIT
   out=$(cd / && KELVORAN_HOME=$full/kelvoran start "$home2") || fail "the starter failed on a full disk: $out"
   echo "$out" | grep -q startup_ms || fail "program did not start on a full disk: $out"
   echo "$out" | grep -F "\"$full/kelvoran/\"" | grep -q "No space left on device" \
     || fail "the full disk was not told: $out"
   umount "$full"
+  trap 'rm -rf "$work"' EXIT
   echo "full disk: ok"
 else
   echo "full disk: skipped (no tmpfs can be mounted here)"
