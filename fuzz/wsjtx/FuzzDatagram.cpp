@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const wsjtx::ParsedDatagram parsed = wsjtx::parseDatagram(datagram);
     for (const wsjtx::Message &message : parsed.messages) {
         if (const auto *d = std::get_if<wsjtx::DecodeMessage>(&message)) {
-            checkLine(wsjtx::decodeLine(*d, QLocale::c()));
+            checkLine(wsjtx::decodeLine(*d));
             const QStringList words = d->message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (wsjtx::decodeSentBy(*d, words.value(1)))
                 (void)wsjtx::buildReply(wsjtx::replyToDecode(*d));
