@@ -213,7 +213,8 @@ void TestLotw::refusedReportsLeaveTheLogAsItWas_data()
     r.call = "K1ABC";
     const QByteArray whole = lotwReport({r, r});
     QTest::newRow("login page") << lotwLoginPage() << lotw::Refusal::LoginRefused;
-    QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0garbage", 20) << lotw::Refusal::NotAReport;
+    static const char garbage[] = "\x89PNG\r\n\x1a\n\0\0\0garbage"; // NUL bytes inside: its length is its size
+    QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1) << lotw::Refusal::NotAReport;
     QTest::newRow("another program's ADIF") << QByteArray("<EOH><CALL:5>K1ABC<BAND:3>20m<MODE:3>FT8<EOR>")
                                             << lotw::Refusal::NotAReport;
     QTest::newRow("cut before its end mark") << lotwReport({r}, false) << lotw::Refusal::CutOff;
