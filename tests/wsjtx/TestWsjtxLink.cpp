@@ -400,6 +400,13 @@ void TestWsjtxLink::floodBeyondTheBufferIsCounted()
     QList<int> lost;
     connect(udp, &WsjtxLink::datagramHeard, this, [&] { ++heard; });
     connect(udp, &WsjtxLink::datagramsLost, this, [&](int count) { lost << count; });
+    // The lines as the UDP window receives them: a loss noticed in the middle of the drain is
+    // followed by more decode lines than the link's own window of lines keeps.
+    QStringList lossLines;
+    connect(udp, &WsjtxLink::logLineAdded, this, [&](const QString &line) {
+        if (line.contains(QStringLiteral("datagrams lost")))
+            lossLines << line;
+    });
     const QByteArray d = buildDecode(decode(QStringLiteral("CQ Q1ABC JN05")));
     constexpr int count = 60000;
     for (int i = 0; i < count; ++i)
@@ -408,10 +415,9 @@ void TestWsjtxLink::floodBeyondTheBufferIsCounted()
     QVERIFY(udp->lostDatagrams() > 0);
     QCOMPARE(std::accumulate(lost.cbegin(), lost.cend(), qint64(0)), qint64(udp->lostDatagrams()));
     // The line is written when the link notices the loss, which may be a turn after the count.
-    QTRY_VERIFY_WITH_TIMEOUT(!udp->logLines().filter(QStringLiteral("datagrams lost")).isEmpty(), 120000);
-    const QStringList lines = udp->logLines().filter(QStringLiteral("datagrams lost"));
-    QVERIFY2(lines.last().contains(QStringLiteral("%1 lost since listening").arg(udp->lostDatagrams())),
-             qPrintable(lines.last()));
+    QTRY_COMPARE_WITH_TIMEOUT(lossLines.size(), lost.size(), 120000);
+    QVERIFY2(lossLines.last().contains(QStringLiteral("%1 lost since listening").arg(udp->lostDatagrams())),
+             qPrintable(lossLines.last()));
 }
 
 void TestWsjtxLink::takenPortIsToldWithItsHolder()
